@@ -1,0 +1,56 @@
+// A USB flash disk of the supported kind as the PC sees it: its controller, its logical
+// units with their drive letters, and whether it is plugged in.
+#pragma once
+
+#include "platform/machine/FlashController.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace machine {
+
+struct DiskSpec {
+    std::string name; // the scenario's name for the disk
+    FlashController::Settings settings;
+    FlashController::Secrets secrets;
+    // Upper-case drive letter of unit 0, then unit 1; 0 where none.
+    std::array<char, 2> letters{'E', 'F'};
+    bool hasFriendlyName = true;
+};
+
+class FlashDisk {
+public:
+    explicit FlashDisk(DiskSpec spec);
+
+    const std::string& Name() const { return m_spec.name; }
+    const std::string& Serial() const { return m_spec.settings.serial; }
+    int UnitCount() const { return m_spec.settings.unitCount; }
+    char Letter(int unit) const { return m_spec.letters.at(static_cast<std::size_t>(unit)); }
+    const DiskSpec& Spec() const { return m_spec; }
+
+    FlashController& Controller() { return m_controller; }
+    const FlashController& Controller() const { return m_controller; }
+
+    bool IsPlugged() const { return m_bPlugged; }
+    // Every plug-in starts a new generation; handles opened in an older one are stale.
+    std::uint32_t Generation() const { return m_generation; }
+    void Plug();
+    void Unplug();
+
+    // The unit identifier: serial, "&", unit digit.
+    std::string UnitId(int unit) const;
+    // NT disk device interface path of a unit, lower case as Windows gives it.
+    std::string InterfacePath(int unit) const;
+
+private:
+    DiskSpec m_spec;
+    FlashController m_controller;
+    bool m_bPlugged = false;
+    std::uint32_t m_generation = 0;
+};
+
+// The disk device interface class, as it appears in interface paths.
+inline constexpr const char* kDiskInterfaceClassText = "{53f56307-b6bf-11d0-94f2-00a0c91efb8b}";
+
+} // namespace machine

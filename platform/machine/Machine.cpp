@@ -1,0 +1,226 @@
+#include "platform/machine/Machine.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <stdexcept>
+
+namespace machine {
+
+namespace {
+
+Machine* g_current = nullptr;
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+const char* DirectionText(DataDirection direction) {
+    switch (direction) {
+    case DataDirection::In:
+        return "in";
+    case DataDirection::Out:
+        return "out";
+    case DataDirection::None:
+        break;
+    }
+    return "none";
+}
+
+} // namespace
+
+std::string HexBytes(std::span<const std::uint8_t> bytes) {
+    std::string text;
+    char buf[4];
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        std::snprintf(buf, sizeof buf, i == 0 ? "%02X" : " %02X", bytes[i]);
+        text += buf;
+    }
+    return text;
+}
+
+Machine::Machine(MachineOptions options) : m_options(options), m_clock(options.clock) {}
+
+Machine::~Machine() {
+    if (g_current == this) {
+        g_current = nullptr;
+    }
+}
+
+FlashDisk& Machine::AddDisk(DiskSpec spec) {
+    if (FindDisk(spec.name) != nullptr) {
+        throw std::invalid_argument("a disk named " + spec.name + " exists already");
+    }
+    m_disks.push_back(std::make_unique<FlashDisk>(std::move(spec)));
+    return *m_disks.back();
+}
+
+FlashDisk* Machine::FindDisk(std::string_view name) {
+    for (auto& disk : m_disks) {
+        if (disk->Name() == name) {
+            return disk.get();
+        }
+    }
+    return nullptr;
+}
+
+void Machine::Plug(std::string_view name) {
+    FlashDisk* disk = FindDisk(name);
+    if (disk == nullptr) {
+        throw std::invalid_argument("no disk named " + std::string(name));
+    }
+    if (disk->IsPlugged()) {
+        return;
+    }
+    disk->Plug();
+    auto free = std::find(m_aspiSlots.begin(), m_aspiSlots.end(), nullptr);
+    if (free == m_aspiSlots.end()) {
+        m_aspiSlots.push_back(disk);
+    } else {
+        *free = disk;
+    }
+    Record("plug " + disk->Name());
+    for (auto& listener : m_plugListeners) {
+        listener(*disk, true);
+    }
+}
+
+void Machine::Unplug(std::string_view name) {
+    FlashDisk* disk = FindDisk(name);
+    if (disk == nullptr) {
+        throw std::invalid_argument("no disk named " + std::string(name));
+    }
+    if (!disk->IsPlugged()) {
+        return;
+    }
+    disk->Unplug();
+    std::replace(m_aspiSlots.begin(), m_aspiSlots.end(), disk, static_cast<FlashDisk*>(nullptr));
+    Record("unplug " + disk->Name());
+    for (auto& listener : m_plugListeners) {
+        listener(*disk, false);
+    }
+}
+
+void Machine::Replug(std::string_view name) {
+    Unplug(name);
+    Plug(name);
+}
+
+bool Machine::HasModule(std::string_view name) const {
+    if (EqualNoCase(name, "WNASPI32.DLL") || EqualNoCase(name, "WNASPI32")) {
+        return Os().HasAspiLibrary() && m_options.aspiLibraryInstalled;
+    }
+    if (EqualNoCase(name, "Setupapi.dll") || EqualNoCase(name, "Setupapi")) {
+        return Os().HasSetupApi();
+    }
+    return false;
+}
+
+std::optional<KernelObjects::Handle> Machine::OpenUnit(std::string_view interfacePath) {
+    for (auto& disk : m_disks) {
+        if (!disk->IsPlugged()) {
+            continue;
+        }
+        for (int unit = 0; unit < disk->UnitCount(); ++unit) {
+            if (EqualNoCase(disk->InterfacePath(unit), interfacePath)) {
+                return m_objects.Add(
+                    std::make_unique<DeviceObject>(disk.get(), unit, disk->Generation()));
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+DeviceObject* Machine::LiveDevice(KernelObjects::Handle handle) {
+    auto* device = m_objects.GetAs<DeviceObject>(handle);
+    if (device == nullptr || !device->m_pDisk->IsPlugged() ||
+        device->m_pDisk->Generation() != device->m_generation) {
+        return nullptr;
+    }
+    return device;
+}
+
+int Machine::AspiAdapterCount() const {
+    auto used = std::find_if(m_aspiSlots.rbegin(), m_aspiSlots.rend(),
+                             [](const FlashDisk* d) { return d != nullptr; });
+    std::size_t slots = static_cast<std::size_t>(m_aspiSlots.rend() - used);
+    // The USB storage adapter is there even with no disk on it.
+    return std::max<int>(1, static_cast<int>((slots + kAspiTargetsPerAdapter - 1) /
+                                             kAspiTargetsPerAdapter));
+}
+
+FlashDisk* Machine::AspiDiskAt(int adapter, int target) const {
+    if (adapter < 0 || target < 0 || target >= kAspiTargetsPerAdapter) {
+        return nullptr;
+    }
+    std::size_t index = static_cast<std::size_t>(adapter * kAspiTargetsPerAdapter + target);
+    return index < m_aspiSlots.size() ? m_aspiSlots[index] : nullptr;
+}
+
+ScsiResult Machine::ExecuteScsi(FlashDisk& disk, int unit, std::span<const std::uint8_t> cdb,
+                                DataDirection direction, std::span<std::uint8_t> data) {
+    ScsiResult result = disk.IsPlugged() ? disk.Controller().Execute(unit, cdb, direction, data)
+                                         : ScsiResult::NoAnswer();
+    std::string line = "scsi " + disk.Name() + " unit " + std::to_string(unit) + " cdb " +
+                       HexBytes(cdb.first(std::min<std::size_t>(cdb.size(), 10))) + " " +
+                       DirectionText(direction) + " " + std::to_string(data.size()) + " ";
+    line += !result.answered ? "noanswer" : result.Good() ? "good" : "failed";
+    Record(std::move(line));
+    return result;
+}
+
+void Machine::Defer(std::uint64_t delayMs, std::function<void()> work) {
+    m_deferred.push_back({m_clock.NowMs() + delayMs, m_deferredOrder++, std::move(work)});
+}
+
+bool Machine::RunNextDeferred(std::uint64_t deadlineMs) {
+    auto next = std::min_element(m_deferred.begin(), m_deferred.end(),
+                                 [](const Deferred& a, const Deferred& b) {
+                                     return a.dueMs != b.dueMs ? a.dueMs < b.dueMs
+                                                               : a.order < b.order;
+                                 });
+    if (next == m_deferred.end() || next->dueMs > deadlineMs) {
+        return false;
+    }
+    std::uint64_t due = next->dueMs;
+    auto work = std::move(next->work);
+    m_deferred.erase(next);
+    if (due > m_clock.NowMs()) {
+        m_clock.Advance(due - m_clock.NowMs());
+    }
+    work();
+    return true;
+}
+
+void Machine::ExitProcess(int code) {
+    Record("process exit " + std::to_string(code));
+    throw ProcessExit{code};
+}
+
+Machine& Current() {
+    if (g_current == nullptr) {
+        throw std::logic_error("no current machine");
+    }
+    return *g_current;
+}
+
+bool HasCurrent() {
+    return g_current != nullptr;
+}
+
+void SetCurrent(Machine* machine) {
+    g_current = machine;
+}
+
+ScopedCurrent::ScopedCurrent(Machine& machine) : m_previous(g_current) {
+    g_current = &machine;
+}
+
+ScopedCurrent::~ScopedCurrent() {
+    g_current = m_previous;
+}
+
+} // namespace machine

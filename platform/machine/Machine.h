@@ -1,0 +1,155 @@
+// A simulated PC of the 9x or NT family: its OS profile and language, clock, handle table,
+// the flash disks attached to it, and the carriers that bring SCSI commands to them.
+// Everything in platform/win32 forwards to the current machine.
+#pragma once
+
+#include "platform/machine/AddressTokens.h"
+#include "platform/machine/Clock.h"
+#include "platform/machine/FlashDisk.h"
+#include "platform/machine/KernelObjects.h"
+#include "platform/machine/OsProfile.h"
+#include "platform/machine/Transcript.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace machine {
+
+// A unit of a plugged disk opened through its device interface.
+class DeviceObject : public KernelObject {
+public:
+    DeviceObject(FlashDisk* disk, int unit, std::uint32_t generation)
+        : m_pDisk(disk), m_nUnit(unit), m_generation(generation) {}
+    const char* Kind() const override { return "device"; }
+
+    FlashDisk* m_pDisk;
+    int m_nUnit;
+    std::uint32_t m_generation;
+};
+
+// The program asked to end its process (ExitProcess): the front end catches it.
+struct ProcessExit {
+    int code;
+};
+
+struct MachineOptions {
+    OsVersion os = OsVersion::Win2000;
+    Language language = Language::En;
+    Clock::Mode clock = Clock::Mode::Virtual;
+    // The ASPI manager of 98 and Me can be taken away to test its absence.
+    bool aspiLibraryInstalled = true;
+    // How the ASPI manager completes data commands: at once (the call returns non-zero),
+    // or later, signalling the request's event.
+    bool aspiCompletesAtOnce = false;
+};
+
+// Where a disk unit sits on the ASPI bus of the 9x family.
+struct AspiAddress {
+    std::uint8_t adapter;
+    std::uint8_t target;
+    std::uint8_t lun;
+};
+
+class Machine {
+public:
+    explicit Machine(MachineOptions options = {});
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    const MachineOptions& Options() const { return m_options; }
+    const OsProfile& Os() const { return ProfileFor(m_options.os); }
+    const LanguageProfile& Lang() const { return LanguageFor(m_options.language); }
+
+    Clock& GetClock() { return m_clock; }
+    std::uint64_t NowMs() const { return m_clock.NowMs(); }
+    Transcript& Log() { return m_transcript; }
+    void Record(std::string text) { m_transcript.Add(m_clock.NowMs(), std::move(text)); }
+    KernelObjects& Objects() { return m_objects; }
+    AddressTokens& Tokens() { return m_tokens; }
+
+    // Disks.
+    FlashDisk& AddDisk(DiskSpec spec);
+    FlashDisk* FindDisk(std::string_view name);
+    const std::vector<std::unique_ptr<FlashDisk>>& Disks() const { return m_disks; }
+    void Plug(std::string_view name);
+    void Unplug(std::string_view name);
+    void Replug(std::string_view name);
+    // Called after every plug or unplug (device views, broadcasts).
+    void AddPlugListener(std::function<void(FlashDisk&, bool plugged)> listener) {
+        m_plugListeners.push_back(std::move(listener));
+    }
+
+    // Modules that LoadLibraryA can find on this machine.
+    bool HasModule(std::string_view name) const;
+
+    // Opens a unit by its interface path; nullopt when no plugged unit has that path.
+    std::optional<KernelObjects::Handle> OpenUnit(std::string_view interfacePath);
+    // The disk and unit behind a device handle, or null when the handle is not a device
+    // or its disk was pulled since it was opened.
+    DeviceObject* LiveDevice(KernelObjects::Handle handle);
+
+    // The ASPI bus: plugged disks in plug order, eight targets per adapter, unit n at
+    // logical unit n.
+    int AspiAdapterCount() const;
+    static constexpr int kAspiTargetsPerAdapter = 8;
+    FlashDisk* AspiDiskAt(int adapter, int target) const;
+
+    // Every command from either carrier to a disk passes here, and is written to the
+    // transcript (never its data).
+    ScsiResult ExecuteScsi(FlashDisk& disk, int unit, std::span<const std::uint8_t> cdb,
+                           DataDirection direction, std::span<std::uint8_t> data);
+
+    // Work that completes later (ASPI requests): run when the program waits.
+    void Defer(std::uint64_t delayMs, std::function<void()> work);
+    // Runs the earliest deferred work if it is due by `deadlineMs`, moving the clock to its
+    // time. False when nothing was due.
+    bool RunNextDeferred(std::uint64_t deadlineMs);
+    bool HasDeferred() const { return !m_deferred.empty(); }
+
+    [[noreturn]] void ExitProcess(int code);
+
+private:
+    struct Deferred {
+        std::uint64_t dueMs;
+        std::uint64_t order;
+        std::function<void()> work;
+    };
+
+    MachineOptions m_options;
+    Clock m_clock;
+    Transcript m_transcript;
+    KernelObjects m_objects;
+    AddressTokens m_tokens;
+    std::vector<std::unique_ptr<FlashDisk>> m_disks;
+    std::vector<FlashDisk*> m_aspiSlots; // index = adapter * targets + target
+    std::vector<std::function<void(FlashDisk&, bool)>> m_plugListeners;
+    std::vector<Deferred> m_deferred;
+    std::uint64_t m_deferredOrder = 0;
+};
+
+// The one machine that platform/win32 talks to.
+Machine& Current();
+bool HasCurrent();
+void SetCurrent(Machine* machine);
+
+class ScopedCurrent {
+public:
+    explicit ScopedCurrent(Machine& machine);
+    ~ScopedCurrent();
+    ScopedCurrent(const ScopedCurrent&) = delete;
+    ScopedCurrent& operator=(const ScopedCurrent&) = delete;
+
+private:
+    Machine* m_previous;
+};
+
+std::string HexBytes(std::span<const std::uint8_t> bytes);
+
+} // namespace machine

@@ -1,0 +1,212 @@
+#include "platform/win32/kernel.h"
+
+#include "platform/machine/Machine.h"
+#include "platform/win32/modules.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+
+namespace {
+
+DWORD g_lastError = ERROR_SUCCESS;
+
+machine::KernelObjects::Handle ToHandle(HANDLE h) {
+    return static_cast<machine::KernelObjects::Handle>(HandleToLong(h));
+}
+
+HANDLE FromHandle(machine::KernelObjects::Handle h) {
+    return LongToHandle(static_cast<LONG>(h));
+}
+
+void CopyText(CHAR* dest, std::size_t size, const char* text) {
+    std::strncpy(dest, text, size - 1);
+    dest[size - 1] = '\0';
+}
+
+} // namespace
+
+BOOL GetVersionExA(LPOSVERSIONINFOA info) {
+    if (info == nullptr || (info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOA) &&
+                            info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOEXA))) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    const auto& os = machine::Current().Os();
+    info->dwMajorVersion = os.major;
+    info->dwMinorVersion = os.minor;
+    info->dwBuildNumber = os.build;
+    info->dwPlatformId = os.platformId;
+    CopyText(info->szCSDVersion, sizeof info->szCSDVersion, "");
+    if (info->dwOSVersionInfoSize == sizeof(OSVERSIONINFOEXA)) {
+        auto* ex = reinterpret_cast<OSVERSIONINFOEXA*>(info);
+        ex->wServicePackMajor = 0;
+        ex->wServicePackMinor = 0;
+        ex->wSuiteMask = 0;
+        ex->wProductType = 1; // workstation
+        ex->wReserved = 0;
+    }
+    return TRUE;
+}
+
+HMODULE LoadLibraryA(LPCSTR fileName) {
+    auto& m = machine::Current();
+    if (fileName == nullptr || !m.HasModule(fileName)) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    return FromHandle(m.Objects().Add(std::make_unique<machine::ModuleObject>(fileName)));
+}
+
+FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
+    auto* object = machine::Current().Objects().GetAs<machine::ModuleObject>(ToHandle(module));
+    if (object == nullptr || procName == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    FARPROC proc = win32::FindExport(object->Name(), procName);
+    if (proc == nullptr) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+    }
+    return proc;
+}
+
+BOOL FreeLibrary(HMODULE module) {
+    auto& objects = machine::Current().Objects();
+    if (objects.GetAs<machine::ModuleObject>(ToHandle(module)) == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    objects.Close(ToHandle(module));
+    return TRUE;
+}
+
+DWORD GetLastError() {
+    return g_lastError;
+}
+
+void SetLastError(DWORD error) {
+    g_lastError = error;
+}
+
+HANDLE CreateEventA(LPVOID, BOOL manualReset, BOOL initialState, LPCSTR) {
+    return FromHandle(machine::Current().Objects().Add(
+        std::make_unique<machine::EventObject>(manualReset != FALSE, initialState != FALSE)));
+}
+
+static machine::EventObject* FindEvent(HANDLE event) {
+    auto* object = machine::Current().Objects().GetAs<machine::EventObject>(ToHandle(event));
+    if (object == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+    }
+    return object;
+}
+
+BOOL SetEvent(HANDLE event) {
+    auto* object = FindEvent(event);
+    if (object == nullptr) {
+        return FALSE;
+    }
+    object->m_bSignalled = true;
+    return TRUE;
+}
+
+BOOL ResetEvent(HANDLE event) {
+    auto* object = FindEvent(event);
+    if (object == nullptr) {
+        return FALSE;
+    }
+    object->m_bSignalled = false;
+    return TRUE;
+}
+
+static std::uint64_t Deadline(DWORD milliseconds) {
+    return machine::Current().NowMs() + milliseconds;
+}
+
+DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
+    auto& m = machine::Current();
+    if (FindEvent(handle) == nullptr) {
+        return WAIT_FAILED;
+    }
+    const std::uint64_t deadline = Deadline(milliseconds);
+    // Devices complete their work while the thread waits; the event may be closed by the
+    // work itself, so it is looked up again each round.
+    for (;;) {
+        auto* event = m.Objects().GetAs<machine::EventObject>(ToHandle(handle));
+        if (event == nullptr) {
+            return WAIT_FAILED;
+        }
+        if (event->m_bSignalled) {
+            if (!event->m_bManualReset) {
+                event->m_bSignalled = false;
+            }
+            return WAIT_OBJECT_0;
+        }
+        if (!m.RunNextDeferred(deadline)) {
+            break;
+        }
+    }
+    if (deadline > m.NowMs()) {
+        m.GetClock().Advance(deadline - m.NowMs());
+    }
+    return WAIT_TIMEOUT;
+}
+
+BOOL CloseHandle(HANDLE handle) {
+    if (!machine::Current().Objects().Close(ToHandle(handle))) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void Sleep(DWORD milliseconds) {
+    auto& m = machine::Current();
+    const std::uint64_t deadline = Deadline(milliseconds);
+    while (m.RunNextDeferred(deadline)) {
+    }
+    if (deadline > m.NowMs()) {
+        m.GetClock().Advance(deadline - m.NowMs());
+    }
+}
+
+DWORD GetTickCount() {
+    return static_cast<DWORD>(machine::Current().NowMs());
+}
+
+void ExitProcess(UINT exitCode) {
+    machine::Current().ExitProcess(static_cast<int>(exitCode));
+}
+
+HLOCAL LocalAlloc(UINT flags, std::size_t bytes) {
+    void* memory = (flags & LMEM_ZEROINIT) ? std::calloc(1, std::max<std::size_t>(bytes, 1))
+                                           : std::malloc(std::max<std::size_t>(bytes, 1));
+    if (memory == nullptr) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    }
+    return memory;
+}
+
+HLOCAL LocalFree(HLOCAL memory) {
+    std::free(memory);
+    return nullptr;
+}
+
+HANDLE CreateFileA(LPCSTR fileName, DWORD, DWORD, LPVOID, DWORD, DWORD, HANDLE) {
+    if (fileName == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (auto unit = machine::Current().OpenUnit(fileName)) {
+        return FromHandle(*unit);
+    }
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+}
+
+ULONG PtrToUlong(const void* p) {
+    return machine::Current().Tokens().Map(p);
+}

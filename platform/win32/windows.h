@@ -1,0 +1,8 @@
+// Everything the program sees of Windows, in one include.
+#pragma once
+
+#include "platform/win32/crt.h"
+#include "platform/win32/kernel.h"
+#include "platform/win32/ntddscsi.h"
+#include "platform/win32/windef.h"
+#include "platform/win32/wnaspi32.h"
