@@ -3,5 +3,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=${OMBI_BUILD_DIR:-$root/build}
-cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=${OMBI_BUILD_TYPE:-RelWithDebInfo} "$@" >/dev/null
+mkdir -p "$dir"
+if ! cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE="${OMBI_BUILD_TYPE:-RelWithDebInfo}" "$@" \
+    >"$dir/configure.log" 2>&1; then
+    cat "$dir/configure.log"
+    exit 1
+fi
 cmake --build "$dir" -j"$(nproc)"

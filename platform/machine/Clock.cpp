@@ -15,7 +15,8 @@ Clock::Clock(Mode mode)
                             ? kVirtualBootUnixSeconds
                             : std::chrono::duration_cast<std::chrono::seconds>(
                                   std::chrono::system_clock::now().time_since_epoch())
-                                  .count()) {}
+                                  .count()) {
+}
 
 std::uint64_t Clock::NowMs() const {
     if (m_mode == Mode::Virtual) {

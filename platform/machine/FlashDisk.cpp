@@ -5,7 +5,8 @@
 namespace machine {
 
 FlashDisk::FlashDisk(DiskSpec spec)
-    : m_spec(std::move(spec)), m_controller(m_spec.settings, m_spec.secrets) {}
+    : m_spec(std::move(spec)), m_controller(m_spec.settings, m_spec.secrets) {
+}
 
 void FlashDisk::Plug() {
     if (m_bPlugged) {

@@ -41,9 +41,7 @@ public:
 
     Handle Add(std::unique_ptr<KernelObject> object);
     KernelObject* Get(Handle handle) const;
-    template <typename T> T* GetAs(Handle handle) const {
-        return dynamic_cast<T*>(Get(handle));
-    }
+    template <typename T> T* GetAs(Handle handle) const { return dynamic_cast<T*>(Get(handle)); }
     // False when the handle names nothing (already closed, never opened).
     bool Close(Handle handle);
     std::size_t OpenCount() const { return m_objects.size(); }

@@ -42,7 +42,8 @@ std::string HexBytes(std::span<const std::uint8_t> bytes) {
     return text;
 }
 
-Machine::Machine(MachineOptions options) : m_options(options), m_clock(options.clock) {}
+Machine::Machine(MachineOptions options) : m_options(options), m_clock(options.clock) {
+}
 
 Machine::~Machine() {
     if (g_current == this) {
@@ -148,8 +149,8 @@ int Machine::AspiAdapterCount() const {
                              [](const FlashDisk* d) { return d != nullptr; });
     std::size_t slots = static_cast<std::size_t>(m_aspiSlots.rend() - used);
     // The USB storage adapter is there even with no disk on it.
-    return std::max<int>(1, static_cast<int>((slots + kAspiTargetsPerAdapter - 1) /
-                                             kAspiTargetsPerAdapter));
+    return std::max<int>(
+        1, static_cast<int>((slots + kAspiTargetsPerAdapter - 1) / kAspiTargetsPerAdapter));
 }
 
 FlashDisk* Machine::AspiDiskAt(int adapter, int target) const {
@@ -177,11 +178,10 @@ void Machine::Defer(std::uint64_t delayMs, std::function<void()> work) {
 }
 
 bool Machine::RunNextDeferred(std::uint64_t deadlineMs) {
-    auto next = std::min_element(m_deferred.begin(), m_deferred.end(),
-                                 [](const Deferred& a, const Deferred& b) {
-                                     return a.dueMs != b.dueMs ? a.dueMs < b.dueMs
-                                                               : a.order < b.order;
-                                 });
+    auto next = std::min_element(
+        m_deferred.begin(), m_deferred.end(), [](const Deferred& a, const Deferred& b) {
+            return a.dueMs != b.dueMs ? a.dueMs < b.dueMs : a.order < b.order;
+        });
     if (next == m_deferred.end() || next->dueMs > deadlineMs) {
         return false;
     }

@@ -106,6 +106,17 @@ public:
     ScsiResult ExecuteScsi(FlashDisk& disk, int unit, std::span<const std::uint8_t> cdb,
                            DataDirection direction, std::span<std::uint8_t> data);
 
+    // Sees every request block as a carrier receives it, before it runs: lets tests check
+    // the bytes a program sends. `carrier` is "sptd" or "aspi".
+    using RequestObserver =
+        std::function<void(const char* carrier, std::span<const std::uint8_t> block)>;
+    void SetRequestObserver(RequestObserver observer) { m_requestObserver = std::move(observer); }
+    void ObserveRequest(const char* carrier, std::span<const std::uint8_t> block) {
+        if (m_requestObserver) {
+            m_requestObserver(carrier, block);
+        }
+    }
+
     // Work that completes later (ASPI requests): run when the program waits.
     void Defer(std::uint64_t delayMs, std::function<void()> work);
     // Runs the earliest deferred work if it is due by `deadlineMs`, moving the clock to its
@@ -132,6 +143,7 @@ private:
     std::vector<std::function<void(FlashDisk&, bool)>> m_plugListeners;
     std::vector<Deferred> m_deferred;
     std::uint64_t m_deferredOrder = 0;
+    RequestObserver m_requestObserver;
 };
 
 // The one machine that platform/win32 talks to.

@@ -20,7 +20,9 @@ struct OsProfile {
 
     bool Is9x() const { return platformId == 1; }
     // The ASPI manager ships with 98 and Me only.
-    bool HasAspiLibrary() const { return version == OsVersion::Win98 || version == OsVersion::WinMe; }
+    bool HasAspiLibrary() const {
+        return version == OsVersion::Win98 || version == OsVersion::WinMe;
+    }
     bool HasSetupApi() const { return !Is9x(); }
 };
 
@@ -31,9 +33,9 @@ enum class Language { En, ZhTw, ZhCn };
 
 struct LanguageProfile {
     Language language;
-    std::uint16_t langId;    // 1033, 1028, 2052
-    std::uint32_t codePage;  // 1252, 950, 936
-    const char* name;        // "en", "zh-tw", "zh-cn"
+    std::uint16_t langId;   // 1033, 1028, 2052
+    std::uint32_t codePage; // 1252, 950, 936
+    const char* name;       // "en", "zh-tw", "zh-cn"
 };
 
 const LanguageProfile& LanguageFor(Language language);

@@ -10,7 +10,9 @@ class CString {
 public:
     CString() = default;
     CString(LPCSTR text) : m_str(text != nullptr ? text : "") {}
-    CString(LPCSTR text, int length) : m_str(text != nullptr ? std::string(text, static_cast<std::size_t>(length)) : std::string()) {}
+    CString(LPCSTR text, int length)
+        : m_str(text != nullptr ? std::string(text, static_cast<std::size_t>(length))
+                                : std::string()) {}
     CString(char ch, int repeat = 1) : m_str(static_cast<std::size_t>(repeat), ch) {}
     explicit CString(std::string_view text) : m_str(text) {}
 

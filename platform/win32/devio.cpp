@@ -42,9 +42,10 @@ BOOL PassThrough(machine::Machine& m, machine::DeviceObject& device, std::uint8_
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    const auto direction = request[sptd::kDataIn] == SCSI_IOCTL_DATA_OUT ? machine::DataDirection::Out
-                           : request[sptd::kDataIn] == SCSI_IOCTL_DATA_IN ? machine::DataDirection::In
-                                                                          : machine::DataDirection::None;
+    const auto direction =
+        request[sptd::kDataIn] == SCSI_IOCTL_DATA_OUT  ? machine::DataDirection::Out
+        : request[sptd::kDataIn] == SCSI_IOCTL_DATA_IN ? machine::DataDirection::In
+                                                       : machine::DataDirection::None;
     auto result = m.ExecuteScsi(*device.m_pDisk, device.m_nUnit,
                                 std::span<const std::uint8_t>(request + sptd::kCdb, cdbLength),
                                 direction, std::span<std::uint8_t>(buffer, length));
@@ -65,8 +66,7 @@ BOOL PassThrough(machine::Machine& m, machine::DeviceObject& device, std::uint8_
 } // namespace
 
 BOOL DeviceIoControl(HANDLE device, DWORD ioControlCode, LPVOID inBuffer, DWORD inBufferSize,
-                     LPVOID outBuffer, DWORD outBufferSize, LPDWORD bytesReturned,
-                     LPOVERLAPPED) {
+                     LPVOID outBuffer, DWORD outBufferSize, LPDWORD bytesReturned, LPOVERLAPPED) {
     auto& m = machine::Current();
     auto handle = static_cast<machine::KernelObjects::Handle>(HandleToLong(device));
     if (m.Objects().Get(handle) == nullptr) {
@@ -87,6 +87,8 @@ BOOL DeviceIoControl(HANDLE device, DWORD ioControlCode, LPVOID inBuffer, DWORD 
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return FALSE;
     }
+    m.ObserveRequest("sptd", std::span<const std::uint8_t>(
+                                 static_cast<const std::uint8_t*>(inBuffer), inBufferSize));
     if (outBuffer != inBuffer) {
         std::memmove(outBuffer, inBuffer, std::min(inBufferSize, outBufferSize));
     }

@@ -36,7 +36,8 @@ typedef HANDLE* PHANDLE;
 typedef HANDLE HMODULE;
 typedef HANDLE HINSTANCE;
 
-typedef LONG_PTR (*FARPROC)();
+// A procedure of unknown signature; callers cast it to the real one.
+typedef void (*FARPROC)();
 
 #define TRUE 1
 #define FALSE 0

@@ -49,7 +49,8 @@ DWORD DeviceType(machine::Machine& m, std::uint8_t* block) {
 
 void WriteSense(std::uint8_t* block, const machine::SenseData& sense) {
     std::uint8_t* area = block + srb_exec::kSenseArea;
-    const std::size_t room = std::min<std::size_t>(block[srb_exec::kSenseLen], srb_exec::kSenseAreaSize);
+    const std::size_t room =
+        std::min<std::size_t>(block[srb_exec::kSenseLen], srb_exec::kSenseAreaSize);
     std::uint8_t fixed[srb_exec::kSenseAreaSize] = {};
     fixed[0] = 0x70;
     fixed[2] = sense.key;
@@ -78,9 +79,9 @@ std::uint8_t Complete(machine::Machine& m, std::uint8_t* block) {
     const auto direction = (flags & SRB_DIR_OUT)  ? machine::DataDirection::Out
                            : (flags & SRB_DIR_IN) ? machine::DataDirection::In
                                                   : machine::DataDirection::None;
-    auto result = m.ExecuteScsi(*disk, lun,
-                                std::span<const std::uint8_t>(block + srb_exec::kCdbByte, cdbLength),
-                                direction, std::span<std::uint8_t>(buffer, length));
+    auto result = m.ExecuteScsi(
+        *disk, lun, std::span<const std::uint8_t>(block + srb_exec::kCdbByte, cdbLength), direction,
+        std::span<std::uint8_t>(buffer, length));
     if (!result.answered) {
         block[srb_exec::kHaStat] = kHaStatTimeout;
         return SS_ERR;
@@ -145,6 +146,10 @@ DWORD SendASPI32Command(LPVOID request) {
     if (block == nullptr) {
         return SS_INVALID_CMD;
     }
+    const std::size_t size = block[srb::kCmd] == SC_HA_INQUIRY     ? srb_ha::kSize
+                             : block[srb::kCmd] == SC_GET_DEV_TYPE ? srb_gdev::kSize
+                                                                   : srb_exec::kSize;
+    m.ObserveRequest("aspi", std::span<const std::uint8_t>(block, size));
     switch (block[srb::kCmd]) {
     case SC_HA_INQUIRY:
         return HostAdapterInquiry(m, block);

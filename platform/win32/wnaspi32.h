@@ -36,10 +36,10 @@ constexpr std::size_t kFlags = 3;
 namespace srb_ha {
 constexpr std::size_t kSize = 60;
 constexpr std::size_t kHaCount = 8;
-constexpr std::size_t kManagerId = 10;   // 16 characters
-constexpr std::size_t kIdentifier = 26;  // 16 characters
-constexpr std::size_t kUnique = 42;      // 16 bytes of adapter parameters
-constexpr std::size_t kMaxTargets = 45;  // inside the unique area
+constexpr std::size_t kManagerId = 10;  // 16 characters
+constexpr std::size_t kIdentifier = 26; // 16 characters
+constexpr std::size_t kUnique = 42;     // 16 bytes of adapter parameters
+constexpr std::size_t kMaxTargets = 45; // inside the unique area
 } // namespace srb_ha
 
 // SRB_GDEVBlock, 12 bytes.
