@@ -14,7 +14,8 @@ time_t time(time_t* out);
 // The classic generator: x = x * 214013 + 2531011, value (x >> 16) & 0x7FFF.
 void srand(unsigned int seed);
 int rand();
-constexpr int RAND_MAX = 0x7FFF;
+// Largest value of rand(). Not named RAND_MAX: the host's <cstdlib> makes that a macro.
+constexpr int kRandMax = 0x7FFF;
 // Characters of a zero-terminated multibyte text in the machine's ANSI code page.
 std::size_t _mbslen(const unsigned char* text);
 } // namespace msvcrt
