@@ -6,6 +6,7 @@
 #include "platform/machine/Scsi.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -33,6 +34,7 @@ public:
     struct Secrets {
         std::string password; // empty: no password
         std::string hint;
+        // Wrong passwords so far; kept until the first power-off.
         int failedAttempts = 0;
         bool locked = true; // only meaningful with a password
     };
@@ -40,9 +42,13 @@ public:
     // The vendor signature every password block must carry, masked.
     static constexpr const char* kVendorSignature = "VLT-FD-807";
     static constexpr int kMaxWrongPasswords = 3;
+    // Vendor blocks (password blocks and the 512-byte answers) are one sector.
+    static constexpr std::size_t kBlockSize = 512;
 
+    // Throws std::invalid_argument when the unit count is not 1 or 2.
     FlashController(Settings settings, Secrets secrets);
 
+    // Runs one command on a unit. An unpowered controller does not answer at all.
     ScsiResult Execute(int unit, std::span<const std::uint8_t> cdb, DataDirection direction,
                        std::span<std::uint8_t> data);
 
@@ -50,8 +56,11 @@ public:
     // lockout.
     void PowerOn();
     void PowerOff();
+    bool IsPowered() const { return m_bPowered; }
 
     ControllerLock Lock() const;
+    // No password is taken until power is lost.
+    bool IsLockedOut() const { return m_secrets.failedAttempts >= kMaxWrongPasswords; }
     const std::string& Password() const { return m_secrets.password; }
     const std::string& Hint() const { return m_secrets.hint; }
     int FailedAttempts() const { return m_secrets.failedAttempts; }
@@ -60,31 +69,59 @@ public:
     int ProtectedUnit() const { return m_settings.unitCount > 1 ? 1 : 0; }
 
     // Told when a login or set changes whether the protected area is open; the machine
-    // turns it into a media change of the protected unit.
+    // turns it into a media change of the protected unit. Power loss does not call it:
+    // the unplug itself is the news.
     void SetLockChangeListener(std::function<void(bool nowOpen)> listener) {
         m_lockChanged = std::move(listener);
     }
 
 private:
-    ScsiResult TestUnitReady();
-    ScsiResult Inquiry(std::span<std::uint8_t> data);
-    ScsiResult ReadCapacity(int unit, std::span<std::uint8_t> data);
-    ScsiResult ReadStatus(std::span<std::uint8_t> data);
-    ScsiResult ReadGeometry(std::span<std::uint8_t> data);
-    ScsiResult ReadSerial(std::span<const std::uint8_t> cdb, std::span<std::uint8_t> data);
-    ScsiResult PostLogin(std::span<const std::uint8_t> cdb, std::span<std::uint8_t> data);
-    ScsiResult Login(std::span<const std::uint8_t> block);
-    ScsiResult SetPassword(std::span<const std::uint8_t> block);
+    using Handler = ScsiResult (FlashController::*)(int unit, std::span<const std::uint8_t> cdb,
+                                                    std::span<std::uint8_t> data);
+    enum class Transfer { None, In, Out };
+    // One supported command: how long its CDB is at least, what data it moves (In: at
+    // least `length` bytes offered; Out: exactly `length` bytes), and who answers it.
+    struct Command {
+        std::uint8_t opcode;
+        std::size_t minCdbLength;
+        Transfer transfer;
+        std::size_t length;
+        Handler handler;
+    };
+    static const Command* FindCommand(std::uint8_t opcode);
+    static std::optional<ScsiResult> CheckTransfer(const Command& command, DataDirection direction,
+                                                   std::size_t size);
+
+    ScsiResult TestUnitReady(int unit, std::span<const std::uint8_t> cdb,
+                             std::span<std::uint8_t> data);
+    ScsiResult Inquiry(int unit, std::span<const std::uint8_t> cdb, std::span<std::uint8_t> data);
+    ScsiResult ReadCapacity(int unit, std::span<const std::uint8_t> cdb,
+                            std::span<std::uint8_t> data);
+    ScsiResult ReadStatus(int unit, std::span<const std::uint8_t> cdb,
+                          std::span<std::uint8_t> data);
+    ScsiResult ReadGeometry(int unit, std::span<const std::uint8_t> cdb,
+                            std::span<std::uint8_t> data);
+    ScsiResult ReadSerial(int unit, std::span<const std::uint8_t> cdb,
+                          std::span<std::uint8_t> data);
+    ScsiResult PostLogin(int unit, std::span<const std::uint8_t> cdb, std::span<std::uint8_t> data);
+    ScsiResult Login(int unit, std::span<const std::uint8_t> cdb, std::span<std::uint8_t> data);
+    ScsiResult SetPassword(int unit, std::span<const std::uint8_t> cdb,
+                           std::span<std::uint8_t> data);
+
+    bool HasPassword() const { return !m_secrets.password.empty(); }
+    bool IsOpen() const { return Lock() != ControllerLock::Locked; }
     void SetOpen(bool open);
 
     Settings m_settings;
     Secrets m_secrets;
+    bool m_bPowered = false;
     int m_notReadyLeft = 0;
     std::function<void(bool)> m_lockChanged;
 };
 
 // The fields of a well-formed password block, unmasked. Empty when the block breaks any
-// rule of the format (markers, seed copies, signature, lengths, padding).
+// rule of the format (size, zero areas, markers, seed copies, signature, lengths,
+// padding).
 struct PasswordBlockFields {
     std::string password; // up to the first zero byte
     std::string signature;

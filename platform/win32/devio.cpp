@@ -30,15 +30,12 @@ BOOL PassThrough(machine::Machine& m, machine::DeviceObject& device, std::uint8_
                  DWORD requestSize) {
     const std::uint8_t cdbLength = request[sptd::kCdbLength];
     const std::uint32_t length = win32::GetLe32(request + sptd::kDataTransferLength);
+    // The request is over once it is here, whatever becomes of it: its buffer name goes.
     const std::uint32_t token = win32::GetLe32(request + sptd::kDataBuffer);
-    if (win32::GetLe16(request + sptd::kLength) != sptd::kSize || cdbLength == 0 ||
-        cdbLength > sptd::kCdbSize) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
     auto* buffer = static_cast<std::uint8_t*>(m.Tokens().Resolve(token));
     m.Tokens().Release(token);
-    if (length > 0 && buffer == nullptr) {
+    if (win32::GetLe16(request + sptd::kLength) != sptd::kSize || cdbLength == 0 ||
+        cdbLength > sptd::kCdbSize || (length > 0 && buffer == nullptr)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
@@ -69,7 +66,7 @@ BOOL DeviceIoControl(HANDLE device, DWORD ioControlCode, LPVOID inBuffer, DWORD 
                      LPVOID outBuffer, DWORD outBufferSize, LPDWORD bytesReturned, LPOVERLAPPED) {
     auto& m = machine::Current();
     auto handle = static_cast<machine::KernelObjects::Handle>(HandleToLong(device));
-    if (m.Objects().Get(handle) == nullptr) {
+    if (m.Objects().GetAs<machine::DeviceObject>(handle) == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
