@@ -150,7 +150,7 @@ protected:
 
 // --- the password block format ---------------------------------------------------------------
 
-TEST(PasswordBlock, WellFormedBlocksUnmask) {
+TEST(FlashControllerBlock, WellFormedBlocksUnmask) {
     struct Case {
         const char* name;
         const Bytes& block;
@@ -174,7 +174,7 @@ TEST(PasswordBlock, WellFormedBlocksUnmask) {
     }
 }
 
-TEST(PasswordBlock, LongestPasswordFitsAndOneMoreDoesNot) {
+TEST(FlashControllerBlock, LongestPasswordFitsAndOneMoreDoesNot) {
     auto fields = machine::ParsePasswordBlock(LongPasswordBlock(110));
     ASSERT_TRUE(fields.has_value());
     EXPECT_EQ(fields->password, std::string(110, 'a'));
@@ -183,7 +183,7 @@ TEST(PasswordBlock, LongestPasswordFitsAndOneMoreDoesNot) {
     EXPECT_FALSE(machine::ParsePasswordBlock(LongPasswordBlock(111)).has_value());
 }
 
-TEST(PasswordBlock, EveryBrokenRuleIsRefused) {
+TEST(FlashControllerBlock, EveryBrokenRuleIsRefused) {
     ASSERT_TRUE(machine::ParsePasswordBlock(kSecret12).has_value());
     struct Mutation {
         const char* name;
