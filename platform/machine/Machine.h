@@ -17,6 +17,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 namespace machine {
@@ -71,6 +73,15 @@ public:
     std::uint64_t NowMs() const { return m_clock.NowMs(); }
     Transcript& Log() { return m_transcript; }
     void Record(std::string text) { m_transcript.Add(m_clock.NowMs(), std::move(text)); }
+    // State the layers above keep per machine (the window system's desktop): made on first
+    // use and destroyed with the machine, before its other parts.
+    template <typename T> T& Extension() {
+        auto& slot = m_extensions[std::type_index(typeid(T))];
+        if (!slot) {
+            slot = std::make_shared<T>();
+        }
+        return *static_cast<T*>(slot.get());
+    }
     KernelObjects& Objects() { return m_objects; }
     AddressTokens& Tokens() { return m_tokens; }
 
@@ -144,6 +155,7 @@ private:
     std::vector<Deferred> m_deferred;
     std::uint64_t m_deferredOrder = 0;
     RequestObserver m_requestObserver;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> m_extensions;
 };
 
 // The one machine that platform/win32 talks to.
