@@ -1,0 +1,71 @@
+// The device-access component: one per window. It carries SCSI commands with 10-byte CDBs
+// to one logical unit of a flash disk, through SCSI pass-through on the NT family and the
+// ASPI manager on the 9x family, and holds the window's located units and last status.
+// Every operation reports success (1 or true) or failure (0 or false); none shows a
+// message and none retries.
+#pragma once
+
+#include "disk/DiskAddress.h"
+#include "disk/DiskStatus.h"
+#include "disk/ScsiRequest.h"
+#include "platform/win32/windows.h"
+
+class CDiskChannel {
+public:
+    CDiskChannel() = default;
+    // Frees the ASPI library if the owner never released it.
+    ~CDiskChannel();
+    CDiskChannel(const CDiskChannel&) = delete;
+    CDiskChannel& operator=(const CDiskChannel&) = delete;
+
+    // Transport. InitTransport decides the family and, on 98 and Me, loads the ASPI
+    // library; false when the transport cannot be prepared.
+    bool InitTransport();
+    void ReleaseTransport();
+
+    bool Is9x() const { return m_bIs9x; }
+    const OSVERSIONINFOA& OsVersion() const { return m_osVersion; }
+    HMODULE AspiLibrary() const { return m_hAspiLibrary; }
+    // Null unless InitTransport found them.
+    GETASPI32SUPPORTINFO AspiSupportInfoProc() const { return m_pfnGetASPI32SupportInfo; }
+    SENDASPI32COMMAND AspiCommandProc() const { return m_pfnSendASPI32Command; }
+    // The no-unit address of the current family.
+    DiskAddress NoUnit() const { return NoUnitAddress(m_bIs9x); }
+
+    // Commands. `buffer` holds 512 bytes unless said otherwise.
+    int TestUnitReady(DiskAddress address);
+    int ReadVendorBlock(DiskAddress address, BYTE opcode, BYTE* buffer);
+    // On the 9x family whole sectors travel: the buffer must hold the length rounded up to
+    // a multiple of 512.
+    int WriteVendorBlock(DiskAddress address, BYTE opcode, int length, const BYTE* buffer);
+    // Same rounding as WriteVendorBlock on the 9x family.
+    int ReadWithCdb(DiskAddress address, BYTE c0, BYTE c1, BYTE c2, BYTE c3, BYTE c4, BYTE c5,
+                    int length, BYTE* buffer);
+    // 36 bytes suffice on the 9x family.
+    int Inquiry(DiskAddress address, BYTE* buffer);
+    // 9x family only (the bus walk); 0 on NT.
+    int ReadCapacity(DiskAddress address, BYTE* buffer);
+
+    // Vendor operations. IdentifyUnit: -1 the unit is not the given disk's, 0 it is its
+    // first unit, 1 its second.
+    int IdentifyUnit(DiskAddress address, LPCSTR serial);
+    int SendPostLoginRequest(DiskAddress address);
+    // Builds a password block and writes it to the current unit. 0, with nothing sent,
+    // when the password, signature or hint do not fit the block.
+    int SendPasswordBlock(LPCSTR password, LPCSTR signature, LPCSTR hint, BYTE opcode);
+
+    // The window's located units (discovery fills them) and last status read.
+    DiskUnits m_units;
+    DiskStatus m_status;
+
+private:
+    int SendPassThrough(DiskAddress address, const PassThroughShape& shape, const void* buffer);
+    int SendAspi(const AspiShape& shape, const void* buffer, DWORD waitMs);
+    int SendSectorRequest(const SectorRequest& request);
+
+    bool m_bIs9x = false;
+    HMODULE m_hAspiLibrary = nullptr;
+    GETASPI32SUPPORTINFO m_pfnGetASPI32SupportInfo = nullptr;
+    SENDASPI32COMMAND m_pfnSendASPI32Command = nullptr;
+    OSVERSIONINFOA m_osVersion = {};
+};
