@@ -42,13 +42,34 @@ std::string HexBytes(std::span<const std::uint8_t> bytes) {
     return text;
 }
 
-Machine::Machine(MachineOptions options) : m_options(options), m_clock(options.clock) {
+Machine::Machine(MachineOptions options)
+    : m_options(options), m_clock(options.clock), m_drives(options.hostRoot),
+      m_views(std::make_unique<DeviceViews>(Os(), m_registry, m_drives)) {
+    if (!m_options.userHiveFile.empty()) {
+        m_registry.AttachUserHiveFile(m_options.userHiveFile,
+                                      [this](const std::string& text) { Notice(text); });
+    }
+    // The views follow every plug first, so later listeners see the disk in place.
+    AddPlugListener([this](FlashDisk& disk, bool plugged) {
+        if (plugged) {
+            m_views->OnPlug(disk);
+        } else {
+            m_views->OnUnplug(disk);
+        }
+    });
 }
 
 Machine::~Machine() {
+    // Settings changed since the last flush are kept, as Windows does at log-off.
+    m_registry.FlushUserHive();
     if (g_current == this) {
         g_current = nullptr;
     }
+}
+
+void Machine::Notice(const std::string& text) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    Record("notice " + text);
 }
 
 FlashDisk& Machine::AddDisk(DiskSpec spec) {

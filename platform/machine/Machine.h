@@ -5,12 +5,16 @@
 
 #include "platform/machine/AddressTokens.h"
 #include "platform/machine/Clock.h"
+#include "platform/machine/DeviceViews.h"
+#include "platform/machine/Drives.h"
 #include "platform/machine/FlashDisk.h"
 #include "platform/machine/KernelObjects.h"
 #include "platform/machine/OsProfile.h"
+#include "platform/machine/Registry.h"
 #include "platform/machine/Transcript.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -49,6 +53,10 @@ struct MachineOptions {
     // How the ASPI manager completes data commands: at once (the call returns non-zero),
     // or later, signalling the request's event.
     bool aspiCompletesAtOnce = false;
+    // Host folder behind the drives; empty: a temporary folder removed with the machine.
+    std::filesystem::path hostRoot;
+    // REGEDIT4 file that keeps HKEY_CURRENT_USER; empty: the hive lives in memory only.
+    std::filesystem::path userHiveFile;
 };
 
 // Where a disk unit sits on the ASPI bus of the 9x family.
@@ -96,6 +104,17 @@ public:
     void AddPlugListener(std::function<void(FlashDisk&, bool plugged)> listener) {
         m_plugListeners.push_back(std::move(listener));
     }
+
+    // The registry, the drives and the views Windows keeps of the plugged disks.
+    Registry& Reg() { return m_registry; }
+    Drives& GetDrives() { return m_drives; }
+    DeviceViews& Views() { return *m_views; }
+    // The drive letter a plugged disk's unit got (upper case), 0 when none.
+    char DriveLetterOf(const FlashDisk& disk, int unit) const {
+        return m_views->LetterOf(disk, unit);
+    }
+    // A one-line message for the person at the machine (stderr and the transcript).
+    void Notice(const std::string& text);
 
     // Modules that LoadLibraryA can find on this machine.
     bool HasModule(std::string_view name) const;
@@ -155,6 +174,9 @@ private:
     std::vector<Deferred> m_deferred;
     std::uint64_t m_deferredOrder = 0;
     RequestObserver m_requestObserver;
+    Registry m_registry;
+    Drives m_drives;
+    std::unique_ptr<DeviceViews> m_views;
     std::unordered_map<std::type_index, std::shared_ptr<void>> m_extensions;
 };
 

@@ -200,7 +200,16 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD, DWORD, LPVOID, DWORD, DWORD, HANDLE) 
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
-    if (auto unit = machine::Current().OpenUnit(fileName)) {
+    auto& m = machine::Current();
+    // A volume, "\\.\e:": present while its drive is.
+    if (char letter = machine::Drives::VolumePathLetter(fileName)) {
+        if (m.GetDrives().IsPresent(letter)) {
+            return FromHandle(m.Objects().Add(std::make_unique<machine::VolumeObject>(letter)));
+        }
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (auto unit = m.OpenUnit(fileName)) {
         return FromHandle(*unit);
     }
     SetLastError(ERROR_FILE_NOT_FOUND);

@@ -1,5 +1,6 @@
 #include "platform/win32/modules.h"
 
+#include "platform/win32/cfgmgr32.h"
 #include "platform/win32/wnaspi32.h"
 
 #include <algorithm>
@@ -21,9 +22,12 @@ template <typename F> FARPROC AsProc(F f) {
     return reinterpret_cast<FARPROC>(f);
 }
 
-const std::array<Export, 2> kExports{{
+const std::array<Export, 5> kExports{{
     {"WNASPI32", "GetASPI32SupportInfo", AsProc(&GetASPI32SupportInfo)},
     {"WNASPI32", "SendASPI32Command", AsProc(&SendASPI32Command)},
+    {"SETUPAPI", "CM_Get_Child", AsProc(&CM_Get_Child)},
+    {"SETUPAPI", "CM_Get_Sibling", AsProc(&CM_Get_Sibling)},
+    {"SETUPAPI", "CM_Get_Device_IDA", AsProc(&CM_Get_Device_IDA)},
 }};
 
 std::string BaseName(std::string_view module) {

@@ -36,6 +36,19 @@ typedef HANDLE* PHANDLE;
 typedef HANDLE HMODULE;
 typedef HANDLE HINSTANCE;
 
+struct GUID {
+    DWORD Data1;
+    WORD Data2;
+    WORD Data3;
+    BYTE Data4[8];
+};
+
+struct FILETIME {
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
+};
+typedef FILETIME* PFILETIME;
+
 // A procedure of unknown signature; callers cast it to the real one.
 typedef void (*FARPROC)();
 

@@ -1,0 +1,53 @@
+// HKEY_CURRENT_USER on the host's disk: a REGEDIT4 text file, read at start and replaced
+// atomically (temporary file, flush, rename) when the program flushes its settings.
+#pragma once
+
+#include "platform/machine/Registry.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace machine {
+
+struct HiveFileError {
+    int line; // 1-based; 0 when the problem is not on one line
+    std::string what;
+};
+
+// REGEDIT4 text of every key below `root`, which is named `rootName` in the file.
+std::string WriteRegedit4(const RegKey& root, std::string_view rootName);
+
+// Reads REGEDIT4 text whose keys all lie below `rootName` into `root` (which should be
+// empty). On an error `root` may hold part of the text; read into a scratch key first.
+std::optional<HiveFileError> ReadRegedit4(std::string_view text, RegKey& root,
+                                          std::string_view rootName);
+
+enum class HiveFileOutcome {
+    Loaded,
+    Missing,  // no file yet: an empty hive
+    SetAside, // unreadable or corrupt: renamed, an empty hive
+    Unusable, // unreadable or corrupt and it could not be renamed: an empty hive that is
+              // never saved, so the file is not overwritten
+};
+
+struct HiveFileLoad {
+    HiveFileOutcome outcome;
+    std::string message; // one line for the user; empty when Loaded or Missing
+};
+
+// Loads the hive file into `root`, leaving `root` empty unless the whole file was good.
+HiveFileLoad LoadHiveFile(const std::filesystem::path& file, RegKey& root,
+                          std::string_view rootName);
+
+// Replaces `file` with `text` atomically, creating its folder if needed. On failure the
+// old file is untouched and `error` says why.
+bool SaveFileAtomically(const std::filesystem::path& file, std::string_view text,
+                        std::string* error);
+
+// Where the interactive program keeps its settings: $XDG_CONFIG_HOME/ombi/settings.reg,
+// or ~/.config/ombi/settings.reg.
+std::filesystem::path DefaultUserHivePath();
+
+} // namespace machine
