@@ -180,6 +180,9 @@ TEST(DiskPasswordBlockSend, OverlongPasswordOrHintSendsNothing) {
 }
 
 TEST(DiskVendorSecrets, DefaultsAreTheControllersSignatureAndALongDummy) {
+    // The secrets are settings: read on a machine without them, they are the defaults.
+    machine::Machine m;
+    machine::ScopedCurrent current(m);
     VendorSecrets secrets = LoadVendorSecrets();
     EXPECT_EQ(secrets.strSignature, "VLT-FD-807");
     EXPECT_EQ(secrets.strLockPassword.GetLength(), 16);

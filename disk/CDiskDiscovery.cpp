@@ -1,0 +1,243 @@
+#include "disk/CDiskDiscovery.h"
+
+#include "disk/DiscoveryText.h"
+#include "disk/SelectedSerial.h"
+#include "disk/VendorCommands.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace {
+
+constexpr DWORD kNtMajorVersion = 5;
+constexpr DWORD kDiskInterfaceFlags = DIGCF_PRESENT | DIGCF_DEVICEINTERFACE;
+// The 32-bit record sizes of the setup library.
+constexpr DWORD kInterfaceRecordSize = 28;
+constexpr DWORD kDetailRecordSize = 5;
+
+constexpr char kRootTemplate[] = "a:\\";
+constexpr char kVolumeTemplate[] = "\\\\.\\a:";
+constexpr int kRootLetterAt = 0;
+constexpr int kVolumeLetterAt = 4;
+constexpr int kFirstRefreshedDrive = 'C' - 'A';
+constexpr int kDriveCount = 26;
+
+HANDLE OpenForReadWrite(LPCSTR path) {
+    return CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+} // namespace
+
+LPCSTR AspiWalkErrorText(AspiWalkResult result) {
+    switch (result) {
+    case AspiWalkResult::ResourceError:
+        return "Windows resource error";
+    case AspiWalkResult::ReaderError:
+        return "Can't access the reader";
+    case AspiWalkResult::Done:
+        break;
+    }
+    return "";
+}
+
+CDiskDiscovery::CDiskDiscovery(CDiskChannel& channel, DiscoveryRole role)
+    : m_channel(channel), m_role(role) {
+    m_osvi.dwOSVersionInfoSize = sizeof(OSVERSIONINFOEXA);
+    GetVersionExA(reinterpret_cast<LPOSVERSIONINFOA>(&m_osvi));
+}
+
+CDiskDiscovery::~CDiskDiscovery() {
+    // A window that closed itself after a failure left its handles to this.
+    bool closing = m_bClosing;
+    m_bClosing = false;
+    ReleaseDisk();
+    m_bClosing = closing;
+}
+
+LPCSTR CDiskDiscovery::SerialFilter() const {
+    return IsMainWindow() ? nullptr : m_strSerial.GetString();
+}
+
+// ---- units ----
+
+AspiWalkResult CDiskDiscovery::LocateDisk() {
+    DiskUnits& u = Units();
+    if (!Is9x()) {
+        if (IsUnitAddress(u.currentUnit, false)) {
+            ReleaseDisk();
+        }
+        OpenDiskUnits(GUID_DEVINTERFACE_DISK, m_match.strBus, m_match.strRevision, m_strSerial);
+        u.currentUnit = u.unitCount > 0 ? u.units[0] : NoUnitAddress(false);
+        return AspiWalkResult::Done;
+    }
+    // The addresses found before stay valid until the window resets them.
+    if (u.unitCount > 0 && IsUnitAddress(u.currentUnit, true)) {
+        return AspiWalkResult::Done;
+    }
+    if (IsMainWindow()) {
+        u.kindUnitCount = 0;
+    }
+    m_lastWalk = ScanAspiBus(kAspiModelText, m_match.strRevision, m_strSerial);
+    // A walk that failed counts as no disk found.
+    u.currentUnit = m_lastWalk == AspiWalkResult::Done ? u.units[0] : NoUnitAddress(true);
+    return m_lastWalk;
+}
+
+void CDiskDiscovery::ReleaseDisk() {
+    if (Is9x() || m_bClosing) {
+        return;
+    }
+    DiskUnits& u = Units();
+    const int opened = u.unitCount < kMaxDiskUnits ? u.unitCount : kMaxDiskUnits;
+    for (int i = 0; i < opened; ++i) {
+        if (IsUnitAddress(u.units[i], false)) {
+            CloseHandle(HandleFromAddress(u.units[i]));
+            u.units[i] = NoUnitAddress(false);
+        }
+    }
+    u.currentUnit = NoUnitAddress(false);
+    u.unitCount = 0;
+}
+
+void CDiskDiscovery::OpenDiskUnits(const GUID& interfaceClass, LPCSTR bus, LPCSTR revision,
+                                   LPCSTR serial) {
+    DiskUnits& u = Units();
+    u.unitCount = 0;
+    if (IsMainWindow()) {
+        u.kindUnitCount = 0;
+    }
+    HDEVINFO set = SetupDiGetClassDevsA(&interfaceClass, nullptr, nullptr, kDiskInterfaceFlags);
+    if (set == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    SP_DEVICE_INTERFACE_DATA data = {};
+    data.cbSize = kInterfaceRecordSize;
+    for (DWORD member = 0;
+         SetupDiEnumDeviceInterfaces(set, nullptr, &interfaceClass, member, &data); ++member) {
+        DWORD size = 0;
+        SetupDiGetDeviceInterfaceDetailA(set, &data, nullptr, 0, &size, nullptr);
+        // A size that cannot even hold the record's size field is a failed allocation.
+        auto* detail = size >= sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A)
+                           ? static_cast<PSP_DEVICE_INTERFACE_DETAIL_DATA_A>(LocalAlloc(LPTR, size))
+                           : nullptr;
+        if (detail == nullptr) {
+            continue;
+        }
+        detail->cbSize = kDetailRecordSize;
+        if (!SetupDiGetDeviceInterfaceDetailA(set, &data, detail, size, nullptr, nullptr)) {
+            LocalFree(detail);
+            continue;
+        }
+        LPCSTR path = detail->DevicePath;
+        if (Contains(path, bus) && Contains(path, revision)) {
+            if (IsMainWindow()) {
+                ++u.kindUnitCount;
+            }
+            if (Contains(path, serial) && u.unitCount < kMaxDiskUnits) {
+                // A unit that cannot be opened still counts, with the invalid handle.
+                u.units[u.unitCount++] = AddressFromHandle(OpenForReadWrite(path));
+            }
+        }
+        LocalFree(detail);
+    }
+    SetupDiDestroyDeviceInfoList(set);
+}
+
+void CDiskDiscovery::RefreshDrives(LONG shellEvent) {
+    const DWORD present = GetLogicalDrives();
+    for (int drive = kFirstRefreshedDrive; drive < kDriveCount; ++drive) {
+        if ((present & (1u << drive)) == 0) {
+            continue;
+        }
+        char root[sizeof kRootTemplate];
+        char volume[sizeof kVolumeTemplate];
+        std::memcpy(root, kRootTemplate, sizeof root);
+        std::memcpy(volume, kVolumeTemplate, sizeof volume);
+        root[kRootLetterAt] = static_cast<char>('a' + drive);
+        volume[kVolumeLetterAt] = static_cast<char>('a' + drive);
+        if (GetDriveTypeA(root) != DRIVE_REMOVABLE) {
+            continue;
+        }
+        HANDLE handle = OpenForReadWrite(volume);
+        if (handle != INVALID_HANDLE_VALUE) {
+            CloseHandle(handle);
+        }
+        SHChangeNotify(shellEvent, SHCNF_PATHA, root, nullptr);
+    }
+}
+
+// ---- status ----
+
+bool CDiskDiscovery::ReadStatus(StatusForm form) {
+    LocateDisk();
+    DiskUnits& u = Units();
+    // The short form leaves the status alone when no unit of the disk opens.
+    if (form == StatusForm::Short && !IsUnitAddress(u.currentUnit, Is9x())) {
+        return false;
+    }
+    BYTE answer[status_answer::kSize] = {};
+    if (!m_channel.ReadVendorBlock(u.currentUnit, op::kReadStatus, answer)) {
+        ApplyFailedStatusRead(m_channel.m_status, form);
+        return false;
+    }
+    if (!DecodeStatusAnswer(answer, m_channel.m_status, form)) {
+        return false;
+    }
+    ReleaseDisk();
+    return true;
+}
+
+// ---- the scan ----
+
+int CDiskDiscovery::ScanForDisks() {
+    for (DiskSlot& slot : m_table.slots) {
+        slot.Clear();
+        if (IsMainWindow()) {
+            slot.displayName.Empty();
+        }
+    }
+    const bool deviceTree = m_osvi.dwMajorVersion == kNtMajorVersion;
+    LPCSTR match = deviceTree ? m_match.strBus : m_match.strModel;
+    const int found = deviceTree ? ScanDeviceTree(match, m_match.strRevision, SerialFilter())
+                                 : ScanConfigManager(match, m_match.strRevision, SerialFilter());
+    if (IsMainWindow()) {
+        for (DiskSlot& slot : m_table.slots) {
+            if (slot.IsUsed()) {
+                LookUpDisplayName(slot.displayName, match, m_match.strRevision, slot);
+            }
+        }
+    }
+    m_nDisks = found;
+    if (found > 0) {
+        SelectFirstDisk();
+    } else if (IsMainWindow()) {
+        WriteSelectedSerial("");
+    }
+    return found;
+}
+
+void CDiskDiscovery::SelectFirstDisk() {
+    const DiskSlot& first = m_table[0];
+    for (int i = 0; i < 2; ++i) {
+        m_chLetters[i] =
+            static_cast<char>(std::tolower(static_cast<unsigned char>(first.driveLetters[i])));
+    }
+    if (first.driveLetters[0] != 0) {
+        m_nLetters = 1;
+    }
+    if (first.driveLetters[1] != 0) {
+        m_nLetters = 2;
+    }
+    if (m_role != DiscoveryRole::ChangePasswordDialog) {
+        m_bUnit1LetterFirst = first.unit1LetterFirst != 0;
+    }
+    const bool registryPath = m_osvi.dwMajorVersion != kNtMajorVersion;
+    if (IsMainWindow() || (m_role == DiscoveryRole::ChangePasswordDialog && registryPath)) {
+        m_strSerial =
+            CString(first.unit0Id, static_cast<int>(strnlen(first.unit0Id, kSerialLength)));
+    }
+    if (IsMainWindow()) {
+        WriteSelectedSerial(m_strSerial);
+    }
+}

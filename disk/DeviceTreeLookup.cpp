@@ -1,0 +1,207 @@
+// The NT family's drive-letter lookup: the disk interfaces that the setup library lists,
+// and for each unit the volumes below its device node, matched against the mounted-device
+// records.
+#include "disk/CDiskDiscovery.h"
+#include "disk/DiscoveryText.h"
+#include "disk/DiskTableOrder.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr DWORD kDiskInterfaceFlags = DIGCF_PRESENT | DIGCF_DEVICEINTERFACE;
+constexpr DWORD kInterfaceRecordSize = 28;
+constexpr DWORD kDeviceInfoRecordSize = 28;
+constexpr DWORD kDetailRecordSize = 5;
+constexpr std::size_t kUnitIdLength = 10;
+
+constexpr char kMountedDevicesKey[] = "SYSTEM\\MountedDevices";
+constexpr char kDosDeviceTemplate[] = "\\DosDevices\\ :";
+constexpr int kDosDeviceLetterAt = 12;
+constexpr DWORD kMountedRecordSizeHint = 520;
+constexpr int kDriveCount = 26;
+constexpr std::size_t kLetterTextLength = 199;
+constexpr std::size_t kDeviceIdSize = 260;
+
+constexpr char kSetupLibrary[] = "Setupapi.dll";
+
+// The unit identifier: up to 10 characters from one past the end of the first occurrence
+// of the revision text.
+void CutUnitId(LPCSTR path, LPCSTR revision, char (&id)[kUnitIdSize]) {
+    std::memset(id, 0, sizeof id);
+    LPCSTR at = std::strstr(path, revision);
+    if (at == nullptr) {
+        return;
+    }
+    at += std::strlen(revision);
+    if (*at == '\0') {
+        return;
+    }
+    CopyText(id, kUnitIdLength + 1, at + 1);
+}
+
+using LetterTexts = char[kDriveCount][kLetterTextLength + 1];
+
+// Each present drive's mounted-device record as text: the low bytes of its UTF-16
+// characters, "#" read as "\", folded to lower case.
+void ReadLetterTexts(LetterTexts& texts) {
+    std::memset(texts, 0, sizeof texts);
+    HKEY key = nullptr;
+    if (RegOpenKeyA(HKEY_LOCAL_MACHINE, kMountedDevicesKey, &key) != ERROR_SUCCESS) {
+        return;
+    }
+    const DWORD present = GetLogicalDrives();
+    for (int drive = 0; drive < kDriveCount; ++drive) {
+        if ((present & (1u << drive)) == 0) {
+            continue;
+        }
+        char name[sizeof kDosDeviceTemplate];
+        std::memcpy(name, kDosDeviceTemplate, sizeof name);
+        name[kDosDeviceLetterAt] = static_cast<char>('A' + drive);
+        DWORD type = REG_BINARY;
+        DWORD size = kMountedRecordSizeHint;
+        if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) {
+            continue;
+        }
+        auto* data = static_cast<BYTE*>(LocalAlloc(LPTR, size > 0 ? size : 1));
+        if (data == nullptr) {
+            continue;
+        }
+        if (RegQueryValueExA(key, name, nullptr, &type, data, &size) == ERROR_SUCCESS) {
+            std::size_t chars = size / 2;
+            if (chars > kLetterTextLength) {
+                chars = kLetterTextLength;
+            }
+            for (std::size_t i = 0; i < chars; ++i) {
+                char c = static_cast<char>(data[2 * i]);
+                texts[drive][i] = c == '#' ? '\\' : c;
+            }
+            FoldToLower(texts[drive]);
+        }
+        LocalFree(data);
+    }
+    RegCloseKey(key);
+}
+
+// The bit of the first drive, from A on, whose record holds the device identifier.
+DWORD LetterBitOf(const LetterTexts& texts, char (&deviceId)[kDeviceIdSize]) {
+    FoldToLower(deviceId);
+    if (deviceId[0] == '\0') {
+        return 0; // an empty identifier would match every record
+    }
+    for (int drive = 0; drive < kDriveCount; ++drive) {
+        if (Contains(texts[drive], deviceId)) {
+            return 1u << drive;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+DWORD CDiskDiscovery::GetDriveLetterMask(DEVINST node) {
+    DWORD mask = 0;
+    LetterTexts texts;
+    ReadLetterTexts(texts);
+
+    HMODULE library = LoadLibraryA(kSetupLibrary);
+    if (library == nullptr) {
+        return 0;
+    }
+    auto getDeviceId =
+        reinterpret_cast<PFN_CM_GET_DEVICE_IDA>(GetProcAddress(library, "CM_Get_Device_IDA"));
+    auto getChild = reinterpret_cast<PFN_CM_GET_CHILD>(GetProcAddress(library, "CM_Get_Child"));
+    auto getSibling =
+        reinterpret_cast<PFN_CM_GET_SIBLING>(GetProcAddress(library, "CM_Get_Sibling"));
+    if (getDeviceId == nullptr || getChild == nullptr || getSibling == nullptr) {
+        FreeLibrary(library);
+        return 0;
+    }
+    char deviceId[kDeviceIdSize];
+    // The unit's own volume.
+    DEVINST child = 0;
+    if (getChild(&child, node, 0) == CR_SUCCESS &&
+        getDeviceId(child, deviceId, kDeviceIdSize, 0) == CR_SUCCESS) {
+        mask |= LetterBitOf(texts, deviceId);
+    }
+    // The volume of the next unit of the same disk.
+    DEVINST sibling = 0;
+    if (getSibling(&sibling, node, 0) == CR_SUCCESS && getChild(&child, sibling, 0) == CR_SUCCESS &&
+        getDeviceId(child, deviceId, kDeviceIdSize, 0) == CR_SUCCESS) {
+        mask |= LetterBitOf(texts, deviceId);
+    }
+    FreeLibrary(library);
+    return mask;
+}
+
+int CDiskDiscovery::ScanDeviceTree(LPCSTR bus, LPCSTR revision, LPCSTR serial) {
+    HDEVINFO set =
+        SetupDiGetClassDevsA(&GUID_DEVINTERFACE_DISK, nullptr, nullptr, kDiskInterfaceFlags);
+    if (set == INVALID_HANDLE_VALUE) {
+        return 0;
+    }
+    int cursor = 0;
+    // Unit-1 masks, for units listed before their unit 0 (see JoinEarlyUnits).
+    DWORD unit1Masks[kDiskTableSize] = {};
+    SP_DEVICE_INTERFACE_DATA data = {};
+    data.cbSize = kInterfaceRecordSize;
+    for (DWORD member = 0;
+         SetupDiEnumDeviceInterfaces(set, nullptr, &GUID_DEVINTERFACE_DISK, member, &data);
+         ++member) {
+        DWORD size = 0;
+        SetupDiGetDeviceInterfaceDetailA(set, &data, nullptr, 0, &size, nullptr);
+        auto* detail = size >= sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A)
+                           ? static_cast<PSP_DEVICE_INTERFACE_DETAIL_DATA_A>(LocalAlloc(LPTR, size))
+                           : nullptr;
+        if (detail == nullptr) {
+            break;
+        }
+        detail->cbSize = kDetailRecordSize;
+        SP_DEVINFO_DATA info = {};
+        info.cbSize = kDeviceInfoRecordSize;
+        if (!SetupDiGetDeviceInterfaceDetailA(set, &data, detail, size, nullptr, &info)) {
+            LocalFree(detail);
+            break;
+        }
+        LPCSTR path = detail->DevicePath;
+        if (!Contains(path, bus) || !Contains(path, revision) ||
+            (serial != nullptr && !Contains(path, serial))) {
+            LocalFree(detail);
+            continue;
+        }
+        char id[kUnitIdSize];
+        CutUnitId(path, revision, id);
+        LocalFree(detail);
+        if (cursor >= kDiskTableSize) {
+            continue; // the table is full
+        }
+        const DWORD mask = GetDriveLetterMask(info.DevInst);
+        if (Contains(id, "&0")) {
+            if (m_table[cursor].unit0Id[0] != '\0' && ++cursor >= kDiskTableSize) {
+                continue;
+            }
+            DiskSlot& slot = m_table[cursor];
+            int position = 0;
+            for (int drive = 0; drive < kDriveCount && position < kDriveLetterSlots; ++drive) {
+                if (mask & (1u << drive)) {
+                    slot.driveLetters[position++] = static_cast<char>('A' + drive);
+                }
+            }
+            CopyText(slot.unit0Id, sizeof slot.unit0Id, id);
+        } else if (Contains(id, "&1")) {
+            DiskSlot& slot = m_table[cursor];
+            for (int drive = 0; drive < kDriveCount; ++drive) {
+                if ((mask & (1u << drive)) &&
+                    slot.driveLetters[0] == static_cast<char>('A' + drive)) {
+                    slot.unit1LetterFirst = 1;
+                }
+            }
+            CopyText(slot.unit1Id, sizeof slot.unit1Id, id);
+            unit1Masks[cursor] = mask;
+            ++cursor;
+        }
+    }
+    SetupDiDestroyDeviceInfoList(set);
+    JoinEarlyUnits(m_table, unit1Masks);
+    return MoveUsedSlotsFirst(m_table);
+}

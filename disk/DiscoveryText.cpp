@@ -1,0 +1,43 @@
+#include "disk/DiscoveryText.h"
+
+#include <cctype>
+#include <cstring>
+
+bool Contains(LPCSTR text, LPCSTR part) {
+    return text != nullptr && part != nullptr && std::strstr(text, part) != nullptr;
+}
+
+void FoldToLower(char* text) {
+    for (; *text != '\0'; ++text) {
+        if (*text >= 'A' && *text <= 'Z') {
+            *text = static_cast<char>(*text - 'A' + 'a');
+        }
+    }
+}
+
+void CopyText(char* dest, std::size_t size, LPCSTR source) {
+    if (size == 0) {
+        return;
+    }
+    if (source == nullptr) {
+        dest[0] = '\0';
+        return;
+    }
+    std::size_t length = strnlen(source, size - 1);
+    std::memcpy(dest, source, length);
+    dest[length] = '\0';
+}
+
+bool SameStartNoCase(LPCSTR a, LPCSTR b, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+        char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
+        if (x != y) {
+            return false;
+        }
+        if (x == '\0') {
+            return true;
+        }
+    }
+    return true;
+}
