@@ -202,11 +202,7 @@ int CDiskDiscovery::ScanForDisks() {
     const int found = deviceTree ? ScanDeviceTree(match, m_match.strRevision, SerialFilter())
                                  : ScanConfigManager(match, m_match.strRevision, SerialFilter());
     if (IsMainWindow()) {
-        for (DiskSlot& slot : m_table.slots) {
-            if (slot.IsUsed()) {
-                LookUpDisplayName(slot.displayName, match, m_match.strRevision, slot);
-            }
-        }
+        NameUsedSlots(match, m_match.strRevision);
     }
     m_nDisks = found;
     if (found > 0) {

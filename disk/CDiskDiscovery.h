@@ -114,14 +114,20 @@ public:
 private:
     bool Is9x() const { return m_channel.Is9x(); }
     LPCSTR SerialFilter() const; // null in the main window
-    void LookUpNtName(CString& displayName, LPCSTR bus, LPCSTR revision, const DiskSlot& slot);
-    void LookUp9xName(CString& displayName, LPCSTR model, LPCSTR revision, const DiskSlot& slot);
+    struct DeviceNameList;
+    // Gives every used slot its name, reading the system's device list once for all.
+    void NameUsedSlots(LPCSTR busOrModel, LPCSTR revision);
+    void LookUpNtName(CString& displayName, LPCSTR bus, LPCSTR revision, const DiskSlot& slot,
+                      const DeviceNameList& devices);
+    void LookUp9xName(CString& displayName, LPCSTR model, LPCSTR revision, const DiskSlot& slot,
+                      const DeviceNameList& devices);
     void SelectFirstDisk();
 
     CDiskChannel& m_channel;
     DiscoveryRole m_role;
     std::function<void()> m_onNotReady;
     AspiWalkResult m_lastWalk = AspiWalkResult::Done;
+    const DeviceNameList* m_pNames = nullptr; // while NameUsedSlots runs
     GETASPI32SUPPORTINFO m_pfnSupportInfo = nullptr;
     SENDASPI32COMMAND m_pfnSendCommand = nullptr;
 };

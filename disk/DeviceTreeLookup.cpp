@@ -97,41 +97,66 @@ DWORD LetterBitOf(const LetterTexts& texts, char (&deviceId)[kDeviceIdSize]) {
     return 0;
 }
 
+// Turns disk device nodes into drive-letter masks. It reads the mounted-device records and
+// loads the setup library once, so a scan that asks for every unit of the kind costs one
+// registry pass, not one per unit.
+class DriveLetterResolver {
+public:
+    DriveLetterResolver() {
+        ReadLetterTexts(m_texts);
+        m_library = LoadLibraryA(kSetupLibrary);
+        if (m_library == nullptr) {
+            return;
+        }
+        m_getDeviceId =
+            reinterpret_cast<PFN_CM_GET_DEVICE_IDA>(GetProcAddress(m_library, "CM_Get_Device_IDA"));
+        m_getChild = reinterpret_cast<PFN_CM_GET_CHILD>(GetProcAddress(m_library, "CM_Get_Child"));
+        m_getSibling =
+            reinterpret_cast<PFN_CM_GET_SIBLING>(GetProcAddress(m_library, "CM_Get_Sibling"));
+    }
+    ~DriveLetterResolver() {
+        if (m_library != nullptr) {
+            FreeLibrary(m_library);
+        }
+    }
+    DriveLetterResolver(const DriveLetterResolver&) = delete;
+    DriveLetterResolver& operator=(const DriveLetterResolver&) = delete;
+
+    DWORD Mask(DEVINST node) {
+        if (m_getDeviceId == nullptr || m_getChild == nullptr || m_getSibling == nullptr) {
+            return 0;
+        }
+        DWORD mask = 0;
+        char deviceId[kDeviceIdSize];
+        // The unit's own volume.
+        DEVINST child = 0;
+        if (m_getChild(&child, node, 0) == CR_SUCCESS &&
+            m_getDeviceId(child, deviceId, kDeviceIdSize, 0) == CR_SUCCESS) {
+            mask |= LetterBitOf(m_texts, deviceId);
+        }
+        // The volume of the next unit of the same disk.
+        DEVINST sibling = 0;
+        if (m_getSibling(&sibling, node, 0) == CR_SUCCESS &&
+            m_getChild(&child, sibling, 0) == CR_SUCCESS &&
+            m_getDeviceId(child, deviceId, kDeviceIdSize, 0) == CR_SUCCESS) {
+            mask |= LetterBitOf(m_texts, deviceId);
+        }
+        return mask;
+    }
+
+private:
+    LetterTexts m_texts;
+    HMODULE m_library = nullptr;
+    PFN_CM_GET_DEVICE_IDA m_getDeviceId = nullptr;
+    PFN_CM_GET_CHILD m_getChild = nullptr;
+    PFN_CM_GET_SIBLING m_getSibling = nullptr;
+};
+
 } // namespace
 
 DWORD CDiskDiscovery::GetDriveLetterMask(DEVINST node) {
-    DWORD mask = 0;
-    LetterTexts texts;
-    ReadLetterTexts(texts);
-
-    HMODULE library = LoadLibraryA(kSetupLibrary);
-    if (library == nullptr) {
-        return 0;
-    }
-    auto getDeviceId =
-        reinterpret_cast<PFN_CM_GET_DEVICE_IDA>(GetProcAddress(library, "CM_Get_Device_IDA"));
-    auto getChild = reinterpret_cast<PFN_CM_GET_CHILD>(GetProcAddress(library, "CM_Get_Child"));
-    auto getSibling =
-        reinterpret_cast<PFN_CM_GET_SIBLING>(GetProcAddress(library, "CM_Get_Sibling"));
-    if (getDeviceId == nullptr || getChild == nullptr || getSibling == nullptr) {
-        FreeLibrary(library);
-        return 0;
-    }
-    char deviceId[kDeviceIdSize];
-    // The unit's own volume.
-    DEVINST child = 0;
-    if (getChild(&child, node, 0) == CR_SUCCESS &&
-        getDeviceId(child, deviceId, kDeviceIdSize, 0) == CR_SUCCESS) {
-        mask |= LetterBitOf(texts, deviceId);
-    }
-    // The volume of the next unit of the same disk.
-    DEVINST sibling = 0;
-    if (getSibling(&sibling, node, 0) == CR_SUCCESS && getChild(&child, sibling, 0) == CR_SUCCESS &&
-        getDeviceId(child, deviceId, kDeviceIdSize, 0) == CR_SUCCESS) {
-        mask |= LetterBitOf(texts, deviceId);
-    }
-    FreeLibrary(library);
-    return mask;
+    DriveLetterResolver resolver;
+    return resolver.Mask(node);
 }
 
 int CDiskDiscovery::ScanDeviceTree(LPCSTR bus, LPCSTR revision, LPCSTR serial) {
@@ -140,6 +165,7 @@ int CDiskDiscovery::ScanDeviceTree(LPCSTR bus, LPCSTR revision, LPCSTR serial) {
     if (set == INVALID_HANDLE_VALUE) {
         return 0;
     }
+    DriveLetterResolver letters;
     int cursor = 0;
     // Unit-1 masks, for units listed before their unit 0 (see JoinEarlyUnits).
     DWORD unit1Masks[kDiskTableSize] = {};
@@ -175,7 +201,7 @@ int CDiskDiscovery::ScanDeviceTree(LPCSTR bus, LPCSTR revision, LPCSTR serial) {
         if (cursor >= kDiskTableSize) {
             continue; // the table is full
         }
-        const DWORD mask = GetDriveLetterMask(info.DevInst);
+        const DWORD mask = letters.Mask(info.DevInst);
         if (Contains(id, "&0")) {
             if (m_table[cursor].unit0Id[0] != '\0' && ++cursor >= kDiskTableSize) {
                 continue;

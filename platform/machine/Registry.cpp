@@ -115,12 +115,8 @@ std::string RegKey::Name() const {
 }
 
 std::shared_ptr<RegKey> RegKey::Subkey(std::string_view name) const {
-    for (const auto& key : m_subkeys) {
-        if (EqualsNoCase(key->Name(), name)) {
-            return key;
-        }
-    }
-    return nullptr;
+    auto it = m_subkeyIndex.find(ToLowerAscii(name));
+    return it == m_subkeyIndex.end() ? nullptr : m_subkeys[it->second];
 }
 
 std::shared_ptr<RegKey> RegKey::AddSubkey(std::string_view name) {
@@ -130,18 +126,19 @@ std::shared_ptr<RegKey> RegKey::AddSubkey(std::string_view name) {
     if (m_bDeleted) {
         return nullptr;
     }
+    m_subkeyIndex[ToLowerAscii(name)] = m_subkeys.size();
     m_subkeys.push_back(std::make_shared<RegKey>(m_hive, JoinPath(m_path, name)));
     return m_subkeys.back();
 }
 
 bool RegKey::RemoveSubkey(std::string_view name) {
-    auto it = std::find_if(m_subkeys.begin(), m_subkeys.end(),
-                           [&](const auto& key) { return EqualsNoCase(key->Name(), name); });
-    if (it == m_subkeys.end()) {
+    auto it = m_subkeyIndex.find(ToLowerAscii(name));
+    if (it == m_subkeyIndex.end()) {
         return false;
     }
-    (*it)->MarkDeleted();
-    m_subkeys.erase(it);
+    m_subkeys[it->second]->MarkDeleted();
+    m_subkeys.erase(m_subkeys.begin() + static_cast<std::ptrdiff_t>(it->second));
+    Reindex();
     return true;
 }
 
@@ -152,38 +149,47 @@ void RegKey::MarkDeleted() {
         key->MarkDeleted();
     }
     m_subkeys.clear();
+    Reindex();
+}
+
+void RegKey::Reindex() {
+    m_subkeyIndex.clear();
+    for (std::size_t i = 0; i < m_subkeys.size(); ++i) {
+        m_subkeyIndex[ToLowerAscii(m_subkeys[i]->Name())] = i;
+    }
+    m_valueIndex.clear();
+    for (std::size_t i = 0; i < m_values.size(); ++i) {
+        m_valueIndex[ToLowerAscii(m_values[i].name)] = i;
+    }
 }
 
 const RegValue* RegKey::Value(std::string_view name) const {
-    for (const auto& value : m_values) {
-        if (EqualsNoCase(value.name, name)) {
-            return &value;
-        }
-    }
-    return nullptr;
+    auto it = m_valueIndex.find(ToLowerAscii(name));
+    return it == m_valueIndex.end() ? nullptr : &m_values[it->second];
 }
 
 void RegKey::SetValue(std::string_view name, std::uint32_t type, std::vector<std::uint8_t> data) {
     if (m_bDeleted) {
         return;
     }
-    for (auto& value : m_values) {
-        if (EqualsNoCase(value.name, name)) {
-            value.type = type;
-            value.data = std::move(data);
-            return;
-        }
+    std::string lower = ToLowerAscii(name);
+    auto it = m_valueIndex.find(lower);
+    if (it != m_valueIndex.end()) {
+        m_values[it->second].type = type;
+        m_values[it->second].data = std::move(data);
+        return;
     }
+    m_valueIndex[lower] = m_values.size();
     m_values.push_back({std::string(name), type, std::move(data)});
 }
 
 bool RegKey::RemoveValue(std::string_view name) {
-    auto it = std::find_if(m_values.begin(), m_values.end(),
-                           [&](const RegValue& v) { return EqualsNoCase(v.name, name); });
-    if (it == m_values.end()) {
+    auto it = m_valueIndex.find(ToLowerAscii(name));
+    if (it == m_valueIndex.end()) {
         return false;
     }
-    m_values.erase(it);
+    m_values.erase(m_values.begin() + static_cast<std::ptrdiff_t>(it->second));
+    Reindex();
     return true;
 }
 
@@ -197,6 +203,8 @@ void RegKey::TakeContentOf(RegKey& other) {
     // The moved keys keep their paths: both roots have the same (empty) path.
     m_subkeys = std::move(other.m_subkeys);
     other.m_subkeys.clear();
+    Reindex();
+    other.Reindex();
 }
 
 // ---- Registry ----

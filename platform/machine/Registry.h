@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace machine {
@@ -75,12 +76,16 @@ public:
 
 private:
     void MarkDeleted();
+    void Reindex();
 
     Hive m_hive;
     std::string m_path;
     bool m_bDeleted = false;
     std::vector<std::shared_ptr<RegKey>> m_subkeys;
     std::vector<RegValue> m_values;
+    // Lower-case name -> position, so a lookup does not walk a long key.
+    std::unordered_map<std::string, std::size_t> m_subkeyIndex;
+    std::unordered_map<std::string, std::size_t> m_valueIndex;
 };
 
 class Registry {

@@ -262,15 +262,20 @@ LONG RegQueryInfoKeyA(HKEY key, LPSTR className, LPDWORD cchClass, LPDWORD, LPDW
     if (cchClass != nullptr) {
         *cchClass = 0;
     }
+    // The longest names are worked out only when asked for: a long key costs a walk.
     DWORD longestKey = 0;
-    for (const auto& sub : k.key->Subkeys()) {
-        longestKey = std::max(longestKey, static_cast<DWORD>(sub->Name().size()));
+    if (maxSubKeyLen != nullptr) {
+        for (const auto& sub : k.key->Subkeys()) {
+            longestKey = std::max(longestKey, static_cast<DWORD>(sub->Name().size()));
+        }
     }
     DWORD longestName = 0;
     DWORD largestData = 0;
-    for (const auto& value : k.key->Values()) {
-        longestName = std::max(longestName, static_cast<DWORD>(value.name.size()));
-        largestData = std::max(largestData, static_cast<DWORD>(value.data.size()));
+    if (maxValueNameLen != nullptr || maxValueLen != nullptr) {
+        for (const auto& value : k.key->Values()) {
+            longestName = std::max(longestName, static_cast<DWORD>(value.name.size()));
+            largestData = std::max(largestData, static_cast<DWORD>(value.data.size()));
+        }
     }
     auto put = [](LPDWORD out, DWORD v) {
         if (out != nullptr) {
