@@ -1,0 +1,197 @@
+#include "platform/win32/Desktop.h"
+
+#include "platform/machine/Machine.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace win32 {
+
+namespace {
+
+// Window handles look like the even numbers Windows hands out.
+constexpr std::uintptr_t kFirstHandleValue = 0x00010010;
+constexpr std::uintptr_t kHandleStep = 2;
+std::uintptr_t g_nextHandleValue = kFirstHandleValue;
+
+// The dialog class keeps the dialog longs in its extra bytes.
+constexpr int kDialogExtraBytes = DWLP_USER + static_cast<int>(sizeof(LONG_PTR));
+
+std::string Upper(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+} // namespace
+
+Desktop::Desktop() {
+    RegisterSystemClasses();
+}
+
+Desktop::~Desktop() = default;
+
+Desktop& Desktop::Current() {
+    return machine::Current().Extension<Desktop>();
+}
+
+Desktop* Desktop::CurrentOrNull() {
+    return machine::HasCurrent() ? &Current() : nullptr;
+}
+
+std::uintptr_t Desktop::NewHandleValue() {
+    std::uintptr_t value = g_nextHandleValue;
+    g_nextHandleValue += kHandleStep;
+    return value;
+}
+
+void Desktop::RegisterSystemClasses() {
+    auto add = [this](const char* name, WNDPROC proc, UINT style, int extra) {
+        WindowClass cls;
+        cls.name = name;
+        cls.proc = proc;
+        cls.style = style;
+        cls.cbWndExtra = extra;
+        cls.background = HandleFrom<HBRUSH>(COLOR_BTNFACE + 1);
+        cls.bSystem = true;
+        m_classes.push_back(cls);
+    };
+    add("BUTTON", ButtonProc, CS_DBLCLKS, 0);
+    add("EDIT", EditProc, CS_DBLCLKS, 0);
+    add("STATIC", StaticProc, 0, 0);
+    add("COMBOBOX", ComboBoxProc, CS_DBLCLKS, 0);
+    add("#32770", DefDlgProcA, CS_DBLCLKS | CS_GLOBALCLASS, kDialogExtraBytes);
+}
+
+Window* Desktop::Find(HWND hwnd) {
+    auto it = m_windows.find(hwnd);
+    return it == m_windows.end() ? nullptr : it->second.get();
+}
+
+Window* Desktop::FindLive(HWND hwnd) {
+    Window* w = Find(hwnd);
+    return w != nullptr && !w->bDestroying ? w : nullptr;
+}
+
+Window& Desktop::Add(std::unique_ptr<Window> window) {
+    HWND hwnd = window->hwnd;
+    auto& slot = m_windows[hwnd];
+    slot = std::move(window);
+    return *slot;
+}
+
+void Desktop::Forget(HWND hwnd) {
+    Window* w = Find(hwnd);
+    if (w == nullptr) {
+        return;
+    }
+    auto& list = SiblingList(*w);
+    list.erase(std::remove(list.begin(), list.end(), hwnd), list.end());
+    m_windows.erase(hwnd);
+}
+
+std::vector<HWND>& Desktop::SiblingList(const Window& window) {
+    if (window.parent != nullptr) {
+        if (Window* parent = Find(window.parent)) {
+            return parent->children;
+        }
+    }
+    return m_topLevel;
+}
+
+HWND Desktop::RootOf(HWND hwnd) {
+    Window* w = Find(hwnd);
+    while (w != nullptr && w->parent != nullptr) {
+        Window* parent = Find(w->parent);
+        if (parent == nullptr) {
+            break;
+        }
+        w = parent;
+    }
+    return w != nullptr ? w->hwnd : nullptr;
+}
+
+const WindowClass* Desktop::FindClass(const std::string& name) const {
+    const std::string wanted = Upper(name);
+    for (const auto& cls : m_classes) {
+        if (Upper(cls.name) == wanted) {
+            return &cls;
+        }
+    }
+    return nullptr;
+}
+
+Menu* Desktop::FindMenu(HMENU menu) {
+    auto it = m_menus.find(HandleValue(menu));
+    return it == m_menus.end() ? nullptr : &it->second;
+}
+
+HMENU Desktop::AddMenu(Menu menu) {
+    std::uintptr_t value = NewHandleValue();
+    m_menus.emplace(value, std::move(menu));
+    return HandleFrom<HMENU>(value);
+}
+
+GdiObject* Desktop::FindObject(const void* handle) {
+    auto it = m_objects.find(reinterpret_cast<std::uintptr_t>(handle));
+    return it == m_objects.end() ? nullptr : &it->second;
+}
+
+void* Desktop::AddObject(GdiObject object) {
+    std::uintptr_t value = NewHandleValue();
+    m_objects.emplace(value, std::move(object));
+    return reinterpret_cast<void*>(value);
+}
+
+void Desktop::ForgetObject(const void* handle) {
+    m_objects.erase(reinterpret_cast<std::uintptr_t>(handle));
+}
+
+void Desktop::Record(const std::string& text) {
+    machine::Current().Record(text);
+}
+
+bool MessageMatches(const MSG& msg, HWND filter, UINT filterMin, UINT filterMax) {
+    if (filter != nullptr && msg.hwnd != filter) {
+        return false;
+    }
+    if (filterMin == 0 && filterMax == 0) {
+        return true;
+    }
+    return msg.message >= filterMin && msg.message <= filterMax;
+}
+
+std::string Quote(const std::string& text) {
+    std::string out = "\"";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '"') {
+            out += "\\\"";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\\' && i + 1 < text.size() &&
+                   (text[i + 1] == '"' || text[i + 1] == 'n' || text[i + 1] == '\\')) {
+            out += "\\\\";
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+bool IsReported(const Window& window) {
+    return (window.style & WS_CHILD) == 0 && !window.bQuiet;
+}
+
+UINT ResourceNumberFromText(const std::string& text) {
+    std::string digits = !text.empty() && text[0] == '#' ? text.substr(1) : text;
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) {
+            return std::isdigit(static_cast<unsigned char>(c)) != 0;
+        })) {
+        return 0;
+    }
+    return static_cast<UINT>(std::stoul(digits));
+}
+
+} // namespace win32

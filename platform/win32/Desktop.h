@@ -1,0 +1,359 @@
+// The window system of one machine: its windows, classes, message queue, timers, focus,
+// menus, drawing objects, notification area and hooks. The user-interface calls of
+// winuser.h, wingdi.h and shellapi.h work on the current machine's desktop.
+//
+// One program thread runs at a time: messages, input and timers share one queue. When the
+// thread would block in GetMessage or WaitMessage, the desktop lets time pass up to a
+// budget a driver granted, then calls the driver's idle handler (driver.h).
+#pragma once
+
+#include "platform/win32/wingdi.h"
+#include "platform/win32/winuser.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace win32 {
+
+// Per-window state of a built-in control class.
+struct ControlState {
+    virtual ~ControlState() = default;
+};
+
+struct DialogState {
+    bool bEnded = false;
+    INT_PTR result = 0;
+    bool bModal = false;
+    bool bShownOnce = false;
+    HWND hwndDisabledOwner = nullptr; // the owner that the modal run disabled
+    HWND hwndSavedFocus = nullptr;
+    int baseUnitX = 0;
+    int baseUnitY = 0;
+};
+
+struct Window {
+    HWND hwnd = nullptr;
+    std::string className;
+    WNDPROC proc = nullptr;
+    HINSTANCE instance = nullptr;
+    HBRUSH background = nullptr;
+    UINT classStyle = 0;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    std::string text;
+    HWND parent = nullptr; // tree parent; null for a top-level window
+    HWND owner = nullptr;
+    UINT_PTR id = 0;
+    RECT rect{};       // in the parent's client coordinates; on the screen for top-level ones
+    RECT normalRect{}; // where a minimised window returns to
+    std::vector<HWND> children; // z-order, topmost first
+    LONG_PTR userData = 0;
+    std::map<int, LONG_PTR> extraLongs; // the class's extra bytes (dialog longs)
+    HICON bigIcon = nullptr;
+    HICON smallIcon = nullptr;
+    HMENU systemMenu = nullptr;
+    bool bNeedsPaint = false;
+    bool bNeedsErase = false;
+    bool bDestroying = false;
+    // Message boxes appear in the transcript as such, not as windows.
+    bool bQuiet = false;
+    std::unique_ptr<ControlState> control;
+    std::unique_ptr<DialogState> dialog;
+    // What the window's surface shows: the bitmap last blitted into it, or an icon drawn.
+    HBITMAP shownBitmap = nullptr;
+    UINT shownBitmapId = 0; // its resource number, kept should the bitmap be deleted
+    HICON shownIcon = nullptr;
+
+    bool IsChildStyle() const { return (style & WS_CHILD) != 0; }
+};
+
+struct WindowClass {
+    std::string name;
+    UINT style = 0;
+    WNDPROC proc = nullptr;
+    int cbWndExtra = 0;
+    HINSTANCE instance = nullptr;
+    HICON icon = nullptr;
+    HCURSOR cursor = nullptr;
+    HBRUSH background = nullptr;
+    bool bSystem = false;
+};
+
+struct Timer {
+    HWND hwnd;
+    UINT_PTR id;
+    UINT periodMs;
+    std::uint64_t dueMs;
+    TIMERPROC proc;
+    std::uint64_t order;
+};
+
+// A person's action, turned into a message when the thread looks for one.
+struct InputEvent {
+    enum class Kind { MouseMove, MouseButton, Key, Char, Tray, MenuChoose, MenuDismiss, ComboPick };
+    Kind kind;
+    POINT pt{};
+    UINT message = 0; // the mouse message; for the tray, the mouse message the icon reports
+    UINT vk = 0;
+    bool bDown = false;
+    BYTE ch = 0;
+    HWND hwnd = nullptr;
+    UINT id = 0;
+    int index = -1;
+};
+
+// A message from outside the program's thread (a system broadcast), sent when the thread
+// next looks for messages.
+struct IncomingSend {
+    UINT message;
+    WPARAM wParam;
+    std::vector<std::uint8_t> data; // what the long parameter points to
+};
+
+struct MenuItem {
+    std::string text;
+    UINT id = 0;
+    UINT flags = 0; // MF_GRAYED, MF_DISABLED, MF_CHECKED, MF_SEPARATOR, MF_POPUP
+    HMENU popup = nullptr;
+};
+
+struct Menu {
+    std::vector<MenuItem> items;
+    UINT resourceId = 0; // of the menu resource it was loaded from, 0 when built by hand
+    bool bPopup = false;
+};
+
+struct GdiObject {
+    enum class Kind { Bitmap, Icon, Dc, Brush };
+    explicit GdiObject(Kind k) : kind(k) {}
+    Kind kind;
+    UINT resourceId = 0; // bitmaps and icons loaded from resources
+    WORD lang = 0;
+    bool bSystem = false; // the system's own icons and cursors
+    int width = 0;
+    int height = 0;
+    int bitsPerPixel = 0;
+    std::span<const std::uint8_t> bytes; // the whole resource file
+    HWND window = nullptr;               // a window's device context
+    HGDIOBJ selected = nullptr;          // bitmap selected into a memory device context
+    COLORREF color = 0;
+};
+
+struct TrayIcon {
+    HWND hwnd;
+    UINT id;
+    UINT flags;
+    UINT callbackMessage;
+    HICON icon;
+    std::string tip;
+};
+
+struct MessageBoxRecord {
+    HWND hwnd;
+    std::string caption;
+    std::string text;
+    UINT type;
+};
+
+struct MenuTracking {
+    HMENU menu;
+    HWND owner;
+    bool bDone = false;
+    UINT chosen = 0;
+};
+
+struct ShellLaunch {
+    std::string verb;
+    std::string file;
+    std::string parameters;
+    std::string directory;
+    int showCmd;
+};
+
+struct Hook {
+    HHOOK handle;
+    int type;
+    HOOKPROC proc;
+};
+
+// The fixed screen of the simulated PC and the metrics of its window frames.
+struct ScreenMetrics {
+    static constexpr int kWidth = 1024;
+    static constexpr int kHeight = 768;
+    static constexpr int kTaskbarHeight = 30;
+    static constexpr int kCaption = 18;
+    static constexpr int kDialogFrame = 3;
+    static constexpr int kSizingFrame = 4;
+    static constexpr int kBorder = 1;
+    static constexpr int kClientEdge = 2;
+    static constexpr int kIcon = 32;
+    static constexpr int kSmallIcon = 16;
+    static constexpr int kMinimizedWidth = 160;
+    static constexpr int kMinimizedHeight = 24;
+    static constexpr int kMinimizedPos = -32000;
+    // Where the notification area's icons sit, for the pointer of a tray click.
+    static constexpr POINT kTrayPoint{990, 753};
+};
+
+class Desktop {
+public:
+    Desktop();
+    ~Desktop();
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
+
+    // The desktop of the current machine; made on first use.
+    static Desktop& Current();
+    // Null when no machine is current (objects outliving their machine).
+    static Desktop* CurrentOrNull();
+
+    // Window, menu and drawing-object handles are never reused, across machines too.
+    static std::uintptr_t NewHandleValue();
+
+    Window* Find(HWND hwnd);
+    Window* FindLive(HWND hwnd); // also null while the window is being destroyed
+    Window& Add(std::unique_ptr<Window> window);
+    void Forget(HWND hwnd);
+    // The list a window sits in: its parent's children or the top-level windows.
+    std::vector<HWND>& SiblingList(const Window& window);
+    HWND RootOf(HWND hwnd);
+
+    const WindowClass* FindClass(const std::string& name) const;
+
+    Menu* FindMenu(HMENU menu);
+    HMENU AddMenu(Menu menu);
+    GdiObject* FindObject(const void* handle);
+    void* AddObject(GdiObject object);
+    void ForgetObject(const void* handle);
+
+    // The queue.
+    bool HasWork() const;
+    std::optional<std::uint64_t> NextTimerDue() const;
+    // Pumps nothing: takes the next message the thread would get, or false when none is
+    // ready now (incoming sends are delivered on the way).
+    bool Fetch(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove);
+    // Blocks the way the thread waits for a message: lets budgeted time pass or asks the
+    // idle handler, until there is work.
+    void WaitForWork();
+    // Moves the clock towards the time budget: to the next due timer or the budget's end.
+    // False when there is no budget left.
+    bool AdvanceTowardsBudget();
+
+    void Record(const std::string& text);
+
+    std::map<HWND, std::unique_ptr<Window>> m_windows;
+    std::vector<HWND> m_topLevel; // z-order, topmost first
+    std::vector<WindowClass> m_classes;
+    std::deque<MSG> m_posted;
+    std::deque<InputEvent> m_input;
+    std::deque<IncomingSend> m_incoming;
+    std::vector<Timer> m_timers;
+    std::uint64_t m_nTimerOrder = 0;
+    UINT_PTR m_nNextThreadTimerId = 0x7FF0;
+    bool m_bQuitPosted = false;
+    int m_nQuitCode = 0;
+
+    HWND m_hwndFocus = nullptr;
+    HWND m_hwndActive = nullptr;
+    HWND m_hwndCapture = nullptr;
+    POINT m_cursor{ScreenMetrics::kWidth / 2, ScreenMetrics::kHeight / 2};
+    std::uint8_t m_keyState[256] = {};
+    MSG m_lastMessage{};
+
+    std::map<std::uintptr_t, Menu> m_menus;
+    std::map<std::uintptr_t, GdiObject> m_objects;
+    std::vector<TrayIcon> m_tray;
+    std::vector<MessageBoxRecord> m_messageBoxes;
+    std::optional<MenuTracking> m_tracking;
+    std::vector<ShellLaunch> m_shellLaunches;
+    std::vector<std::string> m_debugStrings;
+    std::vector<Hook> m_hooks; // newest first
+    std::vector<HHOOK> m_runningHooks;
+
+    // Set by MessageBox: the next top-level window is a message box.
+    bool m_bNextWindowIsMessageBox = false;
+
+    std::function<void()> m_idleHandler;
+    std::optional<std::uint64_t> m_budgetEndMs;
+
+private:
+    void DeliverIncoming();
+    bool FetchPosted(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove);
+    bool FetchInput(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove);
+    bool FetchPaint(MSG* msg, HWND filter, UINT filterMin, UINT filterMax);
+    bool FetchTimer(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove);
+    bool TranslateInput(const InputEvent& event, MSG* msg);
+    void RegisterSystemClasses();
+};
+
+// ---- Helpers shared by the user-interface calls -------------------------------------------
+
+// Message filter test of GetMessage and PeekMessage.
+bool MessageMatches(const MSG& msg, HWND filter, UINT filterMin, UINT filterMax);
+// The screen rectangle of a window and the screen position of its client area's corner.
+RECT ScreenRectOf(const Window& window);
+POINT ClientOriginOf(const Window& window);
+// Frame widths around the client area for a style.
+RECT NonClientInsets(DWORD style, DWORD exStyle);
+// The work area: the screen above the taskbar.
+RECT WorkArea();
+// A window is shown when it and every ancestor have WS_VISIBLE.
+bool IsShown(HWND hwnd);
+// Marks a window (and, with allChildren, its descendants) for painting.
+void InvalidateTree(HWND hwnd, bool erase, bool allChildren);
+// The window under a screen point that takes mouse input: disabled children pass the input
+// to their parent, plain statics are transparent.
+HWND HitTest(POINT screen);
+// Moves, sizes, stacks, shows or hides a window and tells it (SetWindowPos's work).
+BOOL ApplyWindowPos(HWND hwnd, HWND insertAfter, const RECT& requested, UINT flags);
+// What DefWindowProc makes of WM_WINDOWPOSCHANGED: WM_MOVE and WM_SIZE.
+void NotifyMoveAndSize(HWND hwnd, const WINDOWPOS& pos);
+// After the active window was hidden, minimised or destroyed: activates the next one.
+void ActivateNextAfter(HWND leaving);
+// Runs a dialog's modal loop until EndDialog or its destruction.
+void RunModalLoop(HWND dialog);
+// Quoted text for the transcript, in the scenario syntax.
+std::string Quote(const std::string& text);
+// A window that the transcript reports: a top-level (or reparented pop-up) window that is
+// not a message box.
+bool IsReported(const Window& window);
+// Calls the newest hook of a type; it passes the call on with CallNextHookEx.
+LRESULT CallHookChain(int type, int code, WPARAM wParam, LPARAM lParam);
+// Sends to a window's procedure as SendMessage does, through the call hooks.
+LRESULT SendToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Registered procedures of the built-in classes.
+LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// A combo-box pick made by a person: drop down, choose, close up, notify.
+void PickComboItem(HWND combo, int index);
+// The template's text of an icon or bitmap static: its resource number.
+UINT ResourceNumberFromText(const std::string& text);
+
+template <class T> T* ControlOf(HWND hwnd) {
+    Window* w = Desktop::Current().Find(hwnd);
+    if (w == nullptr) {
+        return nullptr;
+    }
+    if (!w->control) {
+        w->control = std::make_unique<T>();
+    }
+    return dynamic_cast<T*>(w->control.get());
+}
+
+template <class H> std::uintptr_t HandleValue(H handle) {
+    return reinterpret_cast<std::uintptr_t>(handle);
+}
+template <class H> H HandleFrom(std::uintptr_t value) {
+    return reinterpret_cast<H>(value);
+}
+
+} // namespace win32

@@ -1,0 +1,371 @@
+// The desktop's queue: which message the thread gets next, and how it waits.
+//
+// The order is the one Windows keeps: messages sent from outside the thread are delivered
+// first, then posted messages, then input, then WM_QUIT, then painting, then timers.
+#include "platform/win32/Desktop.h"
+
+#include "platform/machine/Machine.h"
+#include "platform/win32/driver.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace win32 {
+
+namespace {
+
+constexpr LPARAM kKeyRepeatOne = 1;
+constexpr LPARAM kKeyContextAlt = LPARAM{1} << 29;
+constexpr LPARAM kKeyPreviousDown = LPARAM{1} << 30;
+constexpr LPARAM kKeyTransitionUp = LPARAM{1} << 31;
+constexpr std::uint8_t kKeyDownBit = 0x80;
+
+std::uint64_t Now() {
+    return machine::Current().NowMs();
+}
+
+bool PaintPending(Desktop& desk, HWND hwnd, HWND* found) {
+    Window* w = desk.Find(hwnd);
+    if (w == nullptr || (w->style & WS_VISIBLE) == 0) {
+        return false;
+    }
+    if (w->bNeedsPaint) {
+        *found = hwnd;
+        return true;
+    }
+    const std::vector<HWND> children = w->children;
+    for (HWND child : children) {
+        if (PaintPending(desk, child, found)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+HWND FirstWindowToPaint(Desktop& desk) {
+    const std::vector<HWND> top = desk.m_topLevel;
+    for (HWND hwnd : top) {
+        HWND found = nullptr;
+        if (PaintPending(desk, hwnd, &found)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+WPARAM MouseKeyFlags(const std::uint8_t* keys) {
+    WPARAM flags = 0;
+    if (keys[VK_LBUTTON] & kKeyDownBit) {
+        flags |= MK_LBUTTON;
+    }
+    if (keys[VK_RBUTTON] & kKeyDownBit) {
+        flags |= MK_RBUTTON;
+    }
+    if (keys[VK_SHIFT] & kKeyDownBit) {
+        flags |= MK_SHIFT;
+    }
+    if (keys[VK_CONTROL] & kKeyDownBit) {
+        flags |= MK_CONTROL;
+    }
+    return flags;
+}
+
+UINT ButtonKey(UINT message) {
+    return message == WM_RBUTTONDOWN || message == WM_RBUTTONUP ? VK_RBUTTON : VK_LBUTTON;
+}
+
+bool IsButtonDown(UINT message) {
+    return message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN;
+}
+
+} // namespace
+
+bool Desktop::HasWork() const {
+    auto& self = const_cast<Desktop&>(*this);
+    if (!m_incoming.empty() || !m_posted.empty() || !m_input.empty() || m_bQuitPosted) {
+        return true;
+    }
+    if (FirstWindowToPaint(self) != nullptr) {
+        return true;
+    }
+    auto next = NextTimerDue();
+    return next && *next <= Now();
+}
+
+std::optional<std::uint64_t> Desktop::NextTimerDue() const {
+    std::optional<std::uint64_t> next;
+    for (const Timer& t : m_timers) {
+        if (!next || t.dueMs < *next) {
+            next = t.dueMs;
+        }
+    }
+    return next;
+}
+
+bool Desktop::Fetch(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove) {
+    DeliverIncoming();
+    if (FetchPosted(msg, filter, filterMin, filterMax, remove)) {
+        return true;
+    }
+    if (FetchInput(msg, filter, filterMin, filterMax, remove)) {
+        return true;
+    }
+    if (m_bQuitPosted) {
+        MSG quit{nullptr, WM_QUIT, static_cast<WPARAM>(m_nQuitCode), 0, 0, m_cursor};
+        if (MessageMatches(quit, filter, filterMin, filterMax)) {
+            *msg = quit;
+            if (remove) {
+                m_bQuitPosted = false;
+            }
+            return true;
+        }
+    }
+    if (FetchPaint(msg, filter, filterMin, filterMax)) {
+        return true;
+    }
+    return FetchTimer(msg, filter, filterMin, filterMax, remove);
+}
+
+void Desktop::DeliverIncoming() {
+    while (!m_incoming.empty()) {
+        IncomingSend send = std::move(m_incoming.front());
+        m_incoming.pop_front();
+        const std::vector<HWND> targets = m_topLevel;
+        for (HWND hwnd : targets) {
+            if (FindLive(hwnd) != nullptr) {
+                SendToWindow(hwnd, send.message, send.wParam,
+                             reinterpret_cast<LPARAM>(send.data.data()));
+            }
+        }
+    }
+}
+
+bool Desktop::FetchPosted(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove) {
+    for (auto it = m_posted.begin(); it != m_posted.end(); ++it) {
+        if (MessageMatches(*it, filter, filterMin, filterMax)) {
+            *msg = *it;
+            if (remove) {
+                m_posted.erase(it);
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Desktop::FetchInput(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove) {
+    // An open pop-up menu takes all input itself (TrackPopupMenu).
+    if (m_tracking && !m_tracking->bDone) {
+        return false;
+    }
+    while (!m_input.empty()) {
+        InputEvent event = m_input.front();
+        m_input.pop_front();
+        MSG translated{};
+        if (!TranslateInput(event, &translated)) {
+            continue;
+        }
+        if (!remove || !MessageMatches(translated, filter, filterMin, filterMax)) {
+            // Keep it for a later look, ahead of anything posted since.
+            m_posted.push_front(translated);
+            return FetchPosted(msg, filter, filterMin, filterMax, remove);
+        }
+        *msg = translated;
+        return true;
+    }
+    return false;
+}
+
+bool Desktop::TranslateInput(const InputEvent& event, MSG* msg) {
+    *msg = MSG{};
+    msg->time = static_cast<DWORD>(Now());
+    switch (event.kind) {
+    case InputEvent::Kind::MouseMove:
+    case InputEvent::Kind::MouseButton: {
+        m_cursor = event.pt;
+        UINT message = event.kind == InputEvent::Kind::MouseMove ? WM_MOUSEMOVE : event.message;
+        if (event.kind == InputEvent::Kind::MouseButton) {
+            m_keyState[ButtonKey(message)] = event.bDown ? kKeyDownBit : 0;
+        }
+        HWND target = m_hwndCapture != nullptr ? m_hwndCapture : HitTest(event.pt);
+        if (target == nullptr) {
+            return false;
+        }
+        HWND root = RootOf(target);
+        Window* rootWindow = Find(root);
+        if (m_hwndCapture == nullptr && rootWindow != nullptr &&
+            (rootWindow->style & WS_DISABLED) != 0) {
+            return false; // a disabled window (the owner of a modal one) takes no mouse input
+        }
+        if (IsButtonDown(message) && root != m_hwndActive) {
+            SetActiveWindow(root);
+            if (FindLive(target) == nullptr) {
+                return false;
+            }
+        }
+        POINT client = event.pt;
+        ScreenToClient(target, &client);
+        msg->hwnd = target;
+        msg->message = message;
+        msg->wParam = MouseKeyFlags(m_keyState);
+        msg->lParam = MAKELPARAM(client.x, client.y);
+        msg->pt = event.pt;
+        return true;
+    }
+    case InputEvent::Kind::Key: {
+        m_keyState[event.vk & 0xFF] = event.bDown ? kKeyDownBit : 0;
+        HWND target = m_hwndFocus != nullptr ? m_hwndFocus : m_hwndActive;
+        if (target == nullptr) {
+            return false;
+        }
+        const bool alt = (m_keyState[VK_MENU] & kKeyDownBit) != 0 || event.vk == VK_MENU;
+        const bool system = alt || event.vk == VK_F10;
+        msg->hwnd = target;
+        msg->message =
+            event.bDown ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+        msg->wParam = event.vk;
+        msg->lParam = kKeyRepeatOne | (alt ? kKeyContextAlt : 0) |
+                      (event.bDown ? 0 : (kKeyPreviousDown | kKeyTransitionUp));
+        msg->pt = m_cursor;
+        return true;
+    }
+    case InputEvent::Kind::Char: {
+        HWND target = m_hwndFocus != nullptr ? m_hwndFocus : m_hwndActive;
+        if (target == nullptr) {
+            return false;
+        }
+        msg->hwnd = target;
+        msg->message = (m_keyState[VK_MENU] & kKeyDownBit) ? WM_SYSCHAR : WM_CHAR;
+        msg->wParam = event.ch;
+        msg->lParam = kKeyRepeatOne;
+        msg->pt = m_cursor;
+        return true;
+    }
+    case InputEvent::Kind::Tray: {
+        m_cursor = ScreenMetrics::kTrayPoint;
+        for (const TrayIcon& icon : m_tray) {
+            if (icon.hwnd == event.hwnd && icon.id == event.id) {
+                if ((icon.flags & 0x1) == 0 || FindLive(icon.hwnd) == nullptr) {
+                    return false; // no callback message was asked for
+                }
+                msg->hwnd = icon.hwnd;
+                msg->message = icon.callbackMessage;
+                msg->wParam = icon.id;
+                msg->lParam = static_cast<LPARAM>(event.message);
+                msg->pt = m_cursor;
+                return true;
+            }
+        }
+        return false;
+    }
+    case InputEvent::Kind::ComboPick:
+        PickComboItem(event.hwnd, event.index);
+        return false;
+    case InputEvent::Kind::MenuChoose:
+    case InputEvent::Kind::MenuDismiss:
+        return false; // no menu is open any more
+    }
+    return false;
+}
+
+bool Desktop::FetchPaint(MSG* msg, HWND filter, UINT filterMin, UINT filterMax) {
+    HWND hwnd = FirstWindowToPaint(*this);
+    if (hwnd == nullptr) {
+        return false;
+    }
+    MSG paint{hwnd, WM_PAINT, 0, 0, static_cast<DWORD>(Now()), m_cursor};
+    if (!MessageMatches(paint, filter, filterMin, filterMax)) {
+        return false;
+    }
+    *msg = paint;
+    return true;
+}
+
+bool Desktop::FetchTimer(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove) {
+    const std::uint64_t now = Now();
+    Timer* due = nullptr;
+    for (Timer& t : m_timers) {
+        if (t.dueMs > now) {
+            continue;
+        }
+        MSG candidate{t.hwnd, WM_TIMER, t.id, 0, 0, {}};
+        if (!MessageMatches(candidate, filter, filterMin, filterMax)) {
+            continue;
+        }
+        if (due == nullptr || t.dueMs < due->dueMs ||
+            (t.dueMs == due->dueMs && t.order < due->order)) {
+            due = &t;
+        }
+    }
+    if (due == nullptr) {
+        return false;
+    }
+    *msg = MSG{
+        due->hwnd, WM_TIMER, due->id, reinterpret_cast<LPARAM>(due->proc), static_cast<DWORD>(now),
+        m_cursor};
+    if (remove) {
+        due->dueMs = now + due->periodMs;
+    }
+    return true;
+}
+
+bool Desktop::AdvanceTowardsBudget() {
+    if (!m_budgetEndMs) {
+        return false;
+    }
+    auto& m = machine::Current();
+    const std::uint64_t now = m.NowMs();
+    const std::uint64_t end = *m_budgetEndMs;
+    if (now >= end) {
+        m_budgetEndMs.reset();
+        return false;
+    }
+    auto next = NextTimerDue();
+    const std::uint64_t target = next ? std::clamp(*next, now, end) : end;
+    if (!m.RunNextDeferred(target) && target > now) {
+        m.GetClock().Advance(target - now);
+    }
+    if (m.NowMs() >= end) {
+        m_budgetEndMs.reset();
+    }
+    return true;
+}
+
+void Desktop::WaitForWork() {
+    auto& m = machine::Current();
+    for (;;) {
+        if (HasWork()) {
+            return;
+        }
+        if (m.RunNextDeferred(m.NowMs())) {
+            continue; // a device finished work that was due
+        }
+        if (AdvanceTowardsBudget()) {
+            continue;
+        }
+        if (m_idleHandler) {
+            auto handler = m_idleHandler; // it may replace itself
+            handler();
+            if (HasWork() || m_budgetEndMs ||
+                m.GetClock().GetMode() == machine::Clock::Mode::Real) {
+                continue;
+            }
+            throw driver::Stalled("the program waits for a message and its driver gave none");
+        }
+        // No driver: waiting moves the clock to whatever comes next.
+        auto next = NextTimerDue();
+        const std::uint64_t limit = next ? *next : std::numeric_limits<std::uint64_t>::max();
+        if (m.RunNextDeferred(limit)) {
+            continue;
+        }
+        if (next) {
+            if (*next > m.NowMs()) {
+                m.GetClock().Advance(*next - m.NowMs());
+            }
+            continue;
+        }
+        throw driver::Stalled("the program waits for a message that nothing will send");
+    }
+}
+
+} // namespace win32

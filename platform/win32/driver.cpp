@@ -1,0 +1,412 @@
+#include "platform/win32/driver.h"
+
+#include "platform/machine/Machine.h"
+#include "platform/win32/Desktop.h"
+
+#include <algorithm>
+
+namespace win32::driver {
+
+namespace {
+
+// How finely HoverBackground searches the client area for a bare spot, in pixels.
+constexpr int kBackgroundSearchStep = 2;
+
+void Queue(InputEvent event) {
+    Desktop::Current().m_input.push_back(event);
+}
+
+InputEvent Event(InputEvent::Kind kind) {
+    InputEvent event{};
+    event.kind = kind;
+    return event;
+}
+
+MenuItemInfo InfoOf(const MenuItem& item) {
+    return MenuItemInfo{item.id, item.text, (item.flags & (MF_GRAYED | MF_DISABLED)) != 0,
+                        (item.flags & MF_SEPARATOR) != 0, item.popup != nullptr};
+}
+
+const MenuItem* FindCommand(Desktop& desk, HMENU handle, UINT id) {
+    Menu* menu = desk.FindMenu(handle);
+    if (menu == nullptr) {
+        return nullptr;
+    }
+    for (const MenuItem& item : menu->items) {
+        if (item.popup != nullptr) {
+            if (const MenuItem* inner = FindCommand(desk, item.popup, id)) {
+                return inner;
+            }
+        } else if ((item.flags & MF_SEPARATOR) == 0 && item.id == id) {
+            return &item;
+        }
+    }
+    return nullptr;
+}
+
+bool Fail(std::string* why, std::string reason) {
+    if (why != nullptr) {
+        *why = std::move(reason);
+    }
+    return false;
+}
+
+// The standard items follow the window's state, as Windows updates them when the menu opens.
+void RefreshSystemMenu(HWND hwnd, HMENU menu) {
+    const LONG style = GetWindowLongA(hwnd, GWL_STYLE);
+    const bool minimized = (style & WS_MINIMIZE) != 0;
+    const bool maximized = (style & WS_MAXIMIZE) != 0;
+    auto set = [menu](UINT id, bool enabled) {
+        EnableMenuItem(menu, id, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+    };
+    set(SC_RESTORE, minimized || maximized);
+    set(SC_MOVE, !maximized);
+    set(SC_SIZE, (style & WS_THICKFRAME) != 0 && !minimized && !maximized);
+    set(SC_MINIMIZE, (style & WS_MINIMIZEBOX) != 0 && !minimized);
+    set(SC_MAXIMIZE, (style & WS_MAXIMIZEBOX) != 0 && !maximized);
+}
+
+} // namespace
+
+void SetIdleHandler(IdleHandler handler) {
+    Desktop::Current().m_idleHandler = std::move(handler);
+}
+
+ScopedIdleHandler::ScopedIdleHandler(IdleHandler handler)
+    : m_previous(Desktop::Current().m_idleHandler) {
+    Desktop::Current().m_idleHandler = std::move(handler);
+}
+
+ScopedIdleHandler::~ScopedIdleHandler() {
+    if (Desktop* desk = Desktop::CurrentOrNull()) {
+        desk->m_idleHandler = std::move(m_previous);
+    }
+}
+
+void LetTimePass(std::uint64_t ms) {
+    auto& desk = Desktop::Current();
+    const std::uint64_t end = machine::Current().NowMs() + ms;
+    desk.m_budgetEndMs = desk.m_budgetEndMs ? std::max(*desk.m_budgetEndMs, end) : end;
+}
+
+bool RunUntilIdle() {
+    auto& desk = Desktop::Current();
+    auto& m = machine::Current();
+    bool quit = false;
+    for (;;) {
+        MSG msg;
+        if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                quit = true;
+                continue;
+            }
+            HWND active = desk.m_hwndActive;
+            Window* a = desk.FindLive(active);
+            if (a != nullptr && a->dialog && IsDialogMessageA(active, &msg)) {
+                continue;
+            }
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+            continue;
+        }
+        if (m.RunNextDeferred(m.NowMs()) || desk.AdvanceTowardsBudget()) {
+            continue;
+        }
+        return !quit;
+    }
+}
+
+bool RunFor(std::uint64_t ms) {
+    LetTimePass(ms);
+    return RunUntilIdle();
+}
+
+bool IsIdle() {
+    auto& desk = Desktop::Current();
+    return !desk.HasWork() && !desk.m_budgetEndMs;
+}
+
+std::optional<std::uint64_t> NextTimerDueMs() {
+    return Desktop::Current().NextTimerDue();
+}
+
+void MoveMouse(POINT screen) {
+    InputEvent event = Event(InputEvent::Kind::MouseMove);
+    event.pt = screen;
+    Queue(event);
+}
+
+void MouseButton(UINT message, POINT screen) {
+    InputEvent event = Event(InputEvent::Kind::MouseButton);
+    event.pt = screen;
+    event.message = message;
+    event.bDown = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN;
+    Queue(event);
+}
+
+POINT CenterOf(HWND hwnd) {
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+void Hover(HWND hwnd) {
+    MoveMouse(CenterOf(hwnd));
+}
+
+bool HoverBackground(HWND dialog) {
+    RECT client{};
+    if (!GetClientRect(dialog, &client)) {
+        return false;
+    }
+    for (int y = 0; y < client.bottom; y += kBackgroundSearchStep) {
+        for (int x = 0; x < client.right; x += kBackgroundSearchStep) {
+            POINT p{x, y};
+            ClientToScreen(dialog, &p);
+            if (HitTest(p) == dialog) {
+                MoveMouse(p);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void Click(HWND hwnd) {
+    const POINT p = CenterOf(hwnd);
+    MoveMouse(p);
+    MouseButton(WM_LBUTTONDOWN, p);
+    MouseButton(WM_LBUTTONUP, p);
+}
+
+void PressLeftButton(HWND hwnd) {
+    const POINT p = CenterOf(hwnd);
+    MoveMouse(p);
+    MouseButton(WM_LBUTTONDOWN, p);
+}
+
+void ReleaseLeftButton(HWND hwnd) {
+    MouseButton(WM_LBUTTONUP, CenterOf(hwnd));
+}
+
+void KeyDown(UINT vk) {
+    InputEvent event = Event(InputEvent::Kind::Key);
+    event.vk = vk;
+    event.bDown = true;
+    Queue(event);
+}
+
+void KeyUp(UINT vk) {
+    InputEvent event = Event(InputEvent::Kind::Key);
+    event.vk = vk;
+    event.bDown = false;
+    Queue(event);
+}
+
+void PressKey(UINT vk, unsigned modifiers) {
+    const std::pair<unsigned, UINT> keys[] = {
+        {kControl, VK_CONTROL}, {kShift, VK_SHIFT}, {kAlt, VK_MENU}};
+    for (const auto& [flag, key] : keys) {
+        if ((modifiers & flag) != 0) {
+            KeyDown(key);
+        }
+    }
+    KeyDown(vk);
+    KeyUp(vk);
+    for (auto it = std::rbegin(keys); it != std::rend(keys); ++it) {
+        if ((modifiers & it->first) != 0) {
+            KeyUp(it->second);
+        }
+    }
+}
+
+void TypeChars(std::string_view bytes) {
+    for (char c : bytes) {
+        InputEvent event = Event(InputEvent::Kind::Char);
+        event.ch = static_cast<BYTE>(c);
+        Queue(event);
+    }
+}
+
+void Type(HWND edit, std::string_view bytes) {
+    Click(edit);
+    PressKey(VK_HOME);
+    PressKey(VK_END, kShift);
+    TypeChars(bytes);
+}
+
+void PickComboItem(HWND combo, int index) {
+    MoveMouse(CenterOf(combo));
+    InputEvent event = Event(InputEvent::Kind::ComboPick);
+    event.hwnd = combo;
+    event.index = index;
+    Queue(event);
+}
+
+bool ClickTrayIcon(HWND hwnd, UINT id, TrayAction action) {
+    auto& desk = Desktop::Current();
+    const bool present =
+        std::any_of(desk.m_tray.begin(), desk.m_tray.end(),
+                    [&](const TrayIcon& i) { return i.hwnd == hwnd && i.id == id; });
+    if (!present) {
+        return false;
+    }
+    std::vector<UINT> messages;
+    switch (action) {
+    case TrayAction::LeftClick:
+        messages = {WM_LBUTTONDOWN, WM_LBUTTONUP};
+        break;
+    case TrayAction::RightClick:
+        messages = {WM_RBUTTONDOWN, WM_RBUTTONUP};
+        break;
+    case TrayAction::DoubleClick:
+        messages = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP};
+        break;
+    }
+    for (UINT message : messages) {
+        InputEvent event = Event(InputEvent::Kind::Tray);
+        event.hwnd = hwnd;
+        event.id = id;
+        event.message = message;
+        Queue(event);
+    }
+    return true;
+}
+
+bool ChooseMenuItem(UINT id, std::string* why) {
+    auto& desk = Desktop::Current();
+    if (!desk.m_tracking || desk.m_tracking->bDone) {
+        return Fail(why, "no pop-up menu is open");
+    }
+    const MenuItem* item = FindCommand(desk, desk.m_tracking->menu, id);
+    if (item == nullptr) {
+        return Fail(why, "the open menu has no item " + std::to_string(id));
+    }
+    if ((item->flags & (MF_GRAYED | MF_DISABLED)) != 0) {
+        return Fail(why, "menu item " + std::to_string(id) + " is greyed");
+    }
+    InputEvent event = Event(InputEvent::Kind::MenuChoose);
+    event.id = id;
+    Queue(event);
+    return true;
+}
+
+bool DismissMenu(std::string* why) {
+    auto& desk = Desktop::Current();
+    if (!desk.m_tracking || desk.m_tracking->bDone) {
+        return Fail(why, "no pop-up menu is open");
+    }
+    Queue(Event(InputEvent::Kind::MenuDismiss));
+    return true;
+}
+
+bool SystemCommand(HWND hwnd, UINT command, std::string* why) {
+    auto& desk = Desktop::Current();
+    Window* w = desk.FindLive(hwnd);
+    if (w == nullptr || (w->style & WS_SYSMENU) == 0) {
+        return Fail(why, "the window has no system menu");
+    }
+    if ((w->style & WS_DISABLED) != 0) {
+        return Fail(why, "the window is disabled");
+    }
+    HMENU menu = GetSystemMenu(hwnd, FALSE);
+    RefreshSystemMenu(hwnd, menu);
+    const MenuItem* item = FindCommand(desk, menu, command);
+    if (item == nullptr) {
+        return Fail(why, "the system menu has no item " + std::to_string(command));
+    }
+    if ((item->flags & (MF_GRAYED | MF_DISABLED)) != 0) {
+        return Fail(why, "system menu item " + std::to_string(command) + " is greyed");
+    }
+    PostMessageA(hwnd, WM_SYSCOMMAND, command, 0);
+    return true;
+}
+
+std::vector<HWND> TopLevelWindows() {
+    auto& desk = Desktop::Current();
+    std::vector<HWND> out;
+    for (HWND hwnd : desk.m_topLevel) {
+        if (desk.FindLive(hwnd) != nullptr) {
+            out.push_back(hwnd);
+        }
+    }
+    return out;
+}
+
+std::vector<MessageBoxInfo> MessageBoxes() {
+    std::vector<MessageBoxInfo> out;
+    for (const auto& box : Desktop::Current().m_messageBoxes) {
+        if (box.hwnd != nullptr) {
+            out.push_back(MessageBoxInfo{box.hwnd, box.caption, box.text, box.type});
+        }
+    }
+    return out;
+}
+
+std::vector<MenuItemInfo> MenuItems(HMENU menu) {
+    std::vector<MenuItemInfo> out;
+    if (Menu* m = Desktop::Current().FindMenu(menu)) {
+        for (const MenuItem& item : m->items) {
+            out.push_back(InfoOf(item));
+        }
+    }
+    return out;
+}
+
+std::optional<OpenMenuInfo> OpenMenu() {
+    auto& desk = Desktop::Current();
+    if (!desk.m_tracking || desk.m_tracking->bDone) {
+        return std::nullopt;
+    }
+    Menu* m = desk.FindMenu(desk.m_tracking->menu);
+    return OpenMenuInfo{desk.m_tracking->menu, desk.m_tracking->owner,
+                        m != nullptr ? m->resourceId : 0, MenuItems(desk.m_tracking->menu)};
+}
+
+std::vector<TrayIconInfo> TrayIcons() {
+    std::vector<TrayIconInfo> out;
+    for (const auto& icon : Desktop::Current().m_tray) {
+        out.push_back(TrayIconInfo{icon.hwnd, icon.id, icon.callbackMessage, icon.icon, icon.tip});
+    }
+    return out;
+}
+
+HBITMAP ShownBitmap(HWND hwnd) {
+    Window* w = Desktop::Current().FindLive(hwnd);
+    return w != nullptr ? w->shownBitmap : nullptr;
+}
+
+UINT ShownBitmapResourceId(HWND hwnd) {
+    Window* w = Desktop::Current().FindLive(hwnd);
+    return w != nullptr ? w->shownBitmapId : 0;
+}
+
+UINT BitmapResourceId(HBITMAP bitmap) {
+    GdiObject* o = Desktop::Current().FindObject(bitmap);
+    return o != nullptr && o->kind == GdiObject::Kind::Bitmap ? o->resourceId : 0;
+}
+
+UINT IconResourceId(HICON icon) {
+    GdiObject* o = Desktop::Current().FindObject(icon);
+    return o != nullptr && o->kind == GdiObject::Kind::Icon ? o->resourceId : 0;
+}
+
+UINT MenuResourceId(HMENU menu) {
+    Menu* m = Desktop::Current().FindMenu(menu);
+    return m != nullptr ? m->resourceId : 0;
+}
+
+std::vector<ShellLaunchInfo> ShellLaunches() {
+    std::vector<ShellLaunchInfo> out;
+    for (const auto& launch : Desktop::Current().m_shellLaunches) {
+        out.push_back(
+            ShellLaunchInfo{launch.verb, launch.file, launch.parameters, launch.directory});
+    }
+    return out;
+}
+
+std::vector<std::string> DebugStrings() {
+    return Desktop::Current().m_debugStrings;
+}
+
+} // namespace win32::driver

@@ -1,0 +1,156 @@
+// The keyboard focus and the active window. There is one thread, so the active window is
+// also the foreground window.
+#include "platform/win32/Desktop.h"
+
+#include <algorithm>
+
+using win32::Desktop;
+using win32::Window;
+
+namespace {
+
+bool DisabledOnTheWay(Desktop& desk, HWND hwnd) {
+    for (Window* w = desk.FindLive(hwnd); w != nullptr; w = desk.FindLive(w->parent)) {
+        if ((w->style & WS_DISABLED) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+WPARAM ActivateParam(Desktop& desk, WORD state, HWND hwnd) {
+    Window* w = desk.FindLive(hwnd);
+    const bool minimized = w != nullptr && (w->style & WS_MINIMIZE) != 0;
+    return MAKEWPARAM(state, minimized ? 1 : 0);
+}
+
+} // namespace
+
+namespace win32 {
+
+void ActivateNextAfter(HWND leaving) {
+    auto& desk = Desktop::Current();
+    if (desk.m_hwndActive != leaving) {
+        return;
+    }
+    auto candidate = [&](HWND hwnd) {
+        Window* w = desk.FindLive(hwnd);
+        return hwnd != leaving && w != nullptr && w->owner != leaving &&
+               (w->style & (WS_VISIBLE | WS_DISABLED | WS_MINIMIZE)) == WS_VISIBLE;
+    };
+    HWND next = nullptr;
+    if (Window* w = desk.Find(leaving); w != nullptr && candidate(w->owner)) {
+        next = w->owner;
+    } else {
+        auto it = std::find_if(desk.m_topLevel.begin(), desk.m_topLevel.end(), candidate);
+        next = it != desk.m_topLevel.end() ? *it : nullptr;
+    }
+    if (next != nullptr) {
+        SetActiveWindow(next);
+        return;
+    }
+    desk.m_hwndActive = nullptr;
+    if (desk.Find(leaving) != nullptr) {
+        SendToWindow(leaving, WM_ACTIVATE, ActivateParam(desk, WA_INACTIVE, leaving), 0);
+    }
+    SetFocus(nullptr);
+}
+
+} // namespace win32
+
+HWND SetActiveWindow(HWND hwnd) {
+    auto& desk = Desktop::Current();
+    HWND old = desk.m_hwndActive;
+    if (hwnd != nullptr) {
+        hwnd = desk.RootOf(hwnd);
+        if (desk.FindLive(hwnd) == nullptr) {
+            return nullptr;
+        }
+    }
+    if (hwnd == old) {
+        return old;
+    }
+    // Another window taking over ends an open pop-up menu.
+    if (desk.m_tracking && !desk.m_tracking->bDone && desk.m_tracking->owner != hwnd) {
+        desk.m_tracking->bDone = true;
+        desk.m_tracking->chosen = 0;
+    }
+    desk.m_hwndActive = hwnd;
+    if (Window* w = desk.FindLive(hwnd);
+        w != nullptr && !desk.m_topLevel.empty() && desk.m_topLevel.front() != hwnd) {
+        auto& list = desk.m_topLevel;
+        list.erase(std::remove(list.begin(), list.end(), hwnd), list.end());
+        list.insert(list.begin(), hwnd);
+    }
+    if (old != nullptr && desk.Find(old) != nullptr) {
+        win32::SendToWindow(old, WM_ACTIVATE, ActivateParam(desk, WA_INACTIVE, old),
+                            reinterpret_cast<LPARAM>(hwnd));
+    }
+    if (hwnd == nullptr) {
+        SetFocus(nullptr);
+        return old;
+    }
+    if (desk.m_hwndActive == hwnd && desk.FindLive(hwnd) != nullptr) {
+        win32::SendToWindow(hwnd, WM_ACTIVATE, ActivateParam(desk, WA_ACTIVE, hwnd),
+                            reinterpret_cast<LPARAM>(old));
+    }
+    return old;
+}
+
+HWND GetActiveWindow() {
+    return Desktop::Current().m_hwndActive;
+}
+
+BOOL SetForegroundWindow(HWND hwnd) {
+    auto& desk = Desktop::Current();
+    if (desk.FindLive(hwnd) == nullptr) {
+        return FALSE;
+    }
+    SetActiveWindow(hwnd);
+    return TRUE;
+}
+
+HWND GetForegroundWindow() {
+    return Desktop::Current().m_hwndActive;
+}
+
+HWND SetFocus(HWND hwnd) {
+    auto& desk = Desktop::Current();
+    HWND old = desk.m_hwndFocus;
+    if (hwnd == nullptr) {
+        desk.m_hwndFocus = nullptr;
+        if (old != nullptr && desk.Find(old) != nullptr) {
+            win32::SendToWindow(old, WM_KILLFOCUS, 0, 0);
+        }
+        return old;
+    }
+    if (desk.FindLive(hwnd) == nullptr || DisabledOnTheWay(desk, hwnd)) {
+        return nullptr;
+    }
+    if (hwnd == old) {
+        return old;
+    }
+    HWND root = desk.RootOf(hwnd);
+    if (root != desk.m_hwndActive) {
+        SetActiveWindow(root);
+        if (desk.FindLive(hwnd) == nullptr) {
+            return nullptr;
+        }
+        if (desk.m_hwndFocus == hwnd) {
+            return old;
+        }
+    }
+    HWND previous = desk.m_hwndFocus;
+    desk.m_hwndFocus = hwnd;
+    if (previous != nullptr && desk.Find(previous) != nullptr) {
+        win32::SendToWindow(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+    }
+    if (desk.m_hwndFocus == hwnd && desk.FindLive(hwnd) != nullptr) {
+        win32::SendToWindow(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
+    }
+    return previous;
+}
+
+HWND GetFocus() {
+    return Desktop::Current().m_hwndFocus;
+}

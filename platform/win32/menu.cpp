@@ -1,0 +1,365 @@
+// Menus: built by hand or loaded from resources, the system menu of a window, and pop-up
+// menus tracked in a modal menu loop that a driver chooses from (driver.h).
+#include "platform/win32/Desktop.h"
+
+#include "platform/win32/kernel.h"
+#include "platform/win32/restable.h"
+#include "platform/win32/winnls.h"
+
+#include <algorithm>
+#include <cstring>
+
+using win32::Desktop;
+using win32::Menu;
+using win32::MenuItem;
+
+namespace {
+
+constexpr UINT kNotFound = 0xFFFFFFFF;
+constexpr UINT kStateFlags = MF_GRAYED | MF_DISABLED | MF_CHECKED;
+
+struct Found {
+    Menu* menu;
+    std::size_t index;
+};
+
+// An item by position, or by command anywhere in the menu and its pop-ups.
+std::optional<Found> FindItem(Desktop& desk, HMENU handle, UINT item, UINT flags) {
+    Menu* menu = desk.FindMenu(handle);
+    if (menu == nullptr) {
+        return std::nullopt;
+    }
+    if ((flags & MF_BYPOSITION) != 0) {
+        if (item >= menu->items.size()) {
+            return std::nullopt;
+        }
+        return Found{menu, item};
+    }
+    for (std::size_t i = 0; i < menu->items.size(); ++i) {
+        const MenuItem& entry = menu->items[i];
+        if (entry.popup != nullptr) {
+            if (auto inner = FindItem(desk, entry.popup, item, flags)) {
+                return inner;
+            }
+        } else if ((entry.flags & MF_SEPARATOR) == 0 && entry.id == item) {
+            return Found{menu, i};
+        }
+    }
+    return std::nullopt;
+}
+
+HMENU Build(Desktop& desk, const std::vector<win32::res::MenuItem>& items, UINT resourceId,
+            bool popup) {
+    Menu menu;
+    menu.resourceId = resourceId;
+    menu.bPopup = popup;
+    for (const auto& item : items) {
+        MenuItem entry;
+        entry.text = item.text;
+        entry.id = item.id;
+        entry.flags = item.flags & (kStateFlags | MF_SEPARATOR);
+        if ((item.flags & MF_POPUP) != 0 || !item.children.empty()) {
+            entry.flags |= MF_POPUP;
+            entry.popup = Build(desk, item.children, resourceId, true);
+        }
+        menu.items.push_back(std::move(entry));
+    }
+    return desk.AddMenu(std::move(menu));
+}
+
+MenuItem MakeItem(UINT flags, UINT_PTR idNewItem, LPCSTR text) {
+    MenuItem entry;
+    entry.flags = flags & (kStateFlags | MF_SEPARATOR | MF_POPUP);
+    if ((flags & MF_POPUP) != 0) {
+        entry.popup = win32::HandleFrom<HMENU>(idNewItem);
+    } else {
+        entry.id = static_cast<UINT>(idNewItem);
+    }
+    if ((flags & MF_SEPARATOR) == 0 && text != nullptr) {
+        entry.text = text;
+    }
+    return entry;
+}
+
+// What a person can do while a pop-up menu is open: choose, dismiss with Escape or with a
+// click elsewhere. Other input is dropped, as the menu holds the keyboard and mouse.
+void ApplyMenuInput(Desktop& desk, const win32::InputEvent& event) {
+    auto& tracking = *desk.m_tracking;
+    switch (event.kind) {
+    case win32::InputEvent::Kind::MenuChoose:
+        if (auto found = FindItem(desk, tracking.menu, event.id, MF_BYCOMMAND)) {
+            const MenuItem& item = found->menu->items[found->index];
+            if ((item.flags & (MF_GRAYED | MF_DISABLED)) == 0) {
+                tracking.chosen = item.id;
+                tracking.bDone = true;
+            }
+        }
+        break;
+    case win32::InputEvent::Kind::MenuDismiss:
+        tracking.bDone = true;
+        break;
+    case win32::InputEvent::Kind::Key:
+        if (event.bDown && event.vk == VK_ESCAPE) {
+            tracking.bDone = true;
+        }
+        break;
+    case win32::InputEvent::Kind::MouseButton:
+        if (event.bDown) {
+            tracking.bDone = true;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void AddSystemItem(Menu& menu, UINT id, const char* text, bool greyed) {
+    MenuItem item;
+    item.id = id;
+    item.text = text;
+    item.flags = greyed ? MF_GRAYED : 0;
+    menu.items.push_back(item);
+}
+
+} // namespace
+
+HMENU CreateMenu() {
+    return Desktop::Current().AddMenu(Menu{});
+}
+
+HMENU CreatePopupMenu() {
+    Menu menu;
+    menu.bPopup = true;
+    return Desktop::Current().AddMenu(std::move(menu));
+}
+
+HMENU LoadMenuA(HINSTANCE, LPCSTR menuName) {
+    if (menuName == nullptr || !IS_INTRESOURCE(menuName)) {
+        return nullptr;
+    }
+    const UINT id = LOWORD(reinterpret_cast<ULONG_PTR>(menuName));
+    const auto* resource = win32::res::FindMenu(id, GetThreadUILanguage());
+    if (resource == nullptr) {
+        SetLastError(1814); // the resource name was not found
+        return nullptr;
+    }
+    return Build(Desktop::Current(), resource->items, id, false);
+}
+
+BOOL DestroyMenu(HMENU menu) {
+    Desktop* desk = Desktop::CurrentOrNull();
+    if (desk == nullptr) {
+        return FALSE;
+    }
+    Menu* m = desk->FindMenu(menu);
+    if (m == nullptr) {
+        return FALSE;
+    }
+    const std::vector<MenuItem> items = m->items;
+    desk->m_menus.erase(win32::HandleValue(menu));
+    for (const MenuItem& item : items) {
+        if (item.popup != nullptr) {
+            DestroyMenu(item.popup);
+        }
+    }
+    return TRUE;
+}
+
+BOOL IsMenu(HMENU menu) {
+    return Desktop::Current().FindMenu(menu) != nullptr ? TRUE : FALSE;
+}
+
+HMENU GetSubMenu(HMENU menu, int pos) {
+    Menu* m = Desktop::Current().FindMenu(menu);
+    if (m == nullptr || pos < 0 || static_cast<std::size_t>(pos) >= m->items.size()) {
+        return nullptr;
+    }
+    return m->items[static_cast<std::size_t>(pos)].popup;
+}
+
+int GetMenuItemCount(HMENU menu) {
+    Menu* m = Desktop::Current().FindMenu(menu);
+    return m != nullptr ? static_cast<int>(m->items.size()) : -1;
+}
+
+UINT GetMenuItemID(HMENU menu, int pos) {
+    Menu* m = Desktop::Current().FindMenu(menu);
+    if (m == nullptr || pos < 0 || static_cast<std::size_t>(pos) >= m->items.size()) {
+        return kNotFound;
+    }
+    const MenuItem& item = m->items[static_cast<std::size_t>(pos)];
+    return item.popup != nullptr ? kNotFound : item.id;
+}
+
+int GetMenuStringA(HMENU menu, UINT item, LPSTR text, int maxCount, UINT flags) {
+    auto found = FindItem(Desktop::Current(), menu, item, flags);
+    if (!found) {
+        return 0;
+    }
+    const std::string& label = found->menu->items[found->index].text;
+    if (text == nullptr || maxCount <= 0) {
+        return static_cast<int>(label.size());
+    }
+    std::size_t n = std::min<std::size_t>(label.size(), static_cast<std::size_t>(maxCount - 1));
+    std::memcpy(text, label.data(), n);
+    text[n] = '\0';
+    return static_cast<int>(n);
+}
+
+UINT GetMenuState(HMENU menu, UINT item, UINT flags) {
+    auto& desk = Desktop::Current();
+    auto found = FindItem(desk, menu, item, flags);
+    if (!found) {
+        return kNotFound;
+    }
+    const MenuItem& entry = found->menu->items[found->index];
+    if (entry.popup != nullptr) {
+        Menu* popup = desk.FindMenu(entry.popup);
+        const UINT count = popup != nullptr ? static_cast<UINT>(popup->items.size()) : 0;
+        return (count << 8) | (entry.flags & 0xFF);
+    }
+    return entry.flags;
+}
+
+BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR idNewItem, LPCSTR newItem) {
+    Menu* m = Desktop::Current().FindMenu(menu);
+    if (m == nullptr) {
+        return FALSE;
+    }
+    m->items.push_back(MakeItem(flags, idNewItem, newItem));
+    return TRUE;
+}
+
+BOOL InsertMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR idNewItem, LPCSTR newItem) {
+    auto& desk = Desktop::Current();
+    Menu* m = desk.FindMenu(menu);
+    if (m == nullptr) {
+        return FALSE;
+    }
+    std::size_t at = m->items.size();
+    if ((flags & MF_BYPOSITION) != 0) {
+        at = std::min<std::size_t>(position, m->items.size());
+    } else if (auto found = FindItem(desk, menu, position, MF_BYCOMMAND)) {
+        m = found->menu;
+        at = found->index;
+    }
+    m->items.insert(m->items.begin() + static_cast<std::ptrdiff_t>(at),
+                    MakeItem(flags & ~MF_BYPOSITION, idNewItem, newItem));
+    return TRUE;
+}
+
+BOOL DeleteMenu(HMENU menu, UINT position, UINT flags) {
+    auto found = FindItem(Desktop::Current(), menu, position, flags);
+    if (!found) {
+        return FALSE;
+    }
+    HMENU popup = found->menu->items[found->index].popup;
+    found->menu->items.erase(found->menu->items.begin() +
+                             static_cast<std::ptrdiff_t>(found->index));
+    if (popup != nullptr) {
+        DestroyMenu(popup);
+    }
+    return TRUE;
+}
+
+UINT EnableMenuItem(HMENU menu, UINT idEnableItem, UINT enable) {
+    auto found = FindItem(Desktop::Current(), menu, idEnableItem, enable & MF_BYPOSITION);
+    if (!found) {
+        return kNotFound;
+    }
+    MenuItem& item = found->menu->items[found->index];
+    const UINT previous = item.flags & (MF_GRAYED | MF_DISABLED);
+    item.flags = (item.flags & ~(MF_GRAYED | MF_DISABLED)) | (enable & (MF_GRAYED | MF_DISABLED));
+    return previous;
+}
+
+DWORD CheckMenuItem(HMENU menu, UINT idCheckItem, UINT check) {
+    auto found = FindItem(Desktop::Current(), menu, idCheckItem, check & MF_BYPOSITION);
+    if (!found) {
+        return kNotFound;
+    }
+    MenuItem& item = found->menu->items[found->index];
+    const DWORD previous = item.flags & MF_CHECKED;
+    item.flags = (item.flags & ~MF_CHECKED) | (check & MF_CHECKED);
+    return previous;
+}
+
+HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
+    auto& desk = Desktop::Current();
+    win32::Window* w = desk.FindLive(hwnd);
+    if (w == nullptr || (w->style & WS_SYSMENU) == 0) {
+        return nullptr;
+    }
+    if (revert) {
+        if (w->systemMenu != nullptr) {
+            DestroyMenu(w->systemMenu);
+            w->systemMenu = nullptr;
+        }
+        return nullptr;
+    }
+    if (w->systemMenu == nullptr) {
+        Menu menu;
+        menu.bPopup = true;
+        const bool sizable = (w->style & WS_THICKFRAME) != 0;
+        AddSystemItem(menu, SC_RESTORE, "&Restore", true);
+        AddSystemItem(menu, SC_MOVE, "&Move", false);
+        AddSystemItem(menu, SC_SIZE, "&Size", !sizable);
+        AddSystemItem(menu, SC_MINIMIZE, "Mi&nimize", (w->style & WS_MINIMIZEBOX) == 0);
+        AddSystemItem(menu, SC_MAXIMIZE, "Ma&ximize", (w->style & WS_MAXIMIZEBOX) == 0);
+        MenuItem separator;
+        separator.flags = MF_SEPARATOR;
+        menu.items.push_back(separator);
+        AddSystemItem(menu, SC_CLOSE, "&Close\tAlt+F4", false);
+        w->systemMenu = desk.AddMenu(std::move(menu));
+    }
+    return w->systemMenu;
+}
+
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int, int, int, HWND owner, LPCRECT) {
+    auto& desk = Desktop::Current();
+    Menu* m = desk.FindMenu(menu);
+    if (m == nullptr || desk.FindLive(owner) == nullptr ||
+        (desk.m_tracking && !desk.m_tracking->bDone)) {
+        return FALSE;
+    }
+    desk.Record("menu open " + std::to_string(m->resourceId));
+    desk.m_tracking = win32::MenuTracking{menu, owner};
+    struct EndTracking {
+        Desktop& desk;
+        ~EndTracking() { desk.m_tracking.reset(); }
+    } end{desk};
+
+    win32::SendToWindow(owner, WM_ENTERMENULOOP, TRUE, 0);
+    win32::SendToWindow(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
+    while (desk.m_tracking && !desk.m_tracking->bDone) {
+        if (!desk.m_input.empty()) {
+            win32::InputEvent event = desk.m_input.front();
+            desk.m_input.pop_front();
+            ApplyMenuInput(desk, event);
+            continue;
+        }
+        // Other windows' posted messages, paints and timers go on while the menu is open.
+        MSG msg;
+        if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(msg.wParam));
+                break;
+            }
+            DispatchMessageA(&msg);
+            continue;
+        }
+        WaitMessage();
+    }
+    const UINT chosen = desk.m_tracking ? desk.m_tracking->chosen : 0;
+    if (desk.FindLive(owner) != nullptr) {
+        win32::SendToWindow(owner, WM_EXITMENULOOP, TRUE, 0);
+    }
+    desk.Record(chosen != 0 ? "menu choose " + std::to_string(chosen) : "menu dismissed");
+    if ((flags & TPM_RETURNCMD) != 0) {
+        return static_cast<BOOL>(chosen);
+    }
+    if (chosen != 0 && (flags & TPM_NONOTIFY) == 0) {
+        PostMessageA(owner, WM_COMMAND, chosen, 0);
+    }
+    return chosen != 0 ? TRUE : FALSE;
+}
