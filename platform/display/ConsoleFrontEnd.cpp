@@ -1,0 +1,70 @@
+#include "platform/display/ConsoleFrontEnd.h"
+
+#include "disk/CDiskChannel.h"
+#include "disk/CDiskDiscovery.h"
+#include "platform/machine/Machine.h"
+
+namespace display {
+
+namespace {
+
+const char* LockText(const DiskStatus& status) {
+    if (!status.hasPassword) {
+        return "no password";
+    }
+    return status.isLocked ? "locked" : "unlocked";
+}
+
+void ListControllerView(machine::Machine& m, std::ostream& out) {
+    out << "machine: Windows " << m.Os().name << ", language " << m.Lang().name << "\n";
+    for (const auto& disk : m.Disks()) {
+        out << "disk " << disk->Name() << ": serial " << disk->Serial() << ", " << disk->UnitCount()
+            << " unit(s), " << (disk->IsPlugged() ? "plugged" : "unplugged") << "\n";
+    }
+}
+
+void ListProgramView(std::ostream& out) {
+    CDiskChannel channel;
+    if (!channel.InitTransport()) {
+        out << "USB Flash Disk initialization fail !\n";
+        return;
+    }
+    CDiskDiscovery discovery(channel, DiscoveryRole::MainWindow);
+    const int disks = discovery.ScanForDisks();
+    out << "disks found: " << disks << "\n";
+    for (int i = 0; i < kDiskTableSize; ++i) {
+        const DiskSlot& slot = discovery.m_table[i];
+        if (!slot.IsUsed()) {
+            continue;
+        }
+        out << "  " << slot.driveLetters[0] << ":";
+        if (slot.driveLetters[1] != 0) {
+            out << " " << slot.driveLetters[1] << ":";
+        }
+        out << " \"" << slot.displayName.GetString() << "\" serial "
+            << CString(slot.unit0Id).Left(kSerialLength).GetString();
+        // Another disk: the units located for the previous one no longer apply.
+        ResetDiskUnits(channel.m_units, channel.Is9x());
+        discovery.m_strSerial = CString(slot.unit0Id).Left(kSerialLength);
+        if (discovery.ReadStatus(StatusForm::Full)) {
+            const DiskStatus& status = channel.m_status;
+            out << ": " << LockText(status) << ", wrong passwords " << status.failedAttempts
+                << ", hint \"" << status.hint.GetString() << "\"";
+        } else {
+            discovery.ReleaseDisk();
+            out << ": status unreadable";
+        }
+        out << "\n";
+    }
+    channel.ReleaseTransport();
+}
+
+} // namespace
+
+void ListDisks(machine::Machine& m, std::ostream& out) {
+    machine::ScopedCurrent current(m);
+    ListControllerView(m, out);
+    ListProgramView(out);
+}
+
+} // namespace display
