@@ -1,5 +1,7 @@
 #include "platform/mfc/CString.h"
 
+#include "platform/win32/codepage.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdarg>
@@ -120,22 +122,29 @@ CString CString::Right(int count) const {
     return Mid(GetLength() - count, count);
 }
 
-// Only ASCII letters fold: lead and trail bytes of double-byte characters stay as they are.
-CString& CString::MakeLower() {
-    for (char& c : m_str) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
+// Only ASCII letters fold. On the double-byte code pages (950, 936) a lead byte and its
+// trail byte stay as they are: a trail byte can be an ASCII letter.
+template <class Fold> static void FoldLetters(std::string& text, Fold fold) {
+    const UINT codePage = GetACP();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<BYTE>(text[i]);
+        if (IsDBCSLeadByteEx(codePage, byte) && i + 1 < text.size()) {
+            ++i;
+            continue;
         }
+        text[i] = fold(text[i]);
     }
+}
+
+CString& CString::MakeLower() {
+    FoldLetters(m_str,
+                [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
     return *this;
 }
 
 CString& CString::MakeUpper() {
-    for (char& c : m_str) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
+    FoldLetters(m_str,
+                [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
     return *this;
 }
 

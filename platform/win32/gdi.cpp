@@ -46,8 +46,10 @@ std::int32_t ReadI32(std::span<const std::uint8_t> b, std::size_t at) {
     return static_cast<std::int32_t>(win32::GetLe32(b.data() + at));
 }
 
+// Null also when no machine is current: objects may outlive their machine.
 GdiObject* ObjectOfKind(const void* handle, GdiObject::Kind kind) {
-    GdiObject* o = Desktop::Current().FindObject(handle);
+    Desktop* desk = Desktop::CurrentOrNull();
+    GdiObject* o = desk != nullptr ? desk->FindObject(handle) : nullptr;
     return o != nullptr && o->kind == kind ? o : nullptr;
 }
 
@@ -145,10 +147,7 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
 }
 
 BOOL EndPaint(HWND, const PAINTSTRUCT* paint) {
-    if (paint != nullptr && paint->hdc != nullptr) {
-        Desktop::Current().ForgetObject(paint->hdc);
-    }
-    return TRUE;
+    return paint != nullptr ? ReleaseDC(nullptr, paint->hdc) : FALSE;
 }
 
 HDC GetDC(HWND hwnd) {
@@ -281,12 +280,12 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
-    auto& desk = Desktop::Current();
-    GdiObject* o = desk.FindObject(object);
+    Desktop* desk = Desktop::CurrentOrNull();
+    GdiObject* o = desk != nullptr ? desk->FindObject(object) : nullptr;
     if (o == nullptr || o->kind == GdiObject::Kind::Dc || o->kind == GdiObject::Kind::Icon) {
         return FALSE;
     }
-    desk.ForgetObject(object);
+    desk->ForgetObject(object);
     return TRUE;
 }
 

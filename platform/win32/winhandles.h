@@ -9,6 +9,7 @@
 typedef std::intptr_t INT_PTR;
 typedef WORD ATOM;
 typedef DWORD COLORREF;
+typedef ULONG_PTR DWORD_PTR;
 
 #define OMBI_DECLARE_HANDLE(name)                                                                  \
     struct name##__ {                                                                              \

@@ -1,0 +1,67 @@
+#include "platform/mfc/CDialog.h"
+
+#include "platform/mfc/CWinApp.h"
+
+namespace {
+
+// Binds the dialog object for the length of a creation, also when it ends in an exception.
+class HookCreation {
+public:
+    explicit HookCreation(CWnd* wnd) { AfxHookWindowCreate(wnd); }
+    ~HookCreation() { AfxUnhookWindowCreate(); }
+    HookCreation(const HookCreation&) = delete;
+    HookCreation& operator=(const HookCreation&) = delete;
+};
+
+} // namespace
+
+CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
+    : m_nIDTemplate(nIDTemplate), m_pParentWnd(pParentWnd) {
+}
+
+INT_PTR CDialog::DoModal() {
+    HWND owner = m_pParentWnd != nullptr ? m_pParentWnd->m_hWnd : nullptr;
+    HookCreation hook(this);
+    return ::DialogBoxParamA(AfxGetResourceHandle(), MAKEINTRESOURCEA(m_nIDTemplate), owner,
+                             nullptr, 0);
+}
+
+BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd) {
+    m_nIDTemplate = nIDTemplate;
+    m_pParentWnd = pParentWnd;
+    HookCreation hook(this);
+    return ::CreateDialogParamA(AfxGetResourceHandle(), MAKEINTRESOURCEA(nIDTemplate),
+                                pParentWnd != nullptr ? pParentWnd->m_hWnd : nullptr, nullptr,
+                                0) != nullptr
+               ? TRUE
+               : FALSE;
+}
+
+BOOL CDialog::OnInitDialog() {
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+void CDialog::OnOK() {
+    if (!UpdateData(TRUE)) {
+        return;
+    }
+    EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
+
+void CDialog::EndDialog(int nResult) {
+    ::EndDialog(m_hWnd, nResult);
+}
+
+BOOL CDialog::HandleInitDialog(WPARAM, LPARAM) {
+    return OnInitDialog();
+}
+
+BEGIN_MESSAGE_MAP(CDialog, CWnd)
+ON_COMMAND(IDOK, OnOK)
+ON_COMMAND(IDCANCEL, OnCancel)
+END_MESSAGE_MAP()
