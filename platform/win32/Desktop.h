@@ -114,7 +114,9 @@ struct InputEvent {
 struct IncomingSend {
     UINT message;
     WPARAM wParam;
-    std::vector<std::uint8_t> data; // what the long parameter points to
+    std::vector<std::uint8_t> data; // what the long parameter points to, if anything
+    LPARAM lParam = 0;              // the long parameter when there is no data
+    HWND target = nullptr;          // null: every top-level window
 };
 
 struct MenuItem {

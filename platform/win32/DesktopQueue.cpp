@@ -130,11 +130,13 @@ void Desktop::DeliverIncoming() {
     while (!m_incoming.empty()) {
         IncomingSend send = std::move(m_incoming.front());
         m_incoming.pop_front();
-        const std::vector<HWND> targets = m_topLevel;
+        const LPARAM lParam =
+            send.data.empty() ? send.lParam : reinterpret_cast<LPARAM>(send.data.data());
+        const std::vector<HWND> targets =
+            send.target != nullptr ? std::vector<HWND>{send.target} : m_topLevel;
         for (HWND hwnd : targets) {
             if (FindLive(hwnd) != nullptr) {
-                SendToWindow(hwnd, send.message, send.wParam,
-                             reinterpret_cast<LPARAM>(send.data.data()));
+                SendToWindow(hwnd, send.message, send.wParam, lParam);
             }
         }
     }

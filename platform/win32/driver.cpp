@@ -322,6 +322,47 @@ bool SystemCommand(HWND hwnd, UINT command, std::string* why) {
     return true;
 }
 
+void SendFromOutside(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    IncomingSend send{message, wParam, {}};
+    send.lParam = lParam;
+    send.target = hwnd;
+    Desktop::Current().m_incoming.push_back(std::move(send));
+}
+
+void EndProcess() {
+    auto& desk = Desktop::Current();
+    for (HWND hwnd : desk.m_topLevel) {
+        if (Window* w = desk.Find(hwnd); w != nullptr && IsReported(*w)) {
+            desk.Record("window destroyed " + Quote(w->text));
+        }
+    }
+    for (const TrayIcon& icon : desk.m_tray) {
+        desk.Record("tray delete " + std::to_string(icon.id));
+    }
+    desk.m_windows.clear();
+    desk.m_topLevel.clear();
+    desk.m_posted.clear();
+    desk.m_input.clear();
+    desk.m_incoming.clear();
+    desk.m_timers.clear();
+    desk.m_tray.clear();
+    desk.m_hooks.clear();
+    desk.m_runningHooks.clear();
+    desk.m_messageBoxes.clear();
+    desk.m_tracking.reset();
+    desk.m_menus.clear();
+    desk.m_objects.clear();
+    desk.m_bQuitPosted = false;
+    desk.m_hwndFocus = nullptr;
+    desk.m_hwndActive = nullptr;
+    desk.m_hwndCapture = nullptr;
+    desk.m_budgetEndMs.reset();
+    auto& classes = desk.m_classes;
+    classes.erase(std::remove_if(classes.begin(), classes.end(),
+                                 [](const WindowClass& c) { return !c.bSystem; }),
+                  classes.end());
+}
+
 std::vector<HWND> TopLevelWindows() {
     auto& desk = Desktop::Current();
     std::vector<HWND> out;
@@ -394,6 +435,18 @@ UINT IconResourceId(HICON icon) {
 UINT MenuResourceId(HMENU menu) {
     Menu* m = Desktop::Current().FindMenu(menu);
     return m != nullptr ? m->resourceId : 0;
+}
+
+std::span<const std::uint8_t> BitmapBytes(HBITMAP bitmap) {
+    GdiObject* o = Desktop::Current().FindObject(bitmap);
+    return o != nullptr && o->kind == GdiObject::Kind::Bitmap ? o->bytes
+                                                              : std::span<const std::uint8_t>{};
+}
+
+std::span<const std::uint8_t> IconBytes(HICON icon) {
+    GdiObject* o = Desktop::Current().FindObject(icon);
+    return o != nullptr && o->kind == GdiObject::Kind::Icon ? o->bytes
+                                                            : std::span<const std::uint8_t>{};
 }
 
 std::vector<ShellLaunchInfo> ShellLaunches() {

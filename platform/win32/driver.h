@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -100,6 +101,16 @@ bool DismissMenu(std::string* why = nullptr);
 // appended). False, with the reason, when the window has no such enabled item.
 bool SystemCommand(HWND hwnd, UINT command, std::string* why = nullptr);
 
+// ---- Other programs and the system ---------------------------------------------------------
+
+// A message sent from another program (the PC-lock tool, a command from outside): it is
+// delivered as a sent message when the program's thread next looks for messages.
+void SendFromOutside(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// The program's process has ended: its windows, timers, queued messages, hooks, classes and
+// notification-area icons go, with no message to any of them. The transcript records the
+// windows and icons that went.
+void EndProcess();
+
 // ---- What the screen shows -----------------------------------------------------------------
 
 // Top-level windows, topmost first.
@@ -148,6 +159,11 @@ UINT ShownBitmapResourceId(HWND hwnd);
 UINT BitmapResourceId(HBITMAP bitmap);
 UINT IconResourceId(HICON icon);
 UINT MenuResourceId(HMENU menu);
+
+// The whole resource file (.bmp, .ico) behind a bitmap or an icon loaded from the program's
+// resources; empty for the system's own icons (their resource numbers name them).
+std::span<const std::uint8_t> BitmapBytes(HBITMAP bitmap);
+std::span<const std::uint8_t> IconBytes(HICON icon);
 
 struct ShellLaunchInfo {
     std::string verb;

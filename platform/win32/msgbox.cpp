@@ -189,7 +189,11 @@ public:
     OpenBox(Desktop& desk, win32::MessageBoxRecord record) : m_desk(desk) {
         m_desk.m_messageBoxes.push_back(std::move(record));
     }
-    ~OpenBox() { m_desk.m_messageBoxes.pop_back(); }
+    ~OpenBox() {
+        if (!m_desk.m_messageBoxes.empty()) {
+            m_desk.m_messageBoxes.pop_back();
+        }
+    }
     OpenBox(const OpenBox&) = delete;
     OpenBox& operator=(const OpenBox&) = delete;
 

@@ -1,5 +1,6 @@
 // Controls, the dialog keyboard, pop-up and system menus, the notification-area icon and the
 // transcript of windows, all driven the way a person would drive them.
+#include "platform/win32/debugapi.h"
 #include "platform/win32/driver.h"
 #include "platform/win32/restable.h"
 #include "platform/win32/shellapi.h"
@@ -413,6 +414,21 @@ TEST_F(ControlTest, DialogUnitsPlacementAndTheWindowTranscript) {
                              "window destroyed \"Ombi\""}) {
         EXPECT_TRUE(Transcribed(line)) << line;
     }
+}
+
+TEST_F(ControlTest, ShellStartsAndDebugStringsAreRecorded) {
+    const auto result = reinterpret_cast<std::uintptr_t>(
+        ShellExecuteA(nullptr, "open", "Kestrun.exe", "", "C:\\Ombi", SW_SHOWNORMAL));
+    EXPECT_GT(result, 32u);
+    OutputDebugStringA("return from systemtray");
+    auto launches = driver::ShellLaunches();
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0].verb, "open");
+    EXPECT_EQ(launches[0].file, "Kestrun.exe");
+    EXPECT_EQ(launches[0].directory, "C:\\Ombi");
+    EXPECT_EQ(driver::DebugStrings(), std::vector<std::string>{"return from systemtray"});
+    EXPECT_TRUE(Transcribed("shell open \"Kestrun.exe\" dir \"C:\\Ombi\""));
+    EXPECT_TRUE(Transcribed("debug \"return from systemtray\""));
 }
 
 TEST_F(ControlTest, MessageBoxIsTranscribedAndEscapeClosesAOneButtonBox) {

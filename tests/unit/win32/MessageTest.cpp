@@ -3,6 +3,7 @@
 // virtual clock, and device-change broadcasts with their records.
 #include "platform/win32/dbt.h"
 #include "platform/win32/driver.h"
+#include "platform/win32/shellapi.h"
 #include "platform/win32/winuser.h"
 
 #include "unit/win32/WindowTestSupport.h"
@@ -72,6 +73,47 @@ TEST_F(MessageTest, SentMessagesRunAtOncePostedOnesInQueueOrder) {
                                    {"b", WM_USER + 2, kSent | kWParam, 2},
                                    {"b", WM_USER + 3, kPosted | kWParam, 3},
                                });
+}
+
+TEST_F(MessageTest, MessagesFromOtherProgramsComeBeforePostedOnes) {
+    HWND a = Make();
+    MessageLog log({WM_USER + 1, WM_USER + 2});
+    log.Watch(a, "a");
+    PostMessageA(a, WM_USER + 1, 0, 0);
+    driver::SendFromOutside(a, WM_USER + 2, 0xA0AB, 0);
+    EXPECT_TRUE(log.Take().empty()); // nothing runs until the thread looks for messages
+    driver::RunUntilIdle();
+    ExpectSequence(log.Take(), {
+                                   {"a", WM_USER + 2, kSent | kWParam, 0xA0AB},
+                                   {"a", WM_USER + 1, kPosted},
+                               });
+}
+
+TEST_F(MessageTest, AnEndedProcessLeavesNoWindowTimerOrIcon) {
+    HWND a = Make();
+    int timerMessages = 0;
+    g_reactions[a] = [&](UINT message, WPARAM, LPARAM, LRESULT*) {
+        timerMessages += message == WM_TIMER;
+        return false;
+    };
+    SetTimer(a, 1, 100, nullptr);
+    PostMessageA(a, WM_USER, 0, 0);
+    NOTIFYICONDATAA nid{};
+    nid.cbSize = NOTIFYICONDATAA_V2_SIZE;
+    nid.hWnd = a;
+    nid.uID = 1023;
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_ADD, &nid));
+
+    driver::EndProcess();
+    EXPECT_FALSE(IsWindow(a));
+    EXPECT_TRUE(driver::TopLevelWindows().empty());
+    EXPECT_TRUE(driver::TrayIcons().empty());
+    EXPECT_TRUE(driver::RunFor(1000));
+    EXPECT_EQ(timerMessages, 0);
+    const auto& entries = m_machine.Log().Entries();
+    ASSERT_GE(entries.size(), 2u);
+    EXPECT_EQ(entries[entries.size() - 2].text, "window destroyed \"test\"");
+    EXPECT_EQ(entries.back().text, "tray delete 1023");
 }
 
 // A dialog's modal loop, and a message box's loop nested in it, keep dispatching the
