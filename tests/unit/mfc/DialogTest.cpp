@@ -272,6 +272,41 @@ TEST_F(DialogTest, MessageBoxIsOwnedByTheDialogAndComboPicksReachTheirHandler) {
     EXPECT_EQ(g_events, expected);
 }
 
+// A dialog whose start-up failed closes itself through a posted WM_CLOSE.
+class CClosingDlg : public CDialog {
+public:
+    CClosingDlg() : CDialog(kAboutTemplate) {}
+
+protected:
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        PostMessage(WM_CLOSE);
+        g_events.push_back("init");
+        return FALSE;
+    }
+    void OnCancel() override {
+        g_events.push_back("cancel");
+        CDialog::OnCancel();
+    }
+    afx_msg void OnClose() {
+        g_events.push_back("close");
+        CDialog::OnClose();
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CClosingDlg, CDialog)
+ON_WM_CLOSE()
+END_MESSAGE_MAP()
+
+TEST_F(DialogTest, CloseQueuedByOnInitDialogEndsTheRunWithCancel) {
+    CClosingDlg dlg;
+    IdleScript script({}); // ends before its thread ever waits
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    const std::vector<std::string> expected{"init", "close", "cancel"};
+    EXPECT_EQ(g_events, expected);
+}
+
 class CTestApp : public CWinApp {
 public:
     BOOL InitInstance() override {
