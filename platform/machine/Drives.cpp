@@ -3,8 +3,12 @@
 #include "platform/machine/FlashDisk.h"
 #include "platform/machine/Registry.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace machine {
@@ -188,6 +192,31 @@ char Drives::DriveLetterOf(std::string_view path) {
     }
     char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
     return IsLetter(letter) ? letter : 0;
+}
+
+} // namespace machine
+
+namespace machine {
+
+std::optional<std::string> Drives::ReadFileBytes(std::string_view windowsPath) {
+    auto host = HostPath(windowsPath);
+    std::error_code ec;
+    if (!host || !std::filesystem::is_regular_file(*host, ec)) {
+        return std::nullopt;
+    }
+    std::ifstream in(*host, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+std::optional<std::int64_t> Drives::FileModifiedTime(std::string_view windowsPath) {
+    auto host = HostPath(windowsPath);
+    struct stat info {};
+    if (!host || ::stat(host->c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(info.st_mtime);
 }
 
 } // namespace machine

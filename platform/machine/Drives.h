@@ -68,6 +68,10 @@ public:
     // case against what exists; nullopt when the path is not absolute or its drive is
     // absent.
     std::optional<std::filesystem::path> HostPath(std::string_view windowsPath);
+    // A file's bytes and its modification time (seconds since 1970), for checks from
+    // outside the program; nullopt when there is no such file.
+    std::optional<std::string> ReadFileBytes(std::string_view windowsPath);
+    std::optional<std::int64_t> FileModifiedTime(std::string_view windowsPath);
 
     const std::string& WorkingDirectory() const { return m_cwd; }
     void SetWorkingDirectory(std::string path) { m_cwd = std::move(path); }

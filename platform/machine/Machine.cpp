@@ -77,7 +77,16 @@ FlashDisk& Machine::AddDisk(DiskSpec spec) {
         throw std::invalid_argument("a disk named " + spec.name + " exists already");
     }
     m_disks.push_back(std::make_unique<FlashDisk>(std::move(spec)));
-    return *m_disks.back();
+    FlashDisk* disk = m_disks.back().get();
+    disk->Controller().SetLockChangeListener([this, disk](bool nowOpen) {
+        const int unit = disk->Controller().ProtectedUnit();
+        Record("media change " + disk->Name() + " unit " + std::to_string(unit) +
+               (nowOpen ? " opened" : " closed"));
+        for (auto& listener : m_mediaListeners) {
+            listener(*disk, unit);
+        }
+    });
+    return *disk;
 }
 
 FlashDisk* Machine::FindDisk(std::string_view name) {

@@ -116,6 +116,12 @@ public:
     // A one-line message for the person at the machine (stderr and the transcript).
     void Notice(const std::string& text);
 
+    // Called when a disk's protected area opens or closes: to the system that is the
+    // protected unit's medium going away and a new one arriving.
+    void AddMediaChangeListener(std::function<void(FlashDisk&, int unit)> listener) {
+        m_mediaListeners.push_back(std::move(listener));
+    }
+
     // Modules that LoadLibraryA can find on this machine.
     bool HasModule(std::string_view name) const;
 
@@ -171,6 +177,7 @@ private:
     std::vector<std::unique_ptr<FlashDisk>> m_disks;
     std::vector<FlashDisk*> m_aspiSlots; // index = adapter * targets + target
     std::vector<std::function<void(FlashDisk&, bool)>> m_plugListeners;
+    std::vector<std::function<void(FlashDisk&, int)>> m_mediaListeners;
     std::vector<Deferred> m_deferred;
     std::uint64_t m_deferredOrder = 0;
     RequestObserver m_requestObserver;

@@ -28,6 +28,7 @@ std::string Upper(std::string text) {
 
 Desktop::Desktop() {
     RegisterSystemClasses();
+    ConnectPlugAndPlay(machine::Current());
 }
 
 Desktop::~Desktop() = default;

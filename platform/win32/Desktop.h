@@ -20,7 +20,14 @@
 #include <string>
 #include <vector>
 
+namespace machine {
+class Machine;
+}
+
 namespace win32 {
+
+// Plug, unplug and media changes of the machine's disks become device broadcasts.
+void ConnectPlugAndPlay(machine::Machine& m);
 
 // Per-window state of a built-in control class.
 struct ControlState {

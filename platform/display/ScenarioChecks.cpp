@@ -1,0 +1,442 @@
+// The `expect` lines of a scenario.
+#include "platform/display/ScenarioRunner.h"
+
+#include "platform/display/TextCodec.h"
+#include "platform/mfc/afxdriver.h"
+#include "platform/win32/driver.h"
+
+#include <ctime>
+
+namespace display {
+
+using machine::ScriptError;
+using machine::ScriptLine;
+namespace driver = win32::driver;
+
+namespace {
+
+std::string Quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+std::string IconName(UINT type) {
+    switch (type & MB_ICONMASK) {
+    case MB_ICONHAND:
+        return "hand";
+    case MB_ICONEXCLAMATION:
+        return "exclamation";
+    case MB_ICONASTERISK:
+        return "asterisk";
+    case MB_ICONQUESTION:
+        return "question";
+    default:
+        return "none";
+    }
+}
+
+// "name=value" options after the fixed words of a line.
+std::string Option(const ScriptLine& line, std::size_t from, const std::string& name,
+                   bool* present) {
+    for (std::size_t i = from; i < line.words.size(); ++i) {
+        auto option = machine::SplitOption(line.words[i]);
+        if (option.hasValue && option.name == name) {
+            *present = true;
+            return option.value;
+        }
+    }
+    *present = false;
+    return {};
+}
+
+std::string UtcStamp(std::int64_t seconds) {
+    std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &tm);
+    return text;
+}
+
+bool SplitRegistryKey(const std::string& key, machine::Hive* hive, std::string* path) {
+    const auto slash = key.find('\\');
+    const std::string root = key.substr(0, slash);
+    *path = slash == std::string::npos ? std::string() : key.substr(slash + 1);
+    if (root == "HKCU" || root == "HKEY_CURRENT_USER") {
+        *hive = machine::Hive::CurrentUser;
+    } else if (root == "HKLM" || root == "HKEY_LOCAL_MACHINE") {
+        *hive = machine::Hive::LocalMachine;
+    } else if (root == "HKDD" || root == "HKEY_DYN_DATA") {
+        *hive = machine::Hive::DynData;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void ScenarioRunner::Expect(const ScriptLine& line) {
+    const std::string& what = Word(line, 1);
+    if (what == "window" || what == "nowindow" || what == "active") {
+        ExpectWindow(line);
+    } else if (what == "text" || what == "enabled" || what == "disabled" || what == "visible" ||
+               what == "hidden" || what == "nocontrol" || what == "focus" || what == "bitmap") {
+        ExpectControl(line);
+    } else if (what == "items" || what == "selected") {
+        ExpectItems(line);
+    } else if (what == "msgbox" || what == "nomsgbox") {
+        ExpectMsgBox(line);
+    } else if (what == "menu" || what == "menuitem" || what == "nomenu" || what == "tray") {
+        ExpectMenu(line);
+    } else if (what == "reg" || what == "noreg") {
+        ExpectReg(line);
+    } else if (what == "disk") {
+        ExpectDisk(line);
+    } else if (what == "shell" || what == "noshell") {
+        ExpectShell(line);
+    } else if (what == "file" || what == "nofile") {
+        ExpectFile(line);
+    } else if (what == "debug") {
+        ExpectDebug(line);
+    } else if (what == "running" || what == "exited") {
+        ExpectProcess(line);
+    } else {
+        throw ScriptError(line.number, "unknown check '" + what + "'");
+    }
+}
+
+void ScenarioRunner::ExpectWindow(const ScriptLine& line) {
+    const std::string& what = Word(line, 1);
+    const std::string caption = Word(line, 2);
+    if (what == "active") {
+        HWND active = ActiveWindow();
+        const std::string seen = active ? Quoted(TextOf(active)) : "no active window";
+        Check(line, active != nullptr && TextOf(active) == caption, "active " + Quoted(caption),
+              seen);
+        return;
+    }
+    HWND found = nullptr;
+    for (HWND hwnd : driver::TopLevelWindows()) {
+        if (TextOf(hwnd) == caption) {
+            found = hwnd;
+            break;
+        }
+    }
+    if (what == "nowindow") {
+        Check(line, found == nullptr, "no window " + Quoted(caption), "one");
+        return;
+    }
+    const std::string state = line.words.size() > 3 ? Word(line, 3) : "";
+    if (found == nullptr) {
+        Check(line, false, "window " + Quoted(caption), "none");
+        return;
+    }
+    RECT rect{};
+    GetWindowRect(found, &rect);
+    const bool visible = IsWindowVisible(found) != FALSE;
+    const bool onScreen = rect.right > 0 && rect.bottom > 0 &&
+                          rect.left < GetSystemMetrics(SM_CXSCREEN) &&
+                          rect.top < GetSystemMetrics(SM_CYSCREEN);
+    const std::string seen = !visible ? "hidden" : onScreen ? "on screen" : "offscreen";
+    const std::string wanted = state.empty() ? "on screen" : state;
+    if (wanted != "on screen" && wanted != "hidden" && wanted != "offscreen") {
+        throw ScriptError(line.number, "a window is on screen, hidden or offscreen");
+    }
+    Check(line, seen == wanted, "window " + Quoted(caption) + " " + wanted, seen);
+}
+
+void ScenarioRunner::ExpectControl(const ScriptLine& line) {
+    const std::string& what = Word(line, 1);
+    const int id = Number(line, 2, "control id");
+    HWND active = ActiveWindow();
+    HWND control = active ? GetDlgItem(active, id) : nullptr;
+    const std::string name = "control " + std::to_string(id);
+    if (what == "nocontrol") {
+        Check(line, control == nullptr, "no " + name, "one");
+        return;
+    }
+    if (control == nullptr) {
+        Check(line, false, name + " " + what, "no such control");
+        return;
+    }
+    if (what == "text") {
+        const std::string text = TextOf(control);
+        Check(line, text == Word(line, 3), name + " text " + Quoted(Word(line, 3)), Quoted(text));
+    } else if (what == "enabled" || what == "disabled") {
+        const bool enabled = IsWindowEnabled(control) != FALSE;
+        Check(line, enabled == (what == "enabled"), name + " " + what,
+              enabled ? "enabled" : "disabled");
+    } else if (what == "visible" || what == "hidden") {
+        const bool visible = IsWindowVisible(control) != FALSE;
+        Check(line, visible == (what == "visible"), name + " " + what,
+              visible ? "visible" : "hidden");
+    } else if (what == "focus") {
+        HWND focus = GetFocus();
+        Check(line, focus == control, name + " focused",
+              focus ? "focus on control " + std::to_string(GetDlgCtrlID(focus)) : "no focus");
+    } else { // bitmap
+        const int wanted = Number(line, 3, "bitmap");
+        auto images = afx::driver::BitmapButtonImagesOf(control);
+        const std::string seen =
+            images ? "bitmap " + std::to_string(images->normal) : "no bitmap button";
+        Check(line, images && static_cast<int>(images->normal) == wanted,
+              name + " bitmap " + std::to_string(wanted), seen);
+    }
+}
+
+void ScenarioRunner::ExpectItems(const ScriptLine& line) {
+    const std::string& what = Word(line, 1);
+    const int id = Number(line, 2, "control id");
+    HWND active = ActiveWindow();
+    HWND combo = active ? GetDlgItem(active, id) : nullptr;
+    if (combo == nullptr) {
+        Check(line, false, "combo box " + std::to_string(id), "no such control");
+        return;
+    }
+    std::vector<std::string> items;
+    const int count = static_cast<int>(SendMessageA(combo, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < std::max(count, 0); ++i) {
+        char item[512] = {};
+        SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item));
+        items.push_back(Utf8(item));
+    }
+    if (what == "selected") {
+        const int sel = static_cast<int>(SendMessageA(combo, CB_GETCURSEL, 0, 0));
+        const std::string seen =
+            sel >= 0 && sel < count ? Quoted(items[static_cast<std::size_t>(sel)]) : "no selection";
+        Check(line, seen == Quoted(Word(line, 3)), "selected " + Quoted(Word(line, 3)), seen);
+        return;
+    }
+    std::vector<std::string> wanted;
+    for (std::size_t i = 3; i < line.words.size(); ++i) {
+        wanted.push_back(line.words[i].text);
+    }
+    auto join = [](const std::vector<std::string>& texts) {
+        std::string all;
+        for (const auto& t : texts) {
+            all += (all.empty() ? "" : " ") + Quoted(t);
+        }
+        return all.empty() ? std::string("no items") : all;
+    };
+    Check(line, items == wanted, "items " + join(wanted), join(items));
+}
+
+void ScenarioRunner::ExpectMsgBox(const ScriptLine& line) {
+    auto boxes = driver::MessageBoxes();
+    if (Word(line, 1) == "nomsgbox") {
+        if (line.words.size() > 2) {
+            const std::string text = Word(line, 2);
+            bool found = false;
+            for (const auto& box : boxes) {
+                found = found || Utf8(box.text) == text;
+            }
+            Check(line, !found, "no message box " + Quoted(text), "one");
+        } else {
+            Check(line, boxes.empty(), "no message box",
+                  boxes.empty() ? "" : "message box " + Quoted(Utf8(boxes.back().text)));
+        }
+        return;
+    }
+    const std::string text = Word(line, 2);
+    if (boxes.empty()) {
+        Check(line, false, "message box " + Quoted(text), "none");
+        return;
+    }
+    const auto& box = boxes.back();
+    bool hasIcon = false;
+    bool hasCaption = false;
+    const std::string icon = Option(line, 3, "icon", &hasIcon);
+    const std::string caption = Option(line, 3, "caption", &hasCaption);
+    const bool ok = Utf8(box.text) == text && (!hasIcon || IconName(box.type) == icon) &&
+                    (!hasCaption || Utf8(box.caption) == caption);
+    Check(line, ok,
+          "message box " + Quoted(text) + (hasIcon ? " icon=" + icon : "") +
+              (hasCaption ? " caption=" + Quoted(caption) : ""),
+          "message box " + Quoted(Utf8(box.text)) + " icon=" + IconName(box.type) +
+              " caption=" + Quoted(Utf8(box.caption)));
+}
+
+void ScenarioRunner::ExpectMenu(const ScriptLine& line) {
+    const std::string& what = Word(line, 1);
+    if (what == "tray") {
+        const std::string& state = Word(line, 2);
+        const bool present = !driver::TrayIcons().empty();
+        if (state != "icon" && state != "none") {
+            throw ScriptError(line.number, "expect tray takes icon or none");
+        }
+        Check(line, present == (state == "icon"), "tray " + state, present ? "icon" : "none");
+        return;
+    }
+    auto menu = driver::OpenMenu();
+    if (what == "nomenu") {
+        Check(line, !menu, "no menu", menu ? "menu " + std::to_string(menu->resourceId) : "");
+        return;
+    }
+    if (what == "menu") {
+        const int id = Number(line, 2, "menu");
+        Check(line, menu && static_cast<int>(menu->resourceId) == id, "menu " + std::to_string(id),
+              menu ? "menu " + std::to_string(menu->resourceId) : "no menu");
+        return;
+    }
+    // menuitem ID enabled|greyed
+    const int id = Number(line, 2, "menu item");
+    const std::string& state = Word(line, 3);
+    if (state != "enabled" && state != "greyed") {
+        throw ScriptError(line.number, "a menu item is enabled or greyed");
+    }
+    std::string seen = menu ? "no item " + std::to_string(id) : "no menu";
+    if (menu) {
+        for (const auto& item : menu->items) {
+            if (static_cast<int>(item.id) == id && !item.bSeparator) {
+                seen = item.bGreyed ? "greyed" : "enabled";
+            }
+        }
+    }
+    Check(line, seen == state, "menu item " + std::to_string(id) + " " + state, seen);
+}
+
+void ScenarioRunner::ExpectReg(const ScriptLine& line) {
+    machine::Hive hive;
+    std::string path;
+    if (!SplitRegistryKey(Word(line, 2), &hive, &path)) {
+        throw ScriptError(line.number, "a registry key starts with HKCU, HKLM or HKDD");
+    }
+    const std::string& name = Word(line, 3);
+    auto value = machine::Current().Reg().GetString(hive, path, name);
+    if (Word(line, 1) == "noreg") {
+        Check(line, !value, "no value " + name, value ? Quoted(Utf8(*value)) : "");
+        return;
+    }
+    const std::string wanted = Word(line, 4);
+    Check(line, value && Utf8(*value) == wanted, name + " = " + Quoted(wanted),
+          value ? Quoted(Utf8(*value)) : "no value");
+}
+
+void ScenarioRunner::ExpectDisk(const ScriptLine& line) {
+    const std::string& name = Word(line, 2);
+    auto* disk = machine::Current().FindDisk(name);
+    if (disk == nullptr) {
+        throw ScriptError(line.number, "no disk named " + name);
+    }
+    const auto& controller = disk->Controller();
+    const std::string state = controller.Lock() == machine::ControllerLock::Locked ? "locked"
+                              : controller.Lock() == machine::ControllerLock::Unlocked
+                                  ? "unlocked"
+                                  : "nopassword";
+    const std::string& wanted = Word(line, 3);
+    bool ok = state == wanted;
+    std::string seen = state;
+    bool present = false;
+    const std::string hint = Option(line, 4, "hint", &present);
+    if (present) {
+        ok = ok && Utf8(controller.Hint()) == hint;
+        seen += " hint=" + Quoted(Utf8(controller.Hint()));
+    }
+    const std::string failed = Option(line, 4, "failed", &present);
+    if (present) {
+        ok = ok && std::to_string(controller.FailedAttempts()) == failed;
+        seen += " failed=" + std::to_string(controller.FailedAttempts());
+    }
+    const std::string password = Option(line, 4, "password", &present);
+    if (present) {
+        // The stored password is a secret: say only whether it matched.
+        const bool same = controller.Password() == ProgramText(password);
+        ok = ok && same;
+        seen += same ? " password matches" : " another password";
+    }
+    std::string expected;
+    for (std::size_t i = 3; i < line.words.size(); ++i) {
+        expected += (i > 3 ? " " : "") + (line.words[i].text.rfind("password=", 0) == 0
+                                              ? std::string("password=(given)")
+                                              : line.words[i].text);
+    }
+    Check(line, ok, "disk " + name + " " + expected, seen);
+}
+
+void ScenarioRunner::ExpectShell(const ScriptLine& line) {
+    auto launches = driver::ShellLaunches();
+    const std::size_t from = std::min(m_shellSeen, launches.size());
+    m_shellSeen = launches.size();
+    if (Word(line, 1) == "noshell") {
+        Check(line, from == launches.size(), "no shell launch",
+              from == launches.size()
+                  ? ""
+                  : Quoted(launches[from].verb) + " " + Quoted(Utf8(launches[from].file)));
+        return;
+    }
+    const std::string verb = Word(line, 2);
+    const std::string file = Word(line, 3);
+    bool found = false;
+    std::string seen;
+    for (std::size_t i = from; i < launches.size(); ++i) {
+        found = found || (launches[i].verb == verb && Utf8(launches[i].file) == file);
+        seen += (seen.empty() ? "" : ", ") + Quoted(launches[i].verb) + " " +
+                Quoted(Utf8(launches[i].file));
+    }
+    Check(line, found, "shell " + Quoted(verb) + " " + Quoted(file), seen.empty() ? "none" : seen);
+}
+
+void ScenarioRunner::ExpectFile(const ScriptLine& line) {
+    const std::string path = Word(line, 2);
+    auto& drives = machine::Current().GetDrives();
+    auto content = drives.ReadFileBytes(ProgramText(path));
+    if (Word(line, 1) == "nofile") {
+        Check(line, !content, "no file " + Quoted(path), "one");
+        return;
+    }
+    if (!content) {
+        Check(line, false, "file " + Quoted(path), "none");
+        return;
+    }
+    bool ok = true;
+    std::string seen;
+    bool present = false;
+    const std::string text = Option(line, 3, "text", &present);
+    if (present) {
+        ok = Utf8(*content) == text;
+        seen += " text " + Quoted(Utf8(*content));
+    }
+    const std::string mtime = Option(line, 3, "mtime", &present);
+    if (present) {
+        const std::string stamp = UtcStamp(drives.FileModifiedTime(ProgramText(path)).value_or(0));
+        ok = ok && stamp == mtime;
+        seen += " mtime " + stamp;
+    }
+    Check(line, ok, "file " + Quoted(path) + " as given", "file" + seen);
+}
+
+void ScenarioRunner::ExpectDebug(const ScriptLine& line) {
+    auto strings = driver::DebugStrings();
+    const std::size_t from = std::min(m_debugSeen, strings.size());
+    m_debugSeen = strings.size();
+    const std::string wanted = Word(line, 2);
+    bool found = false;
+    for (std::size_t i = from; i < strings.size(); ++i) {
+        found = found || Utf8(strings[i]) == wanted;
+    }
+    Check(line, found, "debug " + Quoted(wanted), found ? "" : "none since the last check");
+}
+
+void ScenarioRunner::ExpectProcess(const ScriptLine& line) {
+    if (!m_bStarted) {
+        Check(line, false, Word(line, 1), "no process started");
+        return;
+    }
+    if (Word(line, 1) == "running") {
+        Check(line, m_bLastRunning, "running", "exited " + std::to_string(m_nLastExitCode));
+        return;
+    }
+    if (m_bLastRunning) {
+        Check(line, false, "exited", "running");
+        return;
+    }
+    if (line.words.size() > 2) {
+        const int code = Number(line, 2, "exit code");
+        Check(line, code == m_nLastExitCode, "exited " + std::to_string(code),
+              "exited " + std::to_string(m_nLastExitCode));
+        return;
+    }
+    Check(line, true, "", "");
+}
+
+} // namespace display

@@ -1,0 +1,134 @@
+// The input lines of a scenario: what a person does with mouse and keyboard, and what
+// other programs send.
+#include "platform/display/ScenarioRunner.h"
+
+#include "platform/win32/driver.h"
+
+namespace display {
+
+using machine::ScriptError;
+using machine::ScriptLine;
+namespace driver = win32::driver;
+
+namespace {
+
+constexpr UINT kSysAbout = 0x10; // the About item the program adds to its system menu
+
+HWND TrayWindow(const ScriptLine& line, UINT* id) {
+    auto icons = driver::TrayIcons();
+    if (icons.empty()) {
+        throw ScriptError(line.number, "the program has no notification-area icon");
+    }
+    *id = icons.front().id;
+    return icons.front().hwnd;
+}
+
+} // namespace
+
+void ScenarioRunner::Input(const ScriptLine& line) {
+    const std::string& command = line.Command();
+    std::string why;
+    if (command == "wait") {
+        const int ms = Number(line, 1, "milliseconds");
+        if (ms < 0) {
+            throw ScriptError(line.number, "a wait cannot be negative");
+        }
+        driver::LetTimePass(static_cast<std::uint64_t>(ms));
+    } else if (command == "click") {
+        HWND control = Control(line, 1);
+        if (!IsWindowVisible(control)) {
+            throw ScriptError(line.number, "control " + Word(line, 1) + " is hidden");
+        }
+        driver::Click(control);
+    } else if (command == "hover") {
+        if (Word(line, 1) == "background") {
+            if (ActiveWindow() == nullptr || !driver::HoverBackground(ActiveWindow())) {
+                throw ScriptError(line.number, "no background to hover over");
+            }
+        } else {
+            driver::Hover(Control(line, 1));
+        }
+    } else if (command == "type") {
+        HWND edit = Control(line, 1);
+        driver::Type(edit, ProgramText(Word(line, 2)));
+    } else if (command == "key") {
+        const std::string& key = Word(line, 1);
+        if (key == "enter") {
+            driver::PressKey(VK_RETURN);
+        } else if (key == "escape") {
+            driver::PressKey(VK_ESCAPE);
+        } else if (key == "tab") {
+            driver::PressKey(VK_TAB);
+        } else if (key == "alt+f4") {
+            driver::PressKey(VK_F4, driver::kAlt);
+        } else {
+            throw ScriptError(line.number, "unknown key '" + key + "'");
+        }
+    } else if (command == "select") {
+        HWND combo = Control(line, 1);
+        const std::string wanted = Word(line, 2);
+        const int count = static_cast<int>(SendMessageA(combo, CB_GETCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i) {
+            char item[512] = {};
+            SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(i),
+                         reinterpret_cast<LPARAM>(item));
+            if (Utf8(item) == wanted) {
+                driver::PickComboItem(combo, i);
+                return;
+            }
+        }
+        throw ScriptError(line.number,
+                          "control " + Word(line, 1) + " has no item \"" + wanted + "\"");
+    } else if (command == "tray") {
+        UINT id = 0;
+        HWND owner = TrayWindow(line, &id);
+        const std::string& how = Word(line, 1);
+        driver::TrayAction action =
+            how == "right"  ? driver::TrayAction::RightClick
+            : how == "left" ? driver::TrayAction::LeftClick
+            : how == "dblclick"
+                ? driver::TrayAction::DoubleClick
+                : throw ScriptError(line.number, "tray takes right, left or dblclick");
+        driver::ClickTrayIcon(owner, id, action);
+    } else if (command == "menu") {
+        const bool ok =
+            Word(line, 1) == "none"
+                ? driver::DismissMenu(&why)
+                : driver::ChooseMenuItem(static_cast<UINT>(Number(line, 1, "menu item")), &why);
+        if (!ok) {
+            throw ScriptError(line.number, why);
+        }
+    } else if (command == "sysmenu") {
+        const std::string& item = Word(line, 1);
+        const UINT sc =
+            item == "about"      ? kSysAbout
+            : item == "minimize" ? SC_MINIMIZE
+            : item == "close"
+                ? SC_CLOSE
+                : throw ScriptError(line.number, "sysmenu takes about, minimize or close");
+        if (ActiveWindow() == nullptr || !driver::SystemCommand(ActiveWindow(), sc, &why)) {
+            throw ScriptError(line.number, why.empty() ? "no active window" : why);
+        }
+    } else if (command == "ok") {
+        auto boxes = driver::MessageBoxes();
+        if (boxes.empty()) {
+            throw ScriptError(line.number, "no message box is open");
+        }
+        HWND button = GetDlgItem(boxes.back().hwnd, IDOK);
+        if (button == nullptr) {
+            throw ScriptError(line.number, "the message box has no OK button");
+        }
+        driver::Click(button);
+    } else if (command == "command") {
+        HWND main = m_program.mainWindow ? m_program.mainWindow() : nullptr;
+        if (main == nullptr) {
+            throw ScriptError(line.number, "the program has no main window");
+        }
+        driver::SendFromOutside(main, WM_COMMAND, static_cast<WPARAM>(Number(line, 1, "command")),
+                                0);
+    } else {
+        throw ScriptError(line.number, "unknown line '" + command + "'");
+    }
+}
+
+} // namespace display

@@ -1,0 +1,209 @@
+#include "platform/display/ScenarioRunner.h"
+
+#include "platform/display/TextCodec.h"
+#include "platform/win32/driver.h"
+
+#include <algorithm>
+
+namespace display {
+
+using machine::ScriptLine;
+
+ScenarioRunner::ScenarioRunner(Program program, std::ostream& out)
+    : m_program(std::move(program)), m_out(out) {
+}
+
+ScenarioRunner::~ScenarioRunner() = default;
+
+int ScenarioRunner::Run(std::string_view text) {
+    m_lines = machine::ParseScript(text);
+    m_next = 0;
+    try {
+        RunAtTopLevel();
+    } catch (const ScriptAbort&) {
+    }
+    m_out << m_nPassed << " passed, " << m_nFailed << " failed\n";
+    return (m_nFailed == 0 && !m_bError) ? 0 : 1;
+}
+
+void ScenarioRunner::RunAtTopLevel() {
+    for (;;) {
+        try {
+            Step();
+        } catch (const ScriptEnd&) {
+            return;
+        }
+        // Between processes nothing runs but what the machine itself does.
+        if (m_bTranscriptAttached) {
+            win32::driver::RunUntilIdle();
+        }
+    }
+}
+
+void ScenarioRunner::Step() {
+    while (m_next < m_lines.size()) {
+        const ScriptLine& line = m_lines[m_next++];
+        if (line.IsEmpty()) {
+            continue;
+        }
+        Execute(line);
+        if (m_bTranscriptAttached && !win32::driver::IsIdle()) {
+            return; // the program has something to do
+        }
+    }
+    throw ScriptEnd{};
+}
+
+void ScenarioRunner::AttachTranscript() {
+    if (m_bTranscriptAttached || !m_setup.HasMachine()) {
+        return;
+    }
+    machine::Machine& m = m_setup.GetMachine();
+    machine::SetCurrent(&m);
+    auto print = [this, &m](const machine::Transcript::Entry& entry) {
+        m_out << entry.timeMs << " " << ToUtf8(entry.text, m.Lang().codePage) << "\n";
+    };
+    for (const auto& entry : m.Log().Entries()) {
+        print(entry);
+    }
+    m.Log().SetSink(print);
+    m_bTranscriptAttached = true;
+    // Whenever the program waits for input, the script goes on.
+    m_idle = std::make_unique<win32::driver::ScopedIdleHandler>([this] { Step(); });
+}
+
+void ScenarioRunner::Execute(const ScriptLine& line) {
+    const std::string& command = line.Command();
+    try {
+        if (machine::MachineSetup::IsSetupCommand(command)) {
+            m_setup.Apply(line);
+            AttachTranscript();
+            return;
+        }
+        // Every other line needs the machine, with its defaults if nothing set it up.
+        if (!m_setup.HasMachine()) {
+            m_setup.GetMachine();
+        }
+        AttachTranscript();
+        if (command == "start") {
+            Start();
+        } else if (command == "expect") {
+            Expect(line);
+        } else {
+            Input(line);
+        }
+    } catch (const machine::ScriptError& e) {
+        Error(line, e.Reason());
+    }
+}
+
+void ScenarioRunner::Start() {
+    if (!m_program.run) {
+        throw machine::ScriptError(0, "this build has no program to start");
+    }
+    m_bStarted = true;
+    m_bLastRunning = true;
+    ++m_nDepth;
+    int code = 0;
+    bool ended = false;
+    try {
+        code = m_program.run();
+        ended = true;
+    } catch (const machine::ProcessExit& exit) {
+        code = exit.code;
+        ended = true;
+    } catch (const win32::driver::Stalled& stalled) {
+        EndOfProcess();
+        m_bLastRunning = false;
+        m_bError = true;
+        m_out << "ERROR: " << stalled.what() << "\n";
+        throw ScriptAbort{};
+    } catch (...) {
+        EndOfProcess();
+        throw; // the end of the script or an error unwinds every process
+    }
+    EndOfProcess();
+    if (ended) {
+        m_bLastRunning = false;
+        m_nLastExitCode = code;
+    }
+}
+
+void ScenarioRunner::EndOfProcess() {
+    --m_nDepth;
+    // A process started while another ran (a second instance) leaves the first one's
+    // windows alone; the outermost one takes everything of the program with it.
+    if (m_nDepth == 0) {
+        win32::driver::EndProcess();
+    }
+}
+
+void ScenarioRunner::Error(const ScriptLine& line, const std::string& what) {
+    m_bError = true;
+    m_out << "ERROR line " << line.number << ": " << what << "\n";
+    throw ScriptAbort{};
+}
+
+void ScenarioRunner::Check(const ScriptLine& line, bool ok, const std::string& expected,
+                           const std::string& seen) {
+    if (ok) {
+        ++m_nPassed;
+        return;
+    }
+    ++m_nFailed;
+    m_out << "FAIL line " << line.number << ": expected " << expected << ", saw " << seen << "\n";
+}
+
+const std::string& ScenarioRunner::Word(const ScriptLine& line, std::size_t index) {
+    if (index >= line.words.size()) {
+        throw machine::ScriptError(line.number, "'" + line.Command() + "' needs more words");
+    }
+    return line.words[index].text;
+}
+
+int ScenarioRunner::Number(const ScriptLine& line, std::size_t index, std::string_view what) {
+    return static_cast<int>(machine::ParseScriptNumber(Word(line, index), line.number, what));
+}
+
+std::string ScenarioRunner::Utf8(std::string_view programText) const {
+    return ToUtf8(programText, machine::Current().Lang().codePage);
+}
+
+std::string ScenarioRunner::ProgramText(std::string_view utf8) const {
+    return FromUtf8(utf8, machine::Current().Lang().codePage);
+}
+
+std::string ScenarioRunner::TextOf(HWND hwnd) const {
+    char buffer[1024] = {};
+    GetWindowTextA(hwnd, buffer, sizeof buffer);
+    return Utf8(buffer);
+}
+
+HWND ScenarioRunner::ActiveWindow() const {
+    auto boxes = win32::driver::MessageBoxes();
+    if (!boxes.empty()) {
+        return boxes.back().hwnd;
+    }
+    for (HWND hwnd : win32::driver::TopLevelWindows()) {
+        if (IsWindowVisible(hwnd) && IsWindowEnabled(hwnd)) {
+            return hwnd;
+        }
+    }
+    return nullptr;
+}
+
+HWND ScenarioRunner::Control(const ScriptLine& line, std::size_t wordIndex) {
+    const int id = Number(line, wordIndex, "control id");
+    HWND active = ActiveWindow();
+    if (active == nullptr) {
+        throw machine::ScriptError(line.number, "no active window");
+    }
+    HWND control = GetDlgItem(active, id);
+    if (control == nullptr) {
+        throw machine::ScriptError(line.number, "the active window \"" + TextOf(active) +
+                                                    "\" has no control " + std::to_string(id));
+    }
+    return control;
+}
+
+} // namespace display
