@@ -275,6 +275,9 @@ BOOL DestroyWindow(HWND hwnd) {
         return TRUE;
     }
     const bool topLevel = w->parent == nullptr;
+    const bool reported = win32::IsReported(*w);
+    const std::string caption = w->text;
+    w->bQuiet = true; // the transcript tells of the destruction alone, not of the hiding
     if ((w->style & WS_VISIBLE) != 0) {
         SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
                      SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER |
@@ -296,9 +299,6 @@ BOOL DestroyWindow(HWND hwnd) {
     if (std::find(subtree.begin(), subtree.end(), desk.m_hwndCapture) != subtree.end()) {
         ReleaseCapture();
     }
-    Window* self = desk.Find(hwnd);
-    const bool reported = self != nullptr && win32::IsReported(*self);
-    const std::string caption = self != nullptr ? self->text : std::string();
     for (HWND h : subtree) {
         if (desk.Find(h) != nullptr) {
             win32::SendToWindow(h, WM_DESTROY, 0, 0);
