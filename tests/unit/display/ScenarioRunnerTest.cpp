@@ -1,0 +1,114 @@
+// The scenario runner against a tiny program of its own: one modal dialog (the About box
+// template) whose OK button ends the process with the dialog's result as exit code.
+#include "platform/display/ScenarioRunner.h"
+#include "platform/mfc/afxwin.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+constexpr UINT kAboutTemplate = 100;
+
+display::Program AboutBoxProgram() {
+    display::Program program;
+    program.run = [] {
+        CDialog dialog(kAboutTemplate);
+        return static_cast<int>(dialog.DoModal());
+    };
+    return program;
+}
+
+struct Outcome {
+    int status;
+    std::string output;
+};
+
+Outcome RunScenario(const std::string& text) {
+    std::ostringstream out;
+    display::ScenarioRunner runner(AboutBoxProgram(), out);
+    const int status = runner.Run(text);
+    return {status, out.str()};
+}
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+TEST(ScenarioRunner, PassingScenarioDrivesTheProgramAndCountsChecks) {
+    auto outcome = RunScenario("machine os=xp\n"
+                               "start\n"
+                               "expect running\n"
+                               "expect window \"About Kelda\"\n"
+                               "expect active \"About Kelda\"\n"
+                               "expect text 1 \"OK\"\n"
+                               "expect enabled 1\n"
+                               "wait 2500\n"
+                               "click 1\n"
+                               "expect exited 1\n"
+                               "expect nowindow \"About Kelda\"\n");
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_TRUE(EndsWith(outcome.output, "7 passed, 0 failed\n")) << outcome.output;
+    EXPECT_NE(outcome.output.find("window created \"About Kelda\""), std::string::npos);
+}
+
+TEST(ScenarioRunner, WrongExpectationsFailWithTheirLineAndTheScenarioGoesOn) {
+    auto outcome = RunScenario("start\n"
+                               "expect window \"Not There\"\n"
+                               "expect text 1 \"Cancel\"\n"
+                               "expect exited\n"
+                               "key escape\n"
+                               "expect exited 2\n");
+    EXPECT_NE(outcome.status, 0);
+    EXPECT_NE(outcome.output.find("FAIL line 2: expected window \"Not There\", saw none"),
+              std::string::npos)
+        << outcome.output;
+    EXPECT_NE(outcome.output.find("FAIL line 3:"), std::string::npos);
+    EXPECT_NE(outcome.output.find("FAIL line 4: expected exited, saw running"), std::string::npos);
+    EXPECT_TRUE(EndsWith(outcome.output, "1 passed, 3 failed\n")) << outcome.output;
+}
+
+TEST(ScenarioRunner, ScriptErrorsStopTheScenarioWithTheirLine) {
+    const struct {
+        const char* script;
+        const char* error;
+    } cases[] = {
+        {"start\nclick 999\nexpect running\n",
+         "ERROR line 2: the active window \"About Kelda\" has no control 999"},
+        {"start\nfrobnicate\n", "ERROR line 2: unknown line 'frobnicate'"},
+        {"\n\nok\n", "ERROR line 3: no message box is open"},
+        {"start\nmenu 1023\n", "ERROR line 2:"},
+        {"disk d1 serial=12345678\nplug d9\n", "ERROR line 2:"},
+        {"expect bogus 1\n", "ERROR line 1: unknown check 'bogus'"},
+    };
+    for (const auto& c : cases) {
+        auto outcome = RunScenario(c.script);
+        EXPECT_NE(outcome.status, 0) << c.script;
+        EXPECT_NE(outcome.output.find(c.error), std::string::npos) << c.script << outcome.output;
+        EXPECT_EQ(outcome.output.find("expect running"), std::string::npos);
+    }
+}
+
+TEST(ScenarioRunner, TheScriptEndingWhileTheProgramRunsEndsTheProcess) {
+    auto outcome = RunScenario("start\nexpect running\n");
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_TRUE(EndsWith(outcome.output, "1 passed, 0 failed\n")) << outcome.output;
+}
+
+TEST(ScenarioRunner, MachineChecksReadTheControllerAndRegistry) {
+    auto outcome = RunScenario("disk d1 serial=1a2b3c4d password=\"pw\" hint=\"my hint\" failed=1\n"
+                               "plug d1\n"
+                               "reg \"HKCU\\Software\\Velta\\Ombi\" SerialKey \"1a2b3c4d\"\n"
+                               "expect disk d1 locked hint=\"my hint\" failed=1 password=\"pw\"\n"
+                               "expect disk d1 locked password=\"other\"\n"
+                               "expect reg \"HKCU\\Software\\Velta\\Ombi\" SerialKey \"1a2b3c4d\"\n"
+                               "expect noreg \"HKCU\\Software\\Velta\\Ombi\" Other\n");
+    EXPECT_TRUE(EndsWith(outcome.output, "3 passed, 1 failed\n")) << outcome.output;
+    // A failed password check says that it differs, never what the disk holds.
+    EXPECT_NE(outcome.output.find("another password"), std::string::npos);
+    EXPECT_EQ(outcome.output.find("\"pw\""), std::string::npos) << outcome.output;
+}
+
+} // namespace
