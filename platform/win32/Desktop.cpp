@@ -149,6 +149,13 @@ void Desktop::ForgetObject(const void* handle) {
     m_objects.erase(reinterpret_cast<std::uintptr_t>(handle));
 }
 
+void Desktop::CancelMenuTracking() {
+    if (m_tracking && !m_tracking->bDone) {
+        m_tracking->bDone = true;
+        m_tracking->chosen = 0;
+    }
+}
+
 void Desktop::Record(const std::string& text) {
     machine::Current().Record(text);
 }

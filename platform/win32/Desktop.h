@@ -256,6 +256,9 @@ public:
     bool AdvanceTowardsBudget();
 
     void Record(const std::string& text);
+    // Another message loop takes over from an open pop-up menu: the menu closes, as it
+    // would lose the input to that loop's window.
+    void CancelMenuTracking();
 
     std::map<HWND, std::unique_ptr<Window>> m_windows;
     std::vector<HWND> m_topLevel; // z-order, topmost first

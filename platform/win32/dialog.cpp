@@ -231,6 +231,7 @@ namespace win32 {
 
 void RunModalLoop(HWND dialog) {
     auto& desk = Desktop::Current();
+    desk.CancelMenuTracking();
     for (;;) {
         Window* w = desk.FindLive(dialog);
         if (w == nullptr || !w->dialog || w->dialog->bEnded) {

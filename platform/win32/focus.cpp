@@ -71,9 +71,8 @@ HWND SetActiveWindow(HWND hwnd) {
         return old;
     }
     // Another window taking over ends an open pop-up menu.
-    if (desk.m_tracking && !desk.m_tracking->bDone && desk.m_tracking->owner != hwnd) {
-        desk.m_tracking->bDone = true;
-        desk.m_tracking->chosen = 0;
+    if (desk.m_tracking && desk.m_tracking->owner != hwnd) {
+        desk.CancelMenuTracking();
     }
     desk.m_hwndActive = hwnd;
     if (Window* w = desk.FindLive(hwnd);
