@@ -1,0 +1,116 @@
+#include "platform/display/CommandLine.h"
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string_view>
+
+namespace display {
+
+void PrintUsage(std::ostream& out) {
+    out << "usage: ombi [--machine FILE] [--screenshot FILE --after MS]\n"
+           "       ombi --script FILE\n"
+           "       ombi --list [--machine FILE]\n"
+           "  (no option)        Ombi on the built-in PC, in a desktop window\n"
+           "  --machine FILE     take the simulated PC from a scenario file's set-up lines\n"
+           "  --script FILE      run a scenario headless and check its expectations\n"
+           "  --list             print the PC's disks and what Ombi finds, then exit\n"
+           "  --screenshot FILE  write a PNG of the desktop window and exit\n"
+           "  --after MS         when to take the screenshot (default 1000)\n"
+           "  --help             this text\n"
+           "  --version          the program's version\n";
+}
+
+std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::ostream& err) {
+    CommandLine cl;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= argc) {
+                err << "ombi: " << arg << " needs a value\n";
+                return false;
+            }
+            into = argv[++i];
+            return true;
+        };
+        std::string text;
+        if (arg == "--help" || arg == "-h") {
+            cl.mode = CommandLine::Mode::Help;
+        } else if (arg == "--version") {
+            cl.mode = CommandLine::Mode::Version;
+        } else if (arg == "--list") {
+            cl.mode = CommandLine::Mode::Listing;
+        } else if (arg == "--machine") {
+            if (!value(cl.machineFile)) {
+                return std::nullopt;
+            }
+        } else if (arg == "--script") {
+            if (!value(cl.scriptFile)) {
+                return std::nullopt;
+            }
+            cl.mode = CommandLine::Mode::Script;
+        } else if (arg == "--screenshot") {
+            if (!value(cl.screenshotFile)) {
+                return std::nullopt;
+            }
+        } else if (arg == "--after") {
+            if (!value(text)) {
+                return std::nullopt;
+            }
+            char* end = nullptr;
+            cl.screenshotAfterMs = std::strtol(text.c_str(), &end, 10);
+            if (text.empty() || *end != '\0' || cl.screenshotAfterMs < 0) {
+                err << "ombi: --after takes a number of milliseconds, not '" << text << "'\n";
+                return std::nullopt;
+            }
+        } else {
+            err << "ombi: unknown option '" << arg << "' (see ombi --help)\n";
+            return std::nullopt;
+        }
+    }
+    if (cl.mode == CommandLine::Mode::Script && !cl.machineFile.empty()) {
+        err << "ombi: --script takes its machine from the scenario; drop --machine\n";
+        return std::nullopt;
+    }
+    return cl;
+}
+
+std::optional<std::string> ReadScenarioFile(const std::string& path, std::ostream& err) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        err << "ombi: " << path << ": cannot open: " << std::strerror(errno) << "\n";
+        return std::nullopt;
+    }
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad()) {
+        err << "ombi: " << path << ": cannot read\n";
+        return std::nullopt;
+    }
+    std::string text = buffer.str();
+    if (text.size() > kMaxFileSize) {
+        err << "ombi: " << path << ": too large for a scenario (over " << kMaxFileSize
+            << " bytes)\n";
+        return std::nullopt;
+    }
+    std::size_t lineStart = 0;
+    int line = 1;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] == '\0') {
+            err << "ombi: " << path << ":" << line << ": binary data, not a scenario\n";
+            return std::nullopt;
+        }
+        if (i == text.size() || text[i] == '\n') {
+            if (i - lineStart > kMaxLineLength) {
+                err << "ombi: " << path << ":" << line << ": line longer than " << kMaxLineLength
+                    << " characters\n";
+                return std::nullopt;
+            }
+            lineStart = i + 1;
+            ++line;
+        }
+    }
+    return text;
+}
+
+} // namespace display

@@ -1,0 +1,33 @@
+// The command line of build/ombi and the files it names.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace display {
+
+struct CommandLine {
+    enum class Mode { Desktop, Listing, Script, Help, Version };
+    Mode mode = Mode::Desktop;
+    std::string machineFile; // --machine
+    std::string scriptFile;  // --script
+    std::string screenshotFile;
+    long screenshotAfterMs = -1;
+};
+
+// Exit status for a command line or input file that cannot be used.
+constexpr int kExitUsage = 2;
+
+// nullopt, with one line on `err`, when the arguments make no sense.
+std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::ostream& err);
+void PrintUsage(std::ostream& out);
+
+// A scenario or machine file as text. nullopt, with one clear line naming the file (and
+// the line, for a line too long), when it is missing, unreadable, binary or has a line
+// over the limit.
+std::optional<std::string> ReadScenarioFile(const std::string& path, std::ostream& err);
+constexpr std::size_t kMaxLineLength = 4096;
+constexpr std::size_t kMaxFileSize = 1 << 20;
+
+} // namespace display
