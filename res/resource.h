@@ -73,3 +73,5 @@
 #define IDS_LOGIN_TITLE 61250
 #define IDS_CHANGE_PASSWORD_TITLE 61251
 #define IDS_PASSWORD_CHANGED 61252
+// A password that holds double-byte characters, which a password block cannot carry whole.
+#define IDS_PASSWORD_CHARACTERS 61253

@@ -1,8 +1,270 @@
 #include "ui/CLoginDlg.h"
 
+#include "disk/SelectedSerial.h"
+#include "disk/VendorCommands.h"
 #include "res/resource.h"
+#include "ui/CChangePasswordDlg.h"
+#include "ui/PasswordDialogs.h"
 
-CLoginDlg::CLoginDlg(CWnd* pParent) : CDialog(IDD_LOGIN, pParent), m_bUnit1LetterFirst(FALSE) {
+#include <cstring>
+
+namespace {
+
+// Pauses that let the system catch up with the unlocked area before the shell looks at it.
+constexpr DWORD kAfterLoginMs = 200;
+constexpr DWORD kAfterDriveNotifiedMs = 200;
+constexpr DWORD kBeforeOpeningDriveMs = 1000;
+
+constexpr char kRootTemplate[] = "a:\\";
+constexpr char kVolumeTemplate[] = "\\\\.\\a:";
+constexpr int kRootLetterAt = 0;
+constexpr int kVolumeLetterAt = 4;
+
+// What the shell re-reads for each drive of the disk after a login.
+constexpr LONG kDriveEvents[] = {SHCNE_DRIVEADD, SHCNE_UPDATEDIR, SHCNE_FREESPACE};
+
+} // namespace
+
+CLoginDlg::CLoginDlg(CWnd* pParent)
+    : CDialog(IDD_LOGIN, pParent), m_discovery(m_channel, DiscoveryRole::LoginDialog),
+      m_bUnit1LetterFirst(FALSE), m_hIcon(LoadDialogIcon()) {
+    m_strCaption.LoadString(IDS_LOGIN_TITLE);
+    ReadSelectedSerial(m_discovery.m_strSerial);
 }
 
-CLoginDlg::~CLoginDlg() = default;
+CLoginDlg::~CLoginDlg() {
+    WipeString(m_strPassword);
+}
+
+void CLoginDlg::DoDataExchange(CDataExchange* pDX) {
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDCANCEL, m_btnCancel);
+    DDX_Control(pDX, IDC_HINT, m_edHint);
+    DDX_Control(pDX, IDC_PASSWORD_LABEL, m_stPasswordLabel);
+    DDX_Control(pDX, IDC_HINT_LABEL, m_stHintLabel);
+    DDX_Control(pDX, IDC_PASSWORD, m_edPassword);
+    DDX_Control(pDX, IDC_CHANGE_PASSWORD, m_btnChangePassword);
+    DDX_Control(pDX, IDC_APPLY, m_btnApply);
+    DDX_Text(pDX, IDC_PASSWORD, m_strPassword);
+    DDV_MaxChars(pDX, m_strPassword, kMaxPasswordChars);
+}
+
+BEGIN_MESSAGE_MAP(CLoginDlg, CDialog)
+ON_WM_PAINT()
+ON_WM_QUERYDRAGICON()
+ON_BN_CLICKED(IDC_CHANGE_PASSWORD, OnChangePassword)
+ON_BN_CLICKED(IDC_APPLY, OnApply)
+ON_WM_CLOSE()
+ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+// ---- start-up ----
+
+BOOL CLoginDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+    SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+    SetWindowText(m_strCaption);
+    SetControlTexts();
+
+    const DiskStartup startup = OpenSelectedDisk(m_channel, m_discovery);
+    if (m_discovery.m_nDisks > 0) {
+        m_bUnit1LetterFirst = m_discovery.m_bUnit1LetterFirst ? TRUE : FALSE;
+    }
+    if (!startup.bReady) {
+        if (startup.nMessage != 0) {
+            Message(startup.nMessage, startup.nIcon);
+        }
+        PostMessage(WM_CLOSE);
+        m_discovery.m_bClosing = true;
+        return FALSE;
+    }
+    if (m_channel.m_status.isLocked) {
+        m_edPassword.EnableWindow(TRUE);
+    } else {
+        // Nothing to unlock: Apply leads to the change of password.
+        m_edPassword.EnableWindow(FALSE);
+        CString change;
+        change.LoadString(IDS_CHANGE);
+        m_btnApply.SetWindowText(change);
+        m_btnChangePassword.EnableWindow(FALSE);
+        m_btnChangePassword.ShowWindow(SW_HIDE);
+    }
+    m_edHint.SetWindowText(m_channel.m_status.hint);
+    return TRUE;
+}
+
+void CLoginDlg::SetControlTexts() {
+    const struct {
+        CWnd& control;
+        UINT textId;
+    } texts[] = {
+        {m_btnCancel, IDS_CANCEL},
+        {m_stPasswordLabel, IDS_PASSWORD},
+        {m_stHintLabel, IDS_PASSWORD_HINT},
+        {m_btnChangePassword, IDS_CHANGE},
+        {m_btnApply, IDS_OK},
+    };
+    for (const auto& t : texts) {
+        CString text;
+        text.LoadString(t.textId);
+        t.control.SetWindowText(text);
+    }
+    m_edHint.SetWindowText("");
+    m_edHint.EnableWindow(FALSE);
+    m_edPassword.SetWindowText("");
+}
+
+int CLoginDlg::Message(UINT textId, UINT icon) {
+    return ShowDialogMessage(*this, m_strCaption, textId, icon);
+}
+
+// ---- commands ----
+
+void CLoginDlg::OnApply() {
+    if (!m_channel.m_status.isLocked) {
+        RunChangePasswordDialog();
+        return;
+    }
+    CSecretText password;
+    password.ReadFrom(m_edPassword);
+    BOOL bLoggedIn = FALSE;
+    if (!CanCarryPassword(password)) {
+        // The block would carry only part of it: nothing is sent, no attempt is spent.
+        Message(IDS_PASSWORD_CHARACTERS, MB_ICONASTERISK);
+    } else {
+        bLoggedIn = Login(password);
+    }
+    if (bLoggedIn) {
+        if (const char letter = LetterToOpen()) {
+            Sleep(kBeforeOpeningDriveMs);
+            char root[sizeof kRootTemplate];
+            std::memcpy(root, kRootTemplate, sizeof root);
+            root[kRootLetterAt] = letter;
+            ShellExecuteA(nullptr, "open", root, nullptr, nullptr, SW_SHOWNORMAL);
+        }
+        EndWithOk();
+        return;
+    }
+    m_edPassword.SetWindowText("");
+    m_edPassword.SetFocus();
+    if (m_channel.m_status.failedAttempts >= kAttemptsExhausted) {
+        EndWithOk();
+    }
+}
+
+void CLoginDlg::OnChangePassword() {
+    RunChangePasswordDialog();
+}
+
+void CLoginDlg::RunChangePasswordDialog() {
+    ShowWindow(SW_HIDE);
+    {
+        CChangePasswordDlg dlg(nullptr);
+        dlg.DoModal();
+    }
+    EndWithOk();
+}
+
+char CLoginDlg::LetterToOpen() const {
+    const char* letters = m_discovery.m_chLetters;
+    switch (m_discovery.m_nLetters) {
+    case 2:
+        return m_bUnit1LetterFirst ? letters[0] : letters[1];
+    case 1:
+        return letters[0];
+    default:
+        return 0;
+    }
+}
+
+void CLoginDlg::EndWithOk() {
+    // The exchange at the end would copy a typed password into m_strPassword.
+    m_edPassword.SetWindowText("");
+    CDialog::OnOK();
+    WipeString(m_strPassword);
+}
+
+// ---- the login ----
+
+BOOL CLoginDlg::Login(LPCSTR lpszPassword) {
+    if (!m_channel.Is9x() && !WaitForUnitReady(m_channel, m_discovery)) {
+        Message(IDS_NOT_READY, MB_ICONHAND);
+        return FALSE;
+    }
+    {
+        const CBlockSecrets secrets;
+        m_channel.SendPasswordBlock(lpszPassword, secrets.Signature(), "", op::kLogin);
+    }
+    m_channel.SendPostLoginRequest(m_channel.m_units.units[0]);
+    Sleep(kAfterLoginMs);
+    NotifyShellOfDrives();
+
+    // A status that cannot be read leaves the last one, which said locked.
+    m_discovery.ReadStatus(StatusForm::Full);
+    if (m_channel.m_status.isLocked) {
+        Message(m_channel.m_status.failedAttempts >= kAttemptsExhausted ? IDS_TOO_MANY_ATTEMPTS
+                                                                        : IDS_INCORRECT_PASSWORD,
+                MB_ICONHAND);
+        m_discovery.ReleaseDisk();
+        return FALSE;
+    }
+    m_discovery.ReleaseDisk();
+    // Takes the hint and the count as they are now.
+    m_discovery.ReadStatus(StatusForm::Full);
+    return TRUE;
+}
+
+void CLoginDlg::NotifyShellOfDrives() {
+    for (int i = 0; i < m_discovery.m_nLetters && i < 2; ++i) {
+        char root[sizeof kRootTemplate];
+        char volume[sizeof kVolumeTemplate];
+        std::memcpy(root, kRootTemplate, sizeof root);
+        std::memcpy(volume, kVolumeTemplate, sizeof volume);
+        root[kRootLetterAt] = m_discovery.m_chLetters[i];
+        volume[kVolumeLetterAt] = m_discovery.m_chLetters[i];
+        for (LONG event : kDriveEvents) {
+            SHChangeNotify(event, SHCNF_PATHA, root, nullptr);
+        }
+        HANDLE handle =
+            CreateFileA(volume, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            CloseHandle(handle);
+        }
+        Sleep(kAfterDriveNotifiedMs);
+    }
+}
+
+// ---- window messages ----
+
+LRESULT CLoginDlg::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (IsRemovalOfDisk(message, wParam, lParam, m_discovery)) {
+        PostMessage(WM_CLOSE);
+    }
+    return CDialog::DefWindowProc(message, wParam, lParam);
+}
+
+void CLoginDlg::OnClose() {
+    m_channel.ReleaseTransport();
+    CDialog::OnClose();
+}
+
+void CLoginDlg::OnDestroy() {
+    // Every ending, not only a close, gives the units and the transport back.
+    m_discovery.m_bClosing = false;
+    m_discovery.ReleaseDisk();
+    m_channel.ReleaseTransport();
+    WipeString(m_strPassword);
+    CDialog::OnDestroy();
+}
+
+void CLoginDlg::OnPaint() {
+    if (!PaintMinimizedIcon(*this, m_hIcon)) {
+        CDialog::OnPaint();
+    }
+}
+
+HCURSOR CLoginDlg::OnQueryDragIcon() {
+    return reinterpret_cast<HCURSOR>(m_hIcon);
+}

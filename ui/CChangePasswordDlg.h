@@ -1,0 +1,67 @@
+// The change-password dialog: checks the old password with the controller, sets the new
+// password and hint, and locks the disk again when it was locked. Like the login dialog it
+// finds the disk by itself from the "SerialKey" setting and has its own channel.
+#pragma once
+
+#include "disk/CDiskChannel.h"
+#include "disk/CDiskDiscovery.h"
+#include "platform/mfc/afxwin.h"
+
+class CChangePasswordDlg : public CDialog {
+public:
+    explicit CChangePasswordDlg(CWnd* pParent = nullptr);
+    ~CChangePasswordDlg() override;
+
+    // The disk operations. VerifyPassword: TRUE when the disk is open (or has no password)
+    // after a login with the old password; tells the user when it is not. SetPassword: TRUE
+    // when the disk took the new password and hint; silent. LockDisk: TRUE when the lock
+    // block went through; tells the user when it did not.
+    BOOL VerifyPassword(LPCSTR lpszOldPassword);
+    BOOL SetPassword(LPCSTR lpszNewPassword, LPCSTR lpszHint);
+    BOOL LockDisk();
+
+    // Controls.
+    CButton m_btnCancel;
+    CEdit m_edHint;
+    CStatic m_stPasswordLabel;
+    CStatic m_stHintLabel;
+    CEdit m_edOldPassword;
+    CStatic m_stNewPasswordLabel;
+    CEdit m_edNewPassword;
+    CStatic m_stConfirmPasswordLabel;
+    CEdit m_edConfirmPassword;
+    CButton m_btnApply;
+
+    // Data exchange of the edits; the passwords are emptied after use.
+    CString m_strOldPassword;
+    CString m_strNewPassword;
+    CString m_strConfirmPassword;
+    CString m_strNewHint;
+    CString m_strCaption;
+
+    // The dialog's own device access and discovery state.
+    CDiskChannel m_channel;
+    CDiskDiscovery m_discovery;
+
+    HICON m_hIcon;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL OnInitDialog() override;
+
+    afx_msg void OnPaint();
+    afx_msg HCURSOR OnQueryDragIcon();
+    afx_msg void OnApply();
+    afx_msg void OnClose();
+    afx_msg void OnDestroy();
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void SetControlTexts();
+    int Message(UINT textId, UINT icon);
+    // Empties the password edits and ends, leaving no copy of a password behind.
+    void EndWith(int nResult);
+    void WipePasswords();
+};

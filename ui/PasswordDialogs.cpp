@@ -1,0 +1,178 @@
+#include "ui/PasswordDialogs.h"
+
+#include "disk/PasswordBlock.h"
+#include "disk/VendorCommands.h"
+#include "res/resource.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace {
+
+constexpr int kDriveLetters = 26;
+
+char LowerLetter(char letter) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+}
+
+bool IsOneOfTheLetters(char letter, const CDiskDiscovery& discovery) {
+    for (int i = 0; i < discovery.m_nLetters && i < 2; ++i) {
+        if (discovery.m_chLetters[i] != 0 && LowerLetter(discovery.m_chLetters[i]) == letter) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool VolumeOfTheDiskLeft(const DEV_BROADCAST_VOLUME& volume, const CDiskDiscovery& discovery) {
+    if ((volume.dbcv_flags & DBTF_MEDIA) != 0) {
+        return false;
+    }
+    for (int bit = 0; bit < kDriveLetters; ++bit) {
+        if ((volume.dbcv_unitmask & (1u << bit)) != 0 &&
+            IsOneOfTheLetters(static_cast<char>('a' + bit), discovery)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool DeviceOfTheKindLeft(LPARAM lParam) {
+    const auto* device = reinterpret_cast<const DEV_BROADCAST_DEVICEINTERFACE_A*>(lParam);
+    const std::size_t nameOffset = offsetof(DEV_BROADCAST_DEVICEINTERFACE_A, dbcc_name);
+    if (device->dbcc_size <= nameOffset) {
+        return false;
+    }
+    // The name ends at its zero or at the end of the record, whichever comes first.
+    const CString name(device->dbcc_name, static_cast<int>(strnlen(
+                                              device->dbcc_name, device->dbcc_size - nameOffset)));
+    return name.Find(kControllerProductId) >= 0 && name.Find(kControllerVendorId) >= 0;
+}
+
+} // namespace
+
+// ---- typed passwords ----
+
+CSecretText::~CSecretText() {
+    WipeBytes(m_szText, sizeof m_szText);
+}
+
+void CSecretText::ReadFrom(const CWnd& edit) {
+    WipeBytes(m_szText, sizeof m_szText);
+    edit.GetWindowText(m_szText, sizeof m_szText);
+}
+
+void WipeString(CString& text) {
+    const int length = text.GetLength();
+    if (length > 0) {
+        WipeBytes(text.GetBuffer(length), static_cast<std::size_t>(length));
+    }
+    text.Empty();
+}
+
+CBlockSecrets::CBlockSecrets() : m_secrets(LoadVendorSecrets()) {
+}
+
+CBlockSecrets::~CBlockSecrets() {
+    WipeString(m_secrets.strSignature);
+    WipeString(m_secrets.strLockPassword);
+}
+
+bool CanCarryPassword(LPCSTR password) {
+    const std::size_t bytes = std::strlen(password);
+    return bytes <= static_cast<std::size_t>(kMaxPasswordChars) &&
+           PasswordFieldLength(password) >= bytes;
+}
+
+// ---- the disk ----
+
+DiskStartup OpenSelectedDisk(CDiskChannel& channel, CDiskDiscovery& discovery) {
+    if (discovery.m_strSerial.IsEmpty()) {
+        return {};
+    }
+    if (!channel.InitTransport()) {
+        return {false, IDS_INIT_FAILED, MB_ICONHAND};
+    }
+    discovery.ScanForDisks();
+    DiskUnits& units = channel.m_units;
+    if (channel.Is9x()) {
+        // Addresses on the ASPI bus: nothing is known until the first walk.
+        units.currentUnit = units.units[0] = units.units[1] = channel.NoUnit();
+        units.unitCount = 0;
+    }
+    // A failed bus walk leaves no unit, as if no disk were there.
+    discovery.LocateDisk();
+    BYTE answer[kVendorBlockSize] = {};
+    if (units.unitCount == 0 &&
+        !channel.ReadVendorBlock(units.currentUnit, op::kReadStatus, answer)) {
+        return {false, IDS_NO_DISK, MB_ICONEXCLAMATION};
+    }
+    channel.ReadVendorBlock(units.currentUnit, op::kReadGeometry, answer);
+    discovery.ReleaseDisk();
+    if (!discovery.ReadStatus(StatusForm::Full)) {
+        return {false, IDS_NOT_READY, MB_ICONHAND};
+    }
+    return {true, 0, 0};
+}
+
+bool WaitForUnitReady(CDiskChannel& channel, CDiskDiscovery& discovery) {
+    const DWORD start = GetTickCount();
+    for (int round = 1;; ++round) {
+        discovery.LocateDisk();
+        if (channel.TestUnitReady(channel.m_units.currentUnit)) {
+            return true;
+        }
+        discovery.ReleaseDisk();
+        if (GetTickCount() - start >= kUnitReadyTimeoutMs) {
+            return false;
+        }
+        if (round >= kImmediateReadyRounds) {
+            Sleep(kReadyRoundPauseMs);
+        }
+    }
+}
+
+bool IsRemovalOfDisk(UINT message, WPARAM wParam, LPARAM lParam, const CDiskDiscovery& discovery) {
+    if (message != WM_DEVICECHANGE || lParam == 0 ||
+        (wParam != DBT_DEVICEREMOVECOMPLETE && wParam != DBT_DEVICEQUERYREMOVE)) {
+        return false;
+    }
+    const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(lParam);
+    switch (header->dbch_devicetype) {
+    case DBT_DEVTYP_VOLUME:
+        return VolumeOfTheDiskLeft(*reinterpret_cast<const DEV_BROADCAST_VOLUME*>(lParam),
+                                   discovery);
+    case DBT_DEVTYP_DEVICEINTERFACE:
+        return DeviceOfTheKindLeft(lParam);
+    default:
+        return false;
+    }
+}
+
+// ---- the window ----
+
+bool PaintMinimizedIcon(CWnd& dialog, HICON icon) {
+    if (!dialog.IsIconic()) {
+        return false;
+    }
+    CPaintDC dc(&dialog);
+    dialog.SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
+    const int cxIcon = GetSystemMetrics(SM_CXICON);
+    const int cyIcon = GetSystemMetrics(SM_CYICON);
+    CRect rect;
+    dialog.GetClientRect(&rect);
+    const int x = (rect.Width() - cxIcon + 1) / 2;
+    const int y = (rect.Height() - cyIcon + 1) / 2;
+    dc.DrawIcon(x, y, icon);
+    return true;
+}
+
+int ShowDialogMessage(CWnd& dialog, const CString& caption, UINT textId, UINT icon) {
+    CString text;
+    text.LoadString(textId);
+    return dialog.MessageBox(text, caption, MB_OK | icon);
+}
+
+HICON LoadDialogIcon() {
+    return LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME));
+}
