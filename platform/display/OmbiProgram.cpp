@@ -1,11 +1,14 @@
 #include "platform/display/OmbiProgram.h"
 
+#include "app/OmbiProcess.h"
+
 namespace display {
 
-// Filled in once the application object exists: runs one process of Ombi and names its
-// main window.
 Program OmbiProgram() {
-    return {};
+    Program program;
+    program.run = [] { return RunOmbiProcess(); };
+    program.mainWindow = [] { return OmbiMainWindow(); };
+    return program;
 }
 
 } // namespace display

@@ -73,6 +73,27 @@ bool SplitRegistryKey(const std::string& key, machine::Hive* hive, std::string* 
     return true;
 }
 
+// The program's windows that are not child controls: the top-level ones, and pop-up windows
+// parented under another window (the main window while it hides in the notification area).
+void AddPopupsUnder(HWND parent, std::vector<HWND>& out) {
+    for (HWND child = GetWindow(parent, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        if ((GetWindowLongA(child, GWL_STYLE) & WS_CHILD) == 0) {
+            out.push_back(child);
+        }
+        AddPopupsUnder(child, out);
+    }
+}
+
+std::vector<HWND> ProgramWindows() {
+    std::vector<HWND> out;
+    for (HWND hwnd : driver::TopLevelWindows()) {
+        out.push_back(hwnd);
+        AddPopupsUnder(hwnd, out);
+    }
+    return out;
+}
+
 } // namespace
 
 void ScenarioRunner::Expect(const ScriptLine& line) {
@@ -116,7 +137,7 @@ void ScenarioRunner::ExpectWindow(const ScriptLine& line) {
         return;
     }
     HWND found = nullptr;
-    for (HWND hwnd : driver::TopLevelWindows()) {
+    for (HWND hwnd : ProgramWindows()) {
         if (TextOf(hwnd) == caption) {
             found = hwnd;
             break;

@@ -44,6 +44,8 @@ public:
     template <typename T> T* GetAs(Handle handle) const { return dynamic_cast<T*>(Get(handle)); }
     // False when the handle names nothing (already closed, never opened).
     bool Close(Handle handle);
+    // The program's process ended: every handle it held goes.
+    void CloseAll() { m_objects.clear(); }
     std::size_t OpenCount() const { return m_objects.size(); }
     std::size_t OpenCountOf(const char* kind) const;
 

@@ -9,6 +9,7 @@
 #include "platform/machine/Drives.h"
 #include "platform/machine/FlashDisk.h"
 #include "platform/machine/KernelObjects.h"
+#include "platform/machine/NamedMutexes.h"
 #include "platform/machine/OsProfile.h"
 #include "platform/machine/Registry.h"
 #include "platform/machine/Transcript.h"
@@ -57,6 +58,9 @@ struct MachineOptions {
     std::filesystem::path hostRoot;
     // REGEDIT4 file that keeps HKEY_CURRENT_USER; empty: the hive lives in memory only.
     std::filesystem::path userHiveFile;
+    // Host folder for the lock files of named mutexes, so that they hold across the real
+    // processes of this host (the interactive program); empty: within this machine only.
+    std::filesystem::path hostLockFolder;
 };
 
 // Where a disk unit sits on the ASPI bus of the 9x family.
@@ -91,6 +95,7 @@ public:
         return *static_cast<T*>(slot.get());
     }
     KernelObjects& Objects() { return m_objects; }
+    NamedMutexes& Mutexes() { return m_mutexes; }
     AddressTokens& Tokens() { return m_tokens; }
 
     // Disks.
@@ -173,6 +178,7 @@ private:
     Clock m_clock;
     Transcript m_transcript;
     KernelObjects m_objects;
+    NamedMutexes m_mutexes{m_options.hostLockFolder};
     AddressTokens m_tokens;
     std::vector<std::unique_ptr<FlashDisk>> m_disks;
     std::vector<FlashDisk*> m_aspiSlots; // index = adapter * targets + target

@@ -2,13 +2,21 @@
 
 #include "platform/mfc/CWnd.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
 CWinApp* g_pApp = nullptr;
+// Application objects still alive, the newest last: a second instance that ends inside its
+// constructor hands the first one back its place.
+std::vector<CWinApp*>& LiveApps() {
+    static auto* apps = new std::vector<CWinApp*>;
+    return *apps;
+}
 // The program's module handle, where a 32-bit program is loaded.
 const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x00400000);
 // The module's name stands for the application's when it was given none.
@@ -48,12 +56,15 @@ BOOL CWinThread::PreTranslateMessage(MSG* pMsg) {
 }
 
 CWinApp::CWinApp(LPCSTR lpszAppName) : m_pszAppName(lpszAppName), m_hInstance(kInstance) {
+    LiveApps().push_back(this);
     g_pApp = this;
 }
 
 CWinApp::~CWinApp() {
+    auto& apps = LiveApps();
+    apps.erase(std::remove(apps.begin(), apps.end(), this), apps.end());
     if (g_pApp == this) {
-        g_pApp = nullptr;
+        g_pApp = apps.empty() ? nullptr : apps.back();
     }
 }
 

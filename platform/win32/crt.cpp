@@ -25,6 +25,10 @@ int rand() {
     return static_cast<int>((g_randState >> 16) & 0x7FFF);
 }
 
+void exit(int status) {
+    machine::Current().ExitProcess(status);
+}
+
 std::size_t _mbslen(const unsigned char* text) {
     if (text == nullptr) {
         return 0;

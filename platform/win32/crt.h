@@ -16,6 +16,8 @@ void srand(unsigned int seed);
 int rand();
 // Largest value of rand(). Not named RAND_MAX: the host's <cstdlib> makes that a macro.
 constexpr int kRandMax = 0x7FFF;
+// The run-time's exit: the process ends at once with this code.
+[[noreturn]] void exit(int status);
 // Characters of a zero-terminated multibyte text in the machine's ANSI code page.
 std::size_t _mbslen(const unsigned char* text);
 } // namespace msvcrt

@@ -330,6 +330,8 @@ void SendFromOutside(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void EndProcess() {
+    // The kernel objects go with the process (the single-instance mutex among them).
+    machine::Current().Objects().CloseAll();
     auto& desk = Desktop::Current();
     for (HWND hwnd : desk.m_topLevel) {
         if (Window* w = desk.Find(hwnd); w != nullptr && IsReported(*w)) {

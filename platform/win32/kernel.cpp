@@ -163,6 +163,48 @@ BOOL CloseHandle(HANDLE handle) {
     return TRUE;
 }
 
+HANDLE CreateMutexA(LPVOID, BOOL initialOwner, LPCSTR name) {
+    auto& m = machine::Current();
+    std::shared_ptr<machine::MutexState> state;
+    bool existed = false;
+    if (name == nullptr) {
+        state = std::make_shared<machine::MutexState>();
+    } else {
+        state = m.Mutexes().Create(name, &existed);
+    }
+    // An existing mutex is opened, not taken.
+    if (initialOwner && !existed) {
+        state->ownerCount = 1;
+    }
+    HANDLE handle = FromHandle(m.Objects().Add(std::make_unique<machine::MutexObject>(state)));
+    SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    return handle;
+}
+
+HANDLE OpenMutexA(DWORD, BOOL, LPCSTR name) {
+    auto& m = machine::Current();
+    auto state = name != nullptr ? m.Mutexes().Open(name) : nullptr;
+    if (state == nullptr) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return nullptr;
+    }
+    return FromHandle(m.Objects().Add(std::make_unique<machine::MutexObject>(state)));
+}
+
+BOOL ReleaseMutex(HANDLE mutex) {
+    auto* object = machine::Current().Objects().GetAs<machine::MutexObject>(ToHandle(mutex));
+    if (object == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (object->State().ownerCount == 0) {
+        SetLastError(ERROR_NOT_OWNER);
+        return FALSE;
+    }
+    --object->State().ownerCount;
+    return TRUE;
+}
+
 void Sleep(DWORD milliseconds) {
     auto& m = machine::Current();
     const std::uint64_t deadline = Deadline(milliseconds);

@@ -17,6 +17,8 @@
 #define ERROR_IO_DEVICE 1117L
 #define ERROR_DEVICE_NOT_CONNECTED 1167L
 #define ERROR_SEM_TIMEOUT 121L
+#define ERROR_ALREADY_EXISTS 183L
+#define ERROR_NOT_OWNER 288L
 
 #define VER_PLATFORM_WIN32s 0
 #define VER_PLATFORM_WIN32_WINDOWS 1
@@ -69,6 +71,18 @@ BOOL SetEvent(HANDLE event);
 BOOL ResetEvent(HANDLE event);
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 BOOL CloseHandle(HANDLE handle);
+
+#define SYNCHRONIZE 0x00100000L
+#define MUTEX_MODIFY_STATE 0x0001
+#define MUTEX_ALL_ACCESS 0x001F0001L
+
+// Named mutexes. A name is held while a handle names it; the program's handles go with its
+// process. CreateMutexA of an existing name opens it and sets ERROR_ALREADY_EXISTS.
+HANDLE CreateMutexA(LPVOID securityAttributes, BOOL initialOwner, LPCSTR name);
+// Null, with ERROR_FILE_NOT_FOUND, when no mutex has that name.
+HANDLE OpenMutexA(DWORD desiredAccess, BOOL inheritHandle, LPCSTR name);
+// FALSE, with ERROR_NOT_OWNER, when the thread does not own it.
+BOOL ReleaseMutex(HANDLE mutex);
 
 void Sleep(DWORD milliseconds);
 DWORD GetTickCount();

@@ -240,7 +240,12 @@ void NotifyMoveAndSize(HWND hwnd, const WINDOWPOS& pos) {
         SendToWindow(hwnd, WM_MOVE, 0, MAKELPARAM(origin.x, origin.y));
     }
     w = desk.FindLive(hwnd);
-    if (w != nullptr && ((pos.flags & SWP_NOSIZE) == 0 || (pos.flags & kSwpStateChanged) != 0)) {
+    // A minimised window's client area stays empty whatever size its frame is given, so only
+    // the change of state itself tells it of a new size, as on Windows.
+    const bool iconicResize = w != nullptr && (w->style & WS_MINIMIZE) != 0 &&
+                              (pos.flags & kSwpStateChanged) == 0;
+    if (w != nullptr && !iconicResize &&
+        ((pos.flags & SWP_NOSIZE) == 0 || (pos.flags & kSwpStateChanged) != 0)) {
         RECT client;
         GetClientRect(hwnd, &client);
         WPARAM type = (w->style & WS_MINIMIZE) != 0   ? SIZE_MINIMIZED

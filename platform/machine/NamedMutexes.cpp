@@ -1,0 +1,114 @@
+#include "platform/machine/NamedMutexes.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace machine {
+
+namespace {
+
+constexpr const char kLockFilePrefix[] = "ombi-mutex-";
+constexpr const char kLockFileSuffix[] = ".lock";
+constexpr mode_t kLockFileMode = 0600;
+
+bool IsPlainNameChar(char ch) {
+    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+           ch == '.' || ch == '-' || ch == '_';
+}
+
+int OpenLockFile(const std::filesystem::path& file) {
+    return ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kLockFileMode);
+}
+
+} // namespace
+
+HostLock::Outcome HostLock::TryAcquire(const std::filesystem::path& file,
+                                       std::unique_ptr<HostLock>& lock) {
+    lock.reset();
+    const int fd = OpenLockFile(file);
+    if (fd < 0) {
+        return Outcome::Unavailable;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        ::close(fd);
+        return held ? Outcome::HeldElsewhere : Outcome::Unavailable;
+    }
+    lock.reset(new HostLock(fd));
+    return Outcome::Acquired;
+}
+
+bool HostLock::IsHeldElsewhere(const std::filesystem::path& file) {
+    const int fd = OpenLockFile(file);
+    if (fd < 0) {
+        return false;
+    }
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    // Closing the file lets go of a lock this test may have taken.
+    ::close(fd);
+    return held;
+}
+
+HostLock::~HostLock() {
+    ::close(m_fd);
+}
+
+std::filesystem::path MutexLockFile(const std::filesystem::path& folder, std::string_view name) {
+    std::string file = kLockFilePrefix;
+    for (char ch : name) {
+        file += IsPlainNameChar(ch) ? ch : '_';
+    }
+    file += kLockFileSuffix;
+    return folder / file;
+}
+
+std::filesystem::path DefaultHostLockFolder() {
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime) {
+        std::error_code error;
+        if (std::filesystem::is_directory(runtime, error)) {
+            return runtime;
+        }
+    }
+    return "/tmp";
+}
+
+std::shared_ptr<MutexState> NamedMutexes::Open(const std::string& name) {
+    if (auto it = m_byName.find(name); it != m_byName.end()) {
+        if (auto state = it->second.lock()) {
+            return state;
+        }
+    }
+    if (!m_hostLockFolder.empty() &&
+        HostLock::IsHeldElsewhere(MutexLockFile(m_hostLockFolder, name))) {
+        // Another process's mutex: this machine only names it and holds no lock.
+        auto state = std::make_shared<MutexState>();
+        state->name = name;
+        return state;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<MutexState> NamedMutexes::Create(const std::string& name, bool* existed) {
+    if (auto state = Open(name)) {
+        *existed = true;
+        return state;
+    }
+    auto state = std::make_shared<MutexState>();
+    state->name = name;
+    // A lock file that cannot be used leaves the mutex to this machine alone.
+    if (!m_hostLockFolder.empty() &&
+        HostLock::TryAcquire(MutexLockFile(m_hostLockFolder, name), state->lock) ==
+            HostLock::Outcome::HeldElsewhere) {
+        // Another process took it between the look and the lock.
+        *existed = true;
+        return state;
+    }
+    *existed = false;
+    m_byName[name] = state;
+    return state;
+}
+
+} // namespace machine

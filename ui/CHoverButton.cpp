@@ -1,0 +1,37 @@
+#include "ui/CHoverButton.h"
+
+#include "ui/OmbiMessages.h"
+
+BEGIN_MESSAGE_MAP(CHoverButton, CBitmapButton)
+ON_WM_MOUSEMOVE()
+END_MESSAGE_MAP()
+
+void CHoverButton::OnMouseMove(UINT nFlags, CPoint point) {
+    if (CWnd* parent = GetParent()) {
+        parent->SendMessage(WM_BUTTON_HOVER, 0, static_cast<LPARAM>(m_nNotifyId));
+    }
+    CBitmapButton::OnMouseMove(nFlags, point);
+}
+
+LRESULT CHoverButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    ++m_nBusy;
+    const LRESULT result = CBitmapButton::WindowProc(message, wParam, lParam);
+    if (--m_nBusy == 0 && m_bDiscarded) {
+        delete this;
+    }
+    return result;
+}
+
+void CHoverButton::Discard(CHoverButton*& pButton) {
+    CHoverButton* button = pButton;
+    pButton = nullptr;
+    if (button == nullptr) {
+        return;
+    }
+    button->DestroyWindow();
+    if (button->m_nBusy > 0) {
+        button->m_bDiscarded = true;
+    } else {
+        delete button;
+    }
+}
