@@ -191,10 +191,32 @@ FlashDisk* Machine::AspiDiskAt(int adapter, int target) const {
     return index < m_aspiSlots.size() ? m_aspiSlots[index] : nullptr;
 }
 
+std::optional<ScsiResult> Machine::InjectFault(FlashDisk& disk, std::span<const std::uint8_t> cdb,
+                                               DataDirection direction,
+                                               std::span<std::uint8_t> data) {
+    if (!disk.IsPlugged() || cdb.empty()) {
+        return std::nullopt;
+    }
+    const std::optional<FaultKind> fault = m_faults.Take(disk.Name(), cdb[0]);
+    if (!fault) {
+        return std::nullopt;
+    }
+    Record("fault " + disk.Name() + " " + FaultKindName(*fault) + " opcode=0x" +
+           HexBytes(cdb.first(1)));
+    if (*fault == FaultKind::Unplug) {
+        // Pulled as the command arrives: the command meets a disk that is gone.
+        Unplug(disk.Name());
+        return ScsiResult::NoAnswer();
+    }
+    return m_faults.Answer(*fault, direction, data);
+}
+
 ScsiResult Machine::ExecuteScsi(FlashDisk& disk, int unit, std::span<const std::uint8_t> cdb,
                                 DataDirection direction, std::span<std::uint8_t> data) {
-    ScsiResult result = disk.IsPlugged() ? disk.Controller().Execute(unit, cdb, direction, data)
-                                         : ScsiResult::NoAnswer();
+    std::optional<ScsiResult> injected = InjectFault(disk, cdb, direction, data);
+    ScsiResult result = injected           ? *injected
+                        : disk.IsPlugged() ? disk.Controller().Execute(unit, cdb, direction, data)
+                                           : ScsiResult::NoAnswer();
     std::string line = "scsi " + disk.Name() + " unit " + std::to_string(unit) + " cdb " +
                        HexBytes(cdb.first(std::min<std::size_t>(cdb.size(), 10))) + " " +
                        DirectionText(direction) + " " + std::to_string(data.size()) + " ";

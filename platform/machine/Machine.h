@@ -7,6 +7,7 @@
 #include "platform/machine/Clock.h"
 #include "platform/machine/DeviceViews.h"
 #include "platform/machine/Drives.h"
+#include "platform/machine/FaultRules.h"
 #include "platform/machine/FlashDisk.h"
 #include "platform/machine/KernelObjects.h"
 #include "platform/machine/NamedMutexes.h"
@@ -143,9 +144,12 @@ public:
     FlashDisk* AspiDiskAt(int adapter, int target) const;
 
     // Every command from either carrier to a disk passes here, and is written to the
-    // transcript (never its data).
+    // transcript (never its data). The fault rules are applied here and nowhere else.
     ScsiResult ExecuteScsi(FlashDisk& disk, int unit, std::span<const std::uint8_t> cdb,
                            DataDirection direction, std::span<std::uint8_t> data);
+
+    // Faults that commands to the disks will meet.
+    FaultRules& Faults() { return m_faults; }
 
     // Sees every request block as a carrier receives it, before it runs: lets tests check
     // the bytes a program sends. `carrier` is "sptd" or "aspi".
@@ -168,6 +172,10 @@ public:
     [[noreturn]] void ExitProcess(int code);
 
 private:
+    // The answer of the fault rule a command meets, or nullopt when it meets none.
+    std::optional<ScsiResult> InjectFault(FlashDisk& disk, std::span<const std::uint8_t> cdb,
+                                          DataDirection direction, std::span<std::uint8_t> data);
+
     struct Deferred {
         std::uint64_t dueMs;
         std::uint64_t order;
@@ -187,6 +195,7 @@ private:
     std::vector<Deferred> m_deferred;
     std::uint64_t m_deferredOrder = 0;
     RequestObserver m_requestObserver;
+    FaultRules m_faults;
     Registry m_registry;
     Drives m_drives;
     std::unique_ptr<DeviceViews> m_views;

@@ -126,6 +126,37 @@ std::time_t ParseTimestamp(const ScriptLine& line, const std::string& text) {
     return timegm(&tm);
 }
 
+// fault NAME opcode=0xNN [count=N] kind=fail|noanswer|garbage|unplug
+void FaultLine(Machine& m, const ScriptLine& line) {
+    constexpr const char* kUsage =
+        "usage: fault NAME opcode=0xNN [count=N] kind=fail|noanswer|garbage|unplug";
+    if (line.words.size() < 2 || SplitOption(line.words[1]).hasValue) {
+        throw ScriptError(line.number, kUsage);
+    }
+    const std::string& name = line.words[1].text;
+    Options options = ReadOptions(line, 2, {"opcode", "count", "kind"});
+    const ScriptOption* opcode = Find(options, "opcode");
+    const ScriptOption* kindOption = Find(options, "kind");
+    if (opcode == nullptr || kindOption == nullptr) {
+        throw ScriptError(line.number, kUsage);
+    }
+    const auto value = static_cast<std::uint8_t>(NumberIn(line, *opcode, 0, 0xFF));
+    const auto kind = FaultKindFromName(kindOption->value);
+    if (!kind) {
+        throw ScriptError(line.number, "kind must be fail, noanswer, garbage or unplug, not '" +
+                                           kindOption->value + "'");
+    }
+    int count = 1;
+    if (const ScriptOption* countOption = Find(options, "count")) {
+        count = static_cast<int>(NumberIn(line, *countOption, FaultRules::kEveryCommand,
+                                          std::numeric_limits<int>::max()));
+    }
+    if (m.FindDisk(name) == nullptr) {
+        throw ScriptError(line.number, "no disk named " + name);
+    }
+    m.Faults().Add(name, value, count, *kind);
+}
+
 } // namespace
 
 ScriptError::ScriptError(int line, const std::string& reason)
@@ -276,7 +307,7 @@ bool MachineSetup::Apply(const ScriptLine& line) {
     } else if (command == "reg") {
         RegLine(line);
     } else if (command == "fault") {
-        throw ScriptError(line.number, "fault lines are not supported yet");
+        FaultLine(GetMachine(), line);
     } else {
         PlugLine(line);
     }

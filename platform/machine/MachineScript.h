@@ -1,5 +1,5 @@
 // The set-up lines of scenario files (machine, disk, drive, cwd, file, reg, plug, unplug,
-// replug) turned into a machine. The scenario runner reads the same files: it splits
+// replug, fault) turned into a machine. The scenario runner reads the same files: it splits
 // lines with ParseScriptLine, hands each line to MachineSetup::Apply and handles the
 // lines that Apply leaves to it (start, click, expect, ...).
 //

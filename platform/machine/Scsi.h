@@ -13,9 +13,12 @@ constexpr std::uint8_t kStatusCheckCondition = 0x02;
 
 constexpr std::uint8_t kSenseNoSense = 0x0;
 constexpr std::uint8_t kSenseNotReady = 0x2;
+constexpr std::uint8_t kSenseHardwareError = 0x4;
 constexpr std::uint8_t kSenseIllegalRequest = 0x5;
 constexpr std::uint8_t kSenseUnitAttention = 0x6;
 constexpr std::uint8_t kSenseDataProtect = 0x7;
+
+constexpr std::uint8_t kAscInternalTargetFailure = 0x44;
 
 constexpr std::uint8_t kOpTestUnitReady = 0x00;
 constexpr std::uint8_t kOpInquiry = 0x12;
@@ -46,6 +49,10 @@ struct ScsiResult {
         return {scsi::kStatusCheckCondition, {key, asc, ascq}, true};
     }
     static ScsiResult NoAnswer() { return {scsi::kStatusGood, {}, false}; }
+    // The device failed the command for reasons of its own (an injected fault).
+    static ScsiResult DeviceFailure() {
+        return Check(scsi::kSenseHardwareError, scsi::kAscInternalTargetFailure);
+    }
 };
 
 } // namespace machine

@@ -46,6 +46,11 @@ BOOL PassThrough(machine::Machine& m, machine::DeviceObject& device, std::uint8_
     auto result = m.ExecuteScsi(*device.m_pDisk, device.m_nUnit,
                                 std::span<const std::uint8_t>(request + sptd::kCdb, cdbLength),
                                 direction, std::span<std::uint8_t>(buffer, length));
+    if (!result.answered && !device.m_pDisk->IsPlugged()) {
+        // Pulled out during the command: the port driver fails it at once.
+        SetLastError(ERROR_DEVICE_NOT_CONNECTED);
+        return FALSE;
+    }
     if (!result.answered) {
         // The port driver gives up after the request's own timeout.
         m.GetClock().Advance(

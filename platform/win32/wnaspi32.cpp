@@ -82,6 +82,9 @@ std::uint8_t Complete(machine::Machine& m, std::uint8_t* block) {
     auto result = m.ExecuteScsi(
         *disk, lun, std::span<const std::uint8_t>(block + srb_exec::kCdbByte, cdbLength), direction,
         std::span<std::uint8_t>(buffer, length));
+    if (!result.answered && !disk->IsPlugged()) {
+        return SS_NO_DEVICE; // pulled out during the command
+    }
     if (!result.answered) {
         block[srb_exec::kHaStat] = kHaStatTimeout;
         return SS_ERR;

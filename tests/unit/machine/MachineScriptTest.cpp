@@ -154,7 +154,7 @@ TEST(MachineScript, MalformedLinesNameTheirLineAndTheFault) {
         {"reg \"HKDD\\Config Manager\" Name \"v\"", 1, "only on the 9x family"},
         {"plug d9", 1, "no disk named d9"},
         {"unplug", 1, "usage: unplug NAME"},
-        {"\n\n  # fine\nfault d1 opcode=0x75 kind=fail", 4, "fault lines are not supported yet"},
+        {"\n\n  # fine\nfault d1 opcode=0x75 kind=fail", 4, "no disk named d1"},
         {"disk d1 serial=1a2b3c4d\nstart", 2, "'start' is not a set-up line"},
     };
     for (const auto& c : cases) {
