@@ -160,8 +160,10 @@ std::optional<std::filesystem::path> Drives::HostPath(std::string_view windowsPa
         if (part == ".") {
             continue;
         }
-        if (part == "..") {
-            return std::nullopt; // never leave the drive's folder
+        // Never leave the drive's folder: no "..", and no "/", which the host would take
+        // as a separator (or, leading, as its own root).
+        if (part == ".." || part.find('/') != std::string_view::npos) {
+            return std::nullopt;
         }
         std::filesystem::path next = path / std::string(part);
         std::error_code ec;

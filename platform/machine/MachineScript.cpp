@@ -461,8 +461,8 @@ void MachineSetup::FileLine(const ScriptLine& line) {
     }
     const std::string& path = line.words[1].text;
     RequireAbsolute(line, path);
-    if (path.find("\\..") != std::string::npos) {
-        throw ScriptError(line.number, "a file path may not climb out with '..'");
+    if (path.find("\\..") != std::string::npos || path.find('/') != std::string::npos) {
+        throw ScriptError(line.number, "a file path may not climb out with '..' or hold '/'");
     }
     Options options = ReadOptions(line, 2, {"mtime", "text"});
     std::optional<std::time_t> mtime;
