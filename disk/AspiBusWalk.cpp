@@ -12,8 +12,6 @@ namespace {
 constexpr int kDefaultTargets = 8;
 constexpr int kWideTargets = 16;
 constexpr BYTE kLunsPerTarget = 3;
-constexpr std::size_t kInquiryAnswerLength = 36;
-constexpr char kZeroStandIn = '$';
 constexpr DiskAddress kAddressBytes = 0x00FFFFFF; // adapter, target, logical unit
 
 } // namespace
@@ -65,13 +63,7 @@ AspiWalkResult CDiskDiscovery::ScanAspiBus(LPCSTR model, LPCSTR revision, LPCSTR
                 if (!m_channel.Inquiry(address, answer)) {
                     continue;
                 }
-                char text[kInquiryAnswerLength + 1];
-                for (std::size_t i = 0; i < kInquiryAnswerLength; ++i) {
-                    text[i] = answer[i] == 0 ? kZeroStandIn : static_cast<char>(answer[i]);
-                }
-                text[kInquiryAnswerLength] = '\0';
-                FoldToLower(text);
-                if (!Contains(text, model) || !Contains(text, revision)) {
+                if (!InquiryAnswerMatches(answer, model, revision)) {
                     continue;
                 }
                 const int which = m_channel.IdentifyUnit(address, serial);

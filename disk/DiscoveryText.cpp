@@ -3,6 +3,13 @@
 #include <cctype>
 #include <cstring>
 
+namespace {
+
+constexpr std::size_t kInquiryAnswerLength = 36;
+constexpr char kZeroStandIn = '$';
+
+} // namespace
+
 bool Contains(LPCSTR text, LPCSTR part) {
     return text != nullptr && part != nullptr && std::strstr(text, part) != nullptr;
 }
@@ -40,4 +47,14 @@ bool SameStartNoCase(LPCSTR a, LPCSTR b, std::size_t count) {
         }
     }
     return true;
+}
+
+bool InquiryAnswerMatches(const BYTE* answer, LPCSTR model, LPCSTR revision) {
+    char text[kInquiryAnswerLength + 1];
+    for (std::size_t i = 0; i < kInquiryAnswerLength; ++i) {
+        text[i] = answer[i] == 0 ? kZeroStandIn : static_cast<char>(answer[i]);
+    }
+    text[kInquiryAnswerLength] = '\0';
+    FoldToLower(text);
+    return Contains(text, model) && Contains(text, revision);
 }

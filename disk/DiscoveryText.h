@@ -14,3 +14,6 @@ void FoldToLower(char* text);
 void CopyText(char* dest, std::size_t size, LPCSTR source);
 // The first `count` characters of two texts agree, ignoring the case of ASCII letters.
 bool SameStartNoCase(LPCSTR a, LPCSTR b, std::size_t count);
+// The ASPI bus walk's test of an INQUIRY answer: its first 36 bytes, with zero bytes read
+// as '$' and ASCII letters folded to lower case, hold both `model` and `revision`.
+bool InquiryAnswerMatches(const BYTE* answer, LPCSTR model, LPCSTR revision);
