@@ -47,6 +47,11 @@ void HideToTray(CWnd* pWnd) {
 void RestoreFromTray(CWnd* pWnd) {
     pWnd->SetParent(nullptr);
     pWnd->ModifyStyle(0, WS_VISIBLE);
+    // A window left minimised would come back as a bare caption with no controls and no
+    // keyboard: bring it back to its normal size.
+    if (pWnd->IsIconic()) {
+        pWnd->ShowWindow(SW_RESTORE);
+    }
     pWnd->RedrawWindow(nullptr, nullptr,
                        RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
     CTrayOwnerWindow* owner = CTrayOwnerWindow::Get();

@@ -25,5 +25,6 @@ private:
 
 // Puts the window under the owner window and hides it, leaving its place alone.
 void HideToTray(CWnd* pWnd);
-// Gives the window no parent, shows and redraws it and brings it to the front.
+// Gives the window no parent, shows it (restored when it was minimised), redraws it and
+// brings it to the front.
 void RestoreFromTray(CWnd* pWnd);
