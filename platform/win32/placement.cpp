@@ -242,8 +242,8 @@ void NotifyMoveAndSize(HWND hwnd, const WINDOWPOS& pos) {
     w = desk.FindLive(hwnd);
     // A minimised window's client area stays empty whatever size its frame is given, so only
     // the change of state itself tells it of a new size, as on Windows.
-    const bool iconicResize = w != nullptr && (w->style & WS_MINIMIZE) != 0 &&
-                              (pos.flags & kSwpStateChanged) == 0;
+    const bool iconicResize =
+        w != nullptr && (w->style & WS_MINIMIZE) != 0 && (pos.flags & kSwpStateChanged) == 0;
     if (w != nullptr && !iconicResize &&
         ((pos.flags & SWP_NOSIZE) == 0 || (pos.flags & kSwpStateChanged) != 0)) {
         RECT client;

@@ -25,8 +25,8 @@ namespace driver = win32::driver;
 using wintest::IdleScript;
 
 struct Pc {
-    explicit Pc(const std::string& script)
-        : m(machine::BuildMachineFromScript(script)), current(*m) {}
+    explicit Pc(const std::string& script, machine::MachineOptions options = {})
+        : m(machine::BuildMachineFromScript(script, options)), current(*m) {}
     std::unique_ptr<machine::Machine> m;
     machine::ScopedCurrent current;
     CTrayOwnerWindow trayOwner; // the process's hidden owner window object
@@ -116,6 +116,27 @@ TEST(MainWindow, UnitsForgottenBeforeARescanAreClosedFirst) {
                        }});
     dlg.DoModal();
     EXPECT_EQ(counts, (std::vector<std::size_t>{1, 1, 1, 1}));
+}
+
+// Without its ASPI manager a 98 machine has no way to the disks: the window says so and
+// closes itself, with no controls built.
+TEST(MainWindow, ADeviceLayerThatCannotStartClosesTheWindow) {
+    machine::MachineOptions options;
+    options.aspiLibraryInstalled = false;
+    Pc pc("machine os=98\ndisk d serial=1a2b3c4d units=1 letters=E password=\"pw\"\nplug d\n",
+          options);
+    COmbiDlg dlg;
+    IdleScript script({[&] {
+        auto boxes = driver::MessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, "USB Flash Disk initialization fail !");
+        EXPECT_EQ(boxes[0].caption, "Ombi");
+        EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_OK | MB_ICONSTOP));
+        EXPECT_EQ(Item(dlg.m_hWnd, IDC_BTN_LOGIN), nullptr);
+        driver::Click(GetDlgItem(boxes[0].hwnd, IDOK));
+    }});
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_TRUE(script.Finished());
 }
 
 class CCountedButton : public CHoverButton {
