@@ -16,7 +16,15 @@ ScenarioRunner::ScenarioRunner(Program program, std::ostream& out)
 ScenarioRunner::~ScenarioRunner() = default;
 
 int ScenarioRunner::Run(std::string_view text) {
-    m_lines = machine::ParseScript(text);
+    try {
+        m_lines = machine::ParseScript(text);
+    } catch (const machine::ScriptError& e) {
+        // A line that cannot even be split (an open quote) is a script error like any other.
+        m_bError = true;
+        m_out << "ERROR line " << e.Line() << ": " << e.Reason() << "\n";
+        m_out << m_nPassed << " passed, " << m_nFailed << " failed\n";
+        return 1;
+    }
     m_next = 0;
     try {
         RunAtTopLevel();

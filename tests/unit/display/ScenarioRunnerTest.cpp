@@ -82,6 +82,8 @@ TEST(ScenarioRunner, ScriptErrorsStopTheScenarioWithTheirLine) {
         {"start\nmenu 1023\n", "ERROR line 2:"},
         {"disk d1 serial=12345678\nplug d9\n", "ERROR line 2:"},
         {"expect bogus 1\n", "ERROR line 1: unknown check 'bogus'"},
+        {"start\nexpect shell \"open\" \"f:\\\"\nexpect running\n",
+         "ERROR line 2: a quoted string is not closed"},
     };
     for (const auto& c : cases) {
         auto outcome = RunScenario(c.script);
