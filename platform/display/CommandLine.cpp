@@ -53,6 +53,10 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::ostream&
             if (!value(cl.screenshotFile)) {
                 return std::nullopt;
             }
+        } else if (arg == "--screenshot-script") {
+            if (!value(cl.screenshotScript)) {
+                return std::nullopt;
+            }
         } else if (arg == "--after") {
             if (!value(text)) {
                 return std::nullopt;

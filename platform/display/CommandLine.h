@@ -14,6 +14,8 @@ struct CommandLine {
     std::string scriptFile;  // --script
     std::string screenshotFile;
     long screenshotAfterMs = -1;
+    // Hidden, for tests: input lines run on the desktop, with `screenshot FILE` lines.
+    std::string screenshotScript;
 };
 
 // Exit status for a command line or input file that cannot be used.

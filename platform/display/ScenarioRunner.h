@@ -38,6 +38,10 @@ public:
     int Failed() const { return m_nFailed; }
     bool HadError() const { return m_bError; }
 
+    // Carries out one input line on the current machine's running program (the desktop's
+    // scripted screenshots use it too). Throws machine::ScriptError.
+    void Input(const machine::ScriptLine& line);
+
 private:
     struct ScriptEnd {};
     struct ScriptAbort {};
@@ -56,8 +60,6 @@ private:
     void Check(const machine::ScriptLine& line, bool ok, const std::string& expected,
                const std::string& seen);
 
-    // Input lines.
-    void Input(const machine::ScriptLine& line);
     // Checks.
     void Expect(const machine::ScriptLine& line);
 

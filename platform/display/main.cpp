@@ -4,6 +4,7 @@
 #include "platform/display/DefaultMachine.h"
 #include "platform/display/OmbiProgram.h"
 #include "platform/display/ScenarioRunner.h"
+#include "platform/display/sdl/SdlDesktop.h"
 #include "platform/machine/MachineScript.h"
 
 #include <iostream>
@@ -56,9 +57,9 @@ int main(int argc, char** argv) {
     case display::CommandLine::Mode::Script:
         return RunScript(*cl);
     case display::CommandLine::Mode::Listing:
-    case display::CommandLine::Mode::Desktop:
-        // The desktop window comes with its own front end; until then the listing.
         return RunListing(*cl);
+    case display::CommandLine::Mode::Desktop:
+        return display::RunDesktop(*cl, display::OmbiProgram());
     }
     return 0;
 }

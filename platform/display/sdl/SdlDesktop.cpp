@@ -1,0 +1,804 @@
+#include "platform/display/sdl/SdlDesktop.h"
+
+#include "platform/display/DefaultMachine.h"
+#include "platform/display/TextCodec.h"
+#include "platform/display/sdl/DiskPanel.h"
+#include "platform/display/sdl/KeyMap.h"
+#include "platform/display/sdl/Png.h"
+#include "platform/display/sdl/ShellPainter.h"
+#include "platform/display/sdl/WindowQuery.h"
+#include "platform/machine/MachineScript.h"
+#include "platform/machine/RegistryFile.h"
+#include "platform/win32/driver.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+
+namespace display {
+
+namespace {
+
+namespace driver = win32::driver;
+using win32::ScreenMetrics;
+
+constexpr int kCanvasWidth = ScreenMetrics::kWidth + theme::kPanelWidth;
+constexpr int kCanvasHeight = ScreenMetrics::kHeight;
+// How often the screen is drawn again while nothing happens (timers, the caret).
+constexpr std::uint64_t kFrameIntervalMs = 100;
+constexpr std::uint64_t kCaretBlinkMs = 530;
+// The longest the front end sleeps at once while the program waits.
+constexpr std::uint64_t kMaxSleepMs = 20;
+constexpr long kDefaultScreenshotAfterMs = 1000;
+constexpr const char* kWindowTitle = "Ombi - simulated PC";
+
+// Thrown out of the program's wait to end the run: the window was closed, the screenshot
+// was taken or the screenshot script is over.
+struct EndOfRun {
+    int code;
+};
+
+bool HasDisplay() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+class DesktopWindow {
+public:
+    DesktopWindow(machine::Machine& m, Fonts& fonts, Program program, const CommandLine& cl,
+                  std::vector<machine::ScriptLine> script);
+    ~DesktopWindow();
+    DesktopWindow(const DesktopWindow&) = delete;
+    DesktopWindow& operator=(const DesktopWindow&) = delete;
+
+    int Run();
+
+private:
+    // The thread would wait for a message: take the person's input, draw, sleep a little.
+    void OnIdle();
+    // The program sleeps or waits on the real clock: keep the window alive meanwhile.
+    void OnWait(std::uint64_t ms);
+    void RunScript();
+    void CheckScreenshotDue();
+    void Screenshot(const std::string& path);
+
+    void EnsureWindow();
+    // Takes SDL events, waiting up to `timeoutMs` for the first; true when any came.
+    bool Pump(std::uint64_t timeoutMs);
+    void Handle(const SDL_Event& event);
+    void OnMouseMove(POINT p);
+    void OnButton(const SDL_MouseButtonEvent& e, bool down);
+    void OnKey(const SDL_KeyboardEvent& e, bool down);
+    void OnText(const char* utf8);
+    bool OnMenuButton(POINT p, bool down);
+    bool OnComboListButton(POINT p, bool down);
+    bool OnCaptionButton(POINT p, bool down, bool right);
+    bool OnTaskbarButton(POINT p, const SDL_MouseButtonEvent& e, bool down);
+    void OnPanelButton(POINT p, bool down);
+    void ChooseMenuItem(int index);
+    void CloseMenu();
+    void OpenSystemMenu(HWND hwnd, POINT anchor);
+    POINT ToCanvas(int x, int y) const;
+
+    void SyncMenu();
+    void Draw();
+    void Present();
+    std::string StatusLine() const;
+
+    machine::Machine& m_machine;
+    Fonts& m_fonts;
+    Program m_program;
+    CommandLine m_cl;
+    std::vector<machine::ScriptLine> m_script;
+    std::size_t m_nextLine = 0;
+    ScenarioRunner m_input; // carries out the script's input lines
+    bool m_bScriptFailed = false;
+
+    Canvas m_canvas{kCanvasWidth, kCanvasHeight};
+    ImageCache m_images;
+    WindowPainter m_windows;
+    ShellPainter m_shell;
+    DiskPanel m_panel;
+
+    SDL_Window* m_window = nullptr;
+    SDL_Surface* m_frame = nullptr; // wraps the canvas pixels
+    bool m_bIconSet = false;
+    bool m_bFirstFrameShown = false;
+    bool m_bDirty = true;
+    std::uint64_t m_lastDrawMs = 0;
+    bool m_bProgramRunning = false;
+
+    MenuView m_menu;
+    ComboListView m_comboList;
+    PressedParts m_pressed;
+    POINT m_pointer{-1, -1};
+    std::optional<POINT> m_pendingMove;
+    bool m_bLeftQueued = false;  // the window layer got the left button's press
+    bool m_bRightQueued = false; // ... and the right one's
+    bool m_bPanelPressed = false;
+    bool m_bTrayDoubleClick = false;
+};
+
+DesktopWindow::DesktopWindow(machine::Machine& m, Fonts& fonts, Program program,
+                             const CommandLine& cl, std::vector<machine::ScriptLine> script)
+    : m_machine(m), m_fonts(fonts), m_program(std::move(program)), m_cl(cl),
+      m_script(std::move(script)), m_input(m_program, std::cerr),
+      m_windows(m_canvas, fonts, m_images, m.Lang().codePage), m_shell(m_canvas, fonts, m_windows),
+      m_panel(m_canvas, fonts, RECT{ScreenMetrics::kWidth, 0, kCanvasWidth, kCanvasHeight}) {
+}
+
+DesktopWindow::~DesktopWindow() {
+    if (m_frame != nullptr) {
+        SDL_FreeSurface(m_frame);
+    }
+    if (m_window != nullptr) {
+        SDL_DestroyWindow(m_window);
+    }
+}
+
+int DesktopWindow::Run() {
+    driver::ScopedIdleHandler idle([this] { OnIdle(); });
+    m_machine.GetClock().SetRealWaitHook([this](std::uint64_t ms) { OnWait(ms); });
+    int code = 0;
+    bool ended = false;
+    m_bProgramRunning = true;
+    try {
+        if (m_program.run) {
+            code = m_program.run();
+        } else {
+            for (;;) {
+                OnIdle(); // nothing to run: the bare desktop until the window closes
+            }
+        }
+    } catch (const machine::ProcessExit& exit) {
+        code = exit.code;
+    } catch (const EndOfRun& end) {
+        code = end.code;
+        ended = true;
+    }
+    m_bProgramRunning = false;
+    driver::EndProcess();
+    m_machine.GetClock().SetRealWaitHook(nullptr);
+    const bool screenshotPending = !m_cl.screenshotFile.empty() || m_nextLine < m_script.size();
+    if (!ended && screenshotPending) {
+        std::cerr << "ombi: the program ended before the screenshot was taken\n";
+        return 1;
+    }
+    return code;
+}
+
+void DesktopWindow::EnsureWindow() {
+    if (m_window != nullptr) {
+        return;
+    }
+    m_window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                kCanvasWidth, kCanvasHeight, SDL_WINDOW_RESIZABLE);
+    if (m_window == nullptr) {
+        std::cerr << "ombi: cannot open a window: " << SDL_GetError() << "\n";
+        throw EndOfRun{1};
+    }
+    m_frame = SDL_CreateRGBSurfaceWithFormatFrom(m_canvas.Pixels(), kCanvasWidth, kCanvasHeight, 32,
+                                                 kCanvasWidth * 4, SDL_PIXELFORMAT_ARGB8888);
+}
+
+void DesktopWindow::OnIdle() {
+    EnsureWindow();
+    if (m_pendingMove || m_bDirty) {
+        // Input went to the program since the last look: show what it made of it.
+        Draw();
+    }
+    RunScript();
+    CheckScreenshotDue();
+    if (!driver::IsIdle()) {
+        return;
+    }
+    const std::uint64_t now = m_machine.NowMs();
+    std::uint64_t timeout = kFrameIntervalMs - std::min(kFrameIntervalMs, now - m_lastDrawMs);
+    if (auto due = driver::NextTimerDueMs()) {
+        timeout = std::min(timeout, *due > now ? *due - now : 0);
+    }
+    if (Pump(timeout)) {
+        return;
+    }
+    if (m_machine.NowMs() - m_lastDrawMs >= kFrameIntervalMs) {
+        Draw();
+    }
+}
+
+void DesktopWindow::OnWait(std::uint64_t ms) {
+    EnsureWindow();
+    const std::uint64_t end = m_machine.NowMs() + ms;
+    for (std::uint64_t now = m_machine.NowMs(); now < end; now = m_machine.NowMs()) {
+        Pump(std::min(kMaxSleepMs, end - now));
+        if (m_bDirty || m_machine.NowMs() - m_lastDrawMs >= kFrameIntervalMs) {
+            Draw();
+        }
+        CheckScreenshotDue();
+    }
+}
+
+void DesktopWindow::RunScript() {
+    while (m_nextLine < m_script.size() && driver::IsIdle()) {
+        const machine::ScriptLine& line = m_script[m_nextLine++];
+        if (line.IsEmpty()) {
+            continue;
+        }
+        if (line.Command() == "screenshot") {
+            if (line.words.size() < 2) {
+                std::cerr << "ombi: screenshot script line " << line.number
+                          << ": screenshot needs a file\n";
+                throw EndOfRun{1};
+            }
+            Draw();
+            Screenshot(line.words[1].text);
+            continue;
+        }
+        try {
+            m_input.Input(line);
+        } catch (const machine::ScriptError& e) {
+            std::cerr << "ombi: screenshot script line " << line.number << ": " << e.Reason()
+                      << "\n";
+            throw EndOfRun{1};
+        }
+    }
+    if (!m_script.empty() && m_nextLine >= m_script.size() && driver::IsIdle()) {
+        throw EndOfRun{m_bScriptFailed ? 1 : 0};
+    }
+}
+
+void DesktopWindow::CheckScreenshotDue() {
+    if (m_cl.screenshotFile.empty()) {
+        return;
+    }
+    const long after =
+        m_cl.screenshotAfterMs >= 0 ? m_cl.screenshotAfterMs : kDefaultScreenshotAfterMs;
+    if (m_machine.NowMs() < static_cast<std::uint64_t>(after)) {
+        return;
+    }
+    Draw();
+    Screenshot(m_cl.screenshotFile);
+    throw EndOfRun{m_bScriptFailed ? 1 : 0};
+}
+
+void DesktopWindow::Screenshot(const std::string& path) {
+    std::string error;
+    if (!WritePng(path, m_canvas.Pixels(), m_canvas.Width(), m_canvas.Height(), &error)) {
+        std::cerr << "ombi: cannot write " << path << ": " << error << "\n";
+        m_bScriptFailed = true;
+    }
+}
+
+POINT DesktopWindow::ToCanvas(int x, int y) const {
+    int w = kCanvasWidth;
+    int h = kCanvasHeight;
+    if (m_window != nullptr) {
+        SDL_GetWindowSize(m_window, &w, &h);
+    }
+    const double scale =
+        std::min(static_cast<double>(w) / kCanvasWidth, static_cast<double>(h) / kCanvasHeight);
+    const double ox = (w - kCanvasWidth * scale) / 2;
+    const double oy = (h - kCanvasHeight * scale) / 2;
+    return POINT{static_cast<LONG>((x - ox) / scale), static_cast<LONG>((y - oy) / scale)};
+}
+
+bool DesktopWindow::Pump(std::uint64_t timeoutMs) {
+    SDL_Event event;
+    bool any = false;
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(timeoutMs)) != 0) {
+        any = true;
+        Handle(event);
+        while (SDL_PollEvent(&event) != 0) {
+            Handle(event);
+        }
+    }
+    if (m_pendingMove) {
+        if (!m_menu.IsOpen() && !m_comboList.IsOpen()) {
+            driver::MoveMouse(*m_pendingMove);
+        }
+        m_pendingMove.reset();
+        m_bDirty = true;
+    }
+    return any;
+}
+
+void DesktopWindow::Handle(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT:
+        throw EndOfRun{0};
+    case SDL_WINDOWEVENT:
+        m_bDirty = true;
+        break;
+    case SDL_MOUSEMOTION:
+        OnMouseMove(ToCanvas(event.motion.x, event.motion.y));
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        OnButton(event.button, event.type == SDL_MOUSEBUTTONDOWN);
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        OnKey(event.key, event.type == SDL_KEYDOWN);
+        break;
+    case SDL_TEXTINPUT:
+        OnText(event.text.text);
+        break;
+    default:
+        break;
+    }
+}
+
+void DesktopWindow::OnMouseMove(POINT p) {
+    m_pointer = p;
+    m_bDirty = true;
+    if (m_menu.IsOpen()) {
+        m_menu.hot = m_menu.ItemAt(p);
+        return;
+    }
+    if (m_comboList.IsOpen()) {
+        m_comboList.hot = m_comboList.ItemAt(p);
+        return;
+    }
+    if (p.x >= 0 && p.x < ScreenMetrics::kWidth && p.y >= 0 && p.y < ScreenMetrics::kHeight) {
+        m_pendingMove = p;
+    }
+}
+
+void DesktopWindow::OnButton(const SDL_MouseButtonEvent& e, bool down) {
+    if (e.button != SDL_BUTTON_LEFT && e.button != SDL_BUTTON_RIGHT) {
+        return;
+    }
+    const POINT p = ToCanvas(e.x, e.y);
+    const bool right = e.button == SDL_BUTTON_RIGHT;
+    m_pointer = p;
+    m_bDirty = true;
+    if (Contains(m_panel.Area(), p.x, p.y) && !m_menu.IsOpen() && !m_comboList.IsOpen()) {
+        if (!right) {
+            OnPanelButton(p, down);
+        }
+        return;
+    }
+    if (!right) {
+        m_bPanelPressed = false;
+    }
+    if (OnMenuButton(p, down) || OnComboListButton(p, down) || OnTaskbarButton(p, e, down) ||
+        OnCaptionButton(p, down, right)) {
+        return;
+    }
+    if (p.x < 0 || p.y < 0 || p.x >= ScreenMetrics::kWidth || p.y >= ScreenMetrics::kHeight) {
+        return;
+    }
+    bool& queued = right ? m_bRightQueued : m_bLeftQueued;
+    if (down) {
+        driver::MoveMouse(p);
+        driver::MouseButton(right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, p);
+        queued = true;
+        // A drop-down list opens under the press, as the combo box's own list would.
+        HWND target = WindowAt(p);
+        const win32::Window* w = win32::Desktop::Current().FindLive(target);
+        if (!right && w != nullptr && ClassIs(*w, "COMBOBOX") && (w->style & WS_DISABLED) == 0 &&
+            IsWindowEnabled(win32::Desktop::Current().RootOf(target))) {
+            m_comboList = ComboListView{};
+            m_comboList.combo = target;
+            for (const std::string& item : ComboItems(target)) {
+                m_comboList.items.push_back(m_windows.Utf8(item));
+            }
+            m_comboList.hot = ComboSelection(target);
+            m_shell.LayoutComboList(m_comboList);
+            m_pressed.droppedCombo = target;
+        }
+    } else if (queued) {
+        driver::MouseButton(right ? WM_RBUTTONUP : WM_LBUTTONUP, p);
+        queued = false;
+    }
+}
+
+bool DesktopWindow::OnMenuButton(POINT p, bool down) {
+    SyncMenu();
+    if (!m_menu.IsOpen()) {
+        return false;
+    }
+    const int index = m_menu.ItemAt(p);
+    if (Contains(m_menu.rect, p.x, p.y)) {
+        if (!down && index >= 0) {
+            ChooseMenuItem(index);
+        }
+        return true;
+    }
+    if (down) {
+        CloseMenu();
+    }
+    return true;
+}
+
+bool DesktopWindow::OnComboListButton(POINT p, bool down) {
+    if (!m_comboList.IsOpen()) {
+        return false;
+    }
+    const int index = m_comboList.ItemAt(p);
+    if (!down) {
+        if (index >= 0) {
+            driver::PickComboItem(m_comboList.combo, index);
+            m_comboList = ComboListView{};
+            m_pressed.droppedCombo = nullptr;
+        } else if (m_bLeftQueued) {
+            driver::MouseButton(WM_LBUTTONUP, p); // the press that opened the list
+            m_bLeftQueued = false;
+        }
+        return true;
+    }
+    if (index < 0) {
+        m_comboList = ComboListView{};
+        m_pressed.droppedCombo = nullptr;
+    }
+    return true;
+}
+
+bool DesktopWindow::OnTaskbarButton(POINT p, const SDL_MouseButtonEvent& e, bool down) {
+    const RECT bar = ShellPainter::TaskbarRect();
+    if (!Contains(bar, p.x, p.y)) {
+        return false;
+    }
+    const auto icons = driver::TrayIcons();
+    const auto rects = ShellPainter::TrayIconRects(icons.size());
+    for (std::size_t i = 0; i < icons.size(); ++i) {
+        if (!Contains(rects[i], p.x, p.y)) {
+            continue;
+        }
+        const bool right = e.button == SDL_BUTTON_RIGHT;
+        if (down && !right && e.clicks >= 2) {
+            driver::ClickTrayIcon(icons[i].hwnd, icons[i].id, driver::TrayAction::DoubleClick);
+            m_bTrayDoubleClick = true;
+        } else if (!down && right) {
+            driver::ClickTrayIcon(icons[i].hwnd, icons[i].id, driver::TrayAction::RightClick);
+        } else if (!down && !m_bTrayDoubleClick) {
+            driver::ClickTrayIcon(icons[i].hwnd, icons[i].id, driver::TrayAction::LeftClick);
+        }
+        if (!down) {
+            m_bTrayDoubleClick = false;
+        }
+        break;
+    }
+    return true;
+}
+
+bool DesktopWindow::OnCaptionButton(POINT p, bool down, bool right) {
+    auto& desk = win32::Desktop::Current();
+    if (!down) {
+        if (m_pressed.captionWindow == nullptr) {
+            return false;
+        }
+        HWND hwnd = m_pressed.captionWindow;
+        const RECT pressed = m_pressed.captionButton;
+        m_pressed.captionWindow = nullptr;
+        const win32::Window* w = desk.FindLive(hwnd);
+        if (w != nullptr && Contains(pressed, p.x, p.y)) {
+            const CaptionLayout layout = CaptionLayoutOf(*w);
+            const UINT command = Contains(layout.close, p.x, p.y)      ? SC_CLOSE
+                                 : Contains(layout.minimize, p.x, p.y) ? SC_MINIMIZE
+                                                                       : SC_MAXIMIZE;
+            driver::SystemCommand(hwnd, command);
+        }
+        return true;
+    }
+    HWND target = WindowAt(p);
+    const win32::Window* w = desk.FindLive(target);
+    if (w == nullptr || w->parent != nullptr) {
+        return false;
+    }
+    const CaptionLayout layout = CaptionLayoutOf(*w);
+    if (!layout.bHasCaption || !Contains(layout.bar, p.x, p.y)) {
+        return false;
+    }
+    if ((w->style & WS_DISABLED) != 0) {
+        return true; // the owner of a modal window takes no input
+    }
+    if (right || Contains(layout.icon, p.x, p.y)) {
+        OpenSystemMenu(target, right ? p : POINT{layout.bar.left, layout.bar.bottom});
+        return true;
+    }
+    const struct {
+        const RECT& rect;
+        bool enabled;
+    } buttons[] = {
+        {layout.close, true},
+        {layout.minimize, layout.bMinMax && (w->style & WS_MINIMIZEBOX) != 0},
+        {layout.maximize, layout.bMinMax && (w->style & WS_MAXIMIZEBOX) != 0},
+    };
+    for (const auto& b : buttons) {
+        if (b.enabled && Contains(b.rect, p.x, p.y)) {
+            m_pressed.captionWindow = target;
+            m_pressed.captionButton = b.rect;
+            return true;
+        }
+    }
+    return false; // the bar itself: a press that activates the window
+}
+
+void DesktopWindow::OnPanelButton(POINT p, bool down) {
+    if (down) {
+        m_bPanelPressed = true;
+        return;
+    }
+    if (!m_bPanelPressed) {
+        return;
+    }
+    m_bPanelPressed = false;
+    const auto action = m_panel.ActionAt(p);
+    if (!action) {
+        return;
+    }
+    switch (action->kind) {
+    case PanelAction::Kind::Plug:
+        m_machine.Plug(action->disk);
+        break;
+    case PanelAction::Kind::Unplug:
+        m_machine.Unplug(action->disk);
+        break;
+    case PanelAction::Kind::Replug:
+        m_machine.Replug(action->disk);
+        break;
+    }
+}
+
+void DesktopWindow::OpenSystemMenu(HWND hwnd, POINT anchor) {
+    HMENU menu = GetSystemMenu(hwnd, FALSE);
+    if (menu == nullptr) {
+        return;
+    }
+    m_menu = MenuView{};
+    m_menu.menu = menu;
+    m_menu.owner = hwnd;
+    m_menu.bSystem = true;
+    m_menu.anchor = anchor;
+    m_menu.items = driver::MenuItems(menu);
+    m_shell.LayoutMenu(m_menu);
+}
+
+void DesktopWindow::ChooseMenuItem(int index) {
+    const auto& item = m_menu.items[static_cast<std::size_t>(index)];
+    if (item.bGreyed || item.bSeparator) {
+        return;
+    }
+    if (m_menu.bSystem) {
+        driver::SystemCommand(m_menu.owner, item.id);
+    } else {
+        driver::ChooseMenuItem(item.id);
+    }
+    m_menu = MenuView{};
+}
+
+void DesktopWindow::CloseMenu() {
+    if (!m_menu.bSystem) {
+        driver::DismissMenu();
+    }
+    m_menu = MenuView{};
+}
+
+void DesktopWindow::OnKey(const SDL_KeyboardEvent& e, bool down) {
+    const unsigned vk = VirtualKeyOf(e.keysym.sym);
+    m_bDirty = true;
+    SyncMenu();
+    if (m_menu.IsOpen()) {
+        if (!down) {
+            return;
+        }
+        if (vk == VK_DOWN || vk == VK_UP) {
+            m_menu.hot = m_menu.NextItem(m_menu.hot, vk == VK_DOWN ? 1 : -1);
+        } else if (vk == VK_RETURN && m_menu.hot >= 0) {
+            ChooseMenuItem(m_menu.hot);
+        } else if (vk == VK_ESCAPE) {
+            CloseMenu();
+        } else if (vk >= 'A' && vk <= 'Z') {
+            if (const int i = m_menu.ItemWithMnemonic(static_cast<char>(vk)); i >= 0) {
+                ChooseMenuItem(i);
+            }
+        }
+        return;
+    }
+    if (m_comboList.IsOpen()) {
+        if (!down) {
+            return;
+        }
+        const int count = static_cast<int>(m_comboList.items.size());
+        if ((vk == VK_DOWN || vk == VK_UP) && count > 0) {
+            m_comboList.hot = std::clamp(m_comboList.hot + (vk == VK_DOWN ? 1 : -1), 0, count - 1);
+        } else if (vk == VK_RETURN && m_comboList.hot >= 0) {
+            driver::PickComboItem(m_comboList.combo, m_comboList.hot);
+            m_comboList = ComboListView{};
+            m_pressed.droppedCombo = nullptr;
+        } else if (vk == VK_ESCAPE) {
+            m_comboList = ComboListView{};
+            m_pressed.droppedCombo = nullptr;
+        }
+        return;
+    }
+    if (vk == 0) {
+        return;
+    }
+    if (down) {
+        driver::KeyDown(vk);
+    } else {
+        driver::KeyUp(vk);
+    }
+}
+
+void DesktopWindow::OnText(const char* utf8) {
+    if (m_menu.IsOpen() || m_comboList.IsOpen()) {
+        return;
+    }
+    std::string bytes = FromUtf8(utf8, m_machine.Lang().codePage);
+    // The space key's own press already types its character.
+    bytes.erase(std::remove(bytes.begin(), bytes.end(), ' '), bytes.end());
+    if (!bytes.empty()) {
+        driver::TypeChars(bytes);
+        m_bDirty = true;
+    }
+}
+
+void DesktopWindow::SyncMenu() {
+    auto open = driver::OpenMenu();
+    if (!open) {
+        if (m_menu.IsOpen() && !m_menu.bSystem) {
+            m_menu = MenuView{};
+        }
+        return;
+    }
+    if (m_menu.IsOpen() && !m_menu.bSystem && m_menu.menu == open->menu) {
+        return;
+    }
+    m_menu = MenuView{};
+    m_menu.menu = open->menu;
+    m_menu.owner = open->owner;
+    m_menu.anchor = win32::Desktop::Current().m_cursor;
+    m_menu.items = open->items;
+    m_shell.LayoutMenu(m_menu);
+    m_comboList = ComboListView{};
+    m_pressed.droppedCombo = nullptr;
+}
+
+std::string DesktopWindow::StatusLine() const {
+    std::string status = m_program.run ? "Ombi is running; its icon is in the notification area "
+                                         "at the bottom right."
+                                       : "No program to run on this build.";
+    return status + "\n\nSettings are kept in " + m_machine.Options().userHiveFile.string();
+}
+
+void DesktopWindow::Draw() {
+    auto& desk = win32::Desktop::Current();
+    if (m_comboList.IsOpen() && desk.FindLive(m_comboList.combo) == nullptr) {
+        m_comboList = ComboListView{};
+        m_pressed.droppedCombo = nullptr;
+    }
+    if (m_menu.bSystem && desk.FindLive(m_menu.owner) == nullptr) {
+        m_menu = MenuView{};
+    }
+    SyncMenu();
+    m_pressed.bCaretOn = (m_machine.NowMs() / kCaretBlinkMs) % 2 == 0;
+    m_shell.PaintDesktop();
+    m_windows.PaintWindows(m_pressed);
+    m_shell.PaintTaskbar();
+    if (m_comboList.IsOpen()) {
+        m_shell.PaintComboList(m_comboList);
+    }
+    if (m_menu.IsOpen()) {
+        m_shell.PaintMenu(m_menu);
+    }
+    m_panel.Paint(
+        m_machine, [this](const std::string& text) { return m_windows.Utf8(text); }, StatusLine(),
+        m_pointer, m_bPanelPressed);
+    m_lastDrawMs = m_machine.NowMs();
+    m_bDirty = false;
+    Present();
+}
+
+void DesktopWindow::Present() {
+    if (m_window == nullptr || m_frame == nullptr) {
+        return;
+    }
+    if (!m_bIconSet) {
+        const auto icons = driver::TrayIcons();
+        if (!icons.empty()) {
+            const auto bytes = driver::IconBytes(icons.front().icon);
+            if (const Image* icon = m_images.Icon(bytes, ScreenMetrics::kIcon)) {
+                Image copy = *icon;
+                if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(
+                        copy.pixels.data(), copy.width, copy.height, 32, copy.width * 4,
+                        SDL_PIXELFORMAT_ARGB8888)) {
+                    SDL_SetWindowIcon(m_window, s);
+                    SDL_FreeSurface(s);
+                }
+            }
+            m_bIconSet = true;
+        }
+    }
+    SDL_Surface* target = SDL_GetWindowSurface(m_window);
+    if (target == nullptr) {
+        return;
+    }
+    if (target->w == kCanvasWidth && target->h == kCanvasHeight) {
+        SDL_BlitSurface(m_frame, nullptr, target, nullptr);
+    } else {
+        const double scale = std::min(static_cast<double>(target->w) / kCanvasWidth,
+                                      static_cast<double>(target->h) / kCanvasHeight);
+        SDL_Rect dest{static_cast<int>((target->w - kCanvasWidth * scale) / 2),
+                      static_cast<int>((target->h - kCanvasHeight * scale) / 2),
+                      static_cast<int>(kCanvasWidth * scale),
+                      static_cast<int>(kCanvasHeight * scale)};
+        SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+        SDL_BlitScaled(m_frame, nullptr, target, &dest);
+    }
+    SDL_UpdateWindowSurface(m_window);
+    if (!m_bFirstFrameShown) {
+        m_bFirstFrameShown = true;
+        if (std::getenv("OMBI_REPORT_FIRST_FRAME") != nullptr) {
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                std::chrono::system_clock::now().time_since_epoch())
+                                .count();
+            std::cerr << "ombi: first frame at " << ns << "\n";
+        }
+    }
+}
+
+} // namespace
+
+int RunDesktop(const CommandLine& cl, Program program) {
+    if (!HasDisplay()) {
+        std::cerr << "ombi: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); run a "
+                     "scenario headless with --script FILE, or start the desktop under "
+                     "xvfb-run\n";
+        return 1;
+    }
+    std::string text(DefaultMachineScript());
+    if (!cl.machineFile.empty()) {
+        auto file = ReadScenarioFile(cl.machineFile, std::cerr);
+        if (!file) {
+            return kExitUsage;
+        }
+        text = *file;
+    }
+    std::vector<machine::ScriptLine> script;
+    if (!cl.screenshotScript.empty()) {
+        auto file = ReadScenarioFile(cl.screenshotScript, std::cerr);
+        if (!file) {
+            return kExitUsage;
+        }
+        script = machine::ParseScript(*file);
+    }
+    machine::MachineOptions options;
+    options.clock = machine::Clock::Mode::Real;
+    options.userHiveFile = machine::DefaultUserHivePath();
+    std::unique_ptr<machine::Machine> m;
+    try {
+        m = machine::BuildMachineFromScript(text, options, machine::OtherLines::Skip);
+    } catch (const machine::ScriptError& e) {
+        std::cerr << "ombi: " << (cl.machineFile.empty() ? "built-in machine" : cl.machineFile)
+                  << ":" << e.Line() << ": " << e.Reason() << "\n";
+        return kExitUsage;
+    }
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::cerr << "ombi: cannot open the display: " << SDL_GetError()
+                  << " (use --script FILE to run headless)\n";
+        return 1;
+    }
+    int code = 1;
+    {
+        std::string error;
+        auto fonts = Fonts::Open(m->Lang().codePage, &error);
+        if (!fonts) {
+            std::cerr << "ombi: " << error << "\n";
+        } else {
+            machine::ScopedCurrent current(*m);
+            DesktopWindow window(*m, *fonts, std::move(program), cl, std::move(script));
+            code = window.Run();
+        }
+    }
+    m.reset(); // saves the settings
+    SDL_Quit();
+    return code;
+}
+
+} // namespace display

@@ -1,0 +1,65 @@
+// Draws the program's windows from the window layer's state in the classic 9x/2000 look:
+// frames and caption bars, push buttons, check boxes, edits, statics with text, icons or
+// bitmaps, drop-down lists and owner-drawn picture buttons (the bitmap last blitted).
+#pragma once
+
+#include "platform/display/sdl/Fonts.h"
+#include "platform/display/sdl/Images.h"
+#include "platform/win32/Desktop.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace display {
+
+// What the front end itself holds pressed or open, drawn with the windows.
+struct PressedParts {
+    HWND captionWindow = nullptr;
+    RECT captionButton{}; // the caption button held down
+    HWND droppedCombo = nullptr;
+    bool bCaretOn = true; // blink phase of the edit caret
+};
+
+class WindowPainter {
+public:
+    WindowPainter(Canvas& canvas, Fonts& fonts, ImageCache& images, std::uint32_t codePage);
+
+    // Every drawn top-level window, bottom first.
+    void PaintWindows(const PressedParts& pressed);
+    // A program text (bytes of the machine's code page) as UTF-8.
+    std::string Utf8(const std::string& programText);
+    // Draws a program icon (or a system one) `size` pixels square.
+    void DrawIcon(HICON icon, int x, int y, int size);
+
+private:
+    void PaintTopLevel(HWND hwnd, const PressedParts& pressed);
+    void PaintFrame(const win32::Window& w);
+    void PaintCaption(const win32::Window& w, bool active, const PressedParts& pressed);
+    void PaintChildren(const win32::Window& parent, RECT clip, const PressedParts& pressed);
+    void PaintControl(const win32::Window& w, RECT r, const PressedParts& pressed);
+
+    void PaintButton(const win32::Window& w, RECT r);
+    void PaintPushButton(const win32::Window& w, RECT r, UINT state, bool isDefault);
+    void PaintCheckBox(const win32::Window& w, RECT r, UINT state);
+    void PaintGroupBox(const win32::Window& w, RECT r);
+    void PaintEdit(const win32::Window& w, RECT r, bool caretOn);
+    void PaintStatic(const win32::Window& w, RECT r);
+    void PaintCombo(const win32::Window& w, RECT r, bool dropped);
+    void PaintBitmap(HBITMAP bitmap, RECT r, bool centered);
+    Color BackgroundOf(const win32::Window& w);
+
+    Canvas& m_canvas;
+    Fonts& m_fonts;
+    ImageCache& m_images;
+    std::uint32_t m_codePage;
+    std::map<std::string, std::string> m_utf8;
+};
+
+// The classic 3D edges.
+void RaisedEdge(Canvas& canvas, RECT r); // a window frame or a button
+void SunkenEdge(Canvas& canvas, RECT r); // an edit or a list
+void CaptionButtonFace(Canvas& canvas, RECT r, bool pressed);
+void DrawArrowDown(Canvas& canvas, RECT r, Color c);
+
+} // namespace display
