@@ -257,6 +257,37 @@ TEST(ChangePasswordDlg, UnitThatNeverGetsReadyChangesNothing) {
     }
 }
 
+// A set block the controller refuses is no change: the user is told the disk did not take
+// it (not "Password changed"), the disk keeps password and hint, and a disk that was
+// locked at the press is locked again.
+TEST(ChangePasswordDlg, RefusedSetBlockIsReportedAndTheLockStateKept) {
+    struct Case {
+        const char* disk;
+        machine::ControllerLock after;
+    };
+    const Case cases[] = {
+        {"password=\"secret\" hint=\"old\"", machine::ControllerLock::Locked},
+        {"password=\"secret\" hint=\"old\" locked=no", machine::ControllerLock::Unlocked},
+    };
+    for (const char* os : kFamilies) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(os) + " " + c.disk);
+            Rig rig(Machine(os, c.disk));
+            rig.Line("fault d opcode=0x71 kind=fail");
+            CChangePasswordDlg dlg;
+            IdleScript script(Fill(dlg, {"secret", "n3w", "n3w", "new"}) +
+                              std::vector<std::function<void()>>{Box(kNotReady, MB_ICONHAND)});
+            EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+            EXPECT_TRUE(script.Finished());
+            const auto& controller = rig.Controller("d");
+            EXPECT_EQ(controller.Lock(), c.after);
+            EXPECT_EQ(controller.Password(), "secret");
+            EXPECT_EQ(controller.Hint(), "old");
+            EXPECT_EQ(rig.Blocks("71"), 1u);
+        }
+    }
+}
+
 TEST(ChangePasswordDlg, PasswordTheBlockCannotCarryIsRefusedBeforeAnythingIsSent) {
     // Two double-byte characters of code page 950: the block would carry only two bytes.
     const std::string doubleByte = "\xB1\x4B\xBD\x58";

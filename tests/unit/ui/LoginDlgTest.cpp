@@ -40,6 +40,8 @@ TEST(LoginDlg, StartUpFailuresCloseTheDialog) {
         {"another disk",
          "disk d serial=99999999 password=\"x\"\nplug d\n" + SelectSerial("1a2b3c4d"), kNoDisk,
          MB_ICONEXCLAMATION},
+        {"status unreadable", kLocked + "fault d opcode=0x75 count=-1 kind=fail\n", kNotReady,
+         MB_ICONHAND},
         {"status garbage",
          "disk d serial=1a2b3c4d password=\"x\" status=0x00\nplug d\n" + SelectSerial("1a2b3c4d"),
          kNotReady, MB_ICONHAND},
