@@ -399,3 +399,26 @@ TEST(LoginDlg, TypedPasswordLeavesNoTraceAndEveryEndingReleasesTheTransport) {
 }
 
 } // namespace
+
+namespace {
+
+// Minimised, the dialog paints the program's icon and offers it for dragging; its title
+// bar carries it in both sizes.
+TEST(LoginDlg, MinimisedDialogShowsTheProgramIcon) {
+    Rig rig(On("2000", kLocked));
+    CLoginDlg dlg;
+    IdleScript script({
+        [&] { EXPECT_TRUE(driver::SystemCommand(dlg.m_hWnd, SC_MINIMIZE)); },
+        [&] {
+            EXPECT_TRUE(IsIconic(dlg.m_hWnd));
+            const auto dragIcon = reinterpret_cast<HICON>(dlg.SendMessage(WM_QUERYDRAGICON));
+            EXPECT_EQ(driver::IconResourceId(dragIcon), static_cast<UINT>(IDR_MAINFRAME));
+            EXPECT_EQ(dlg.GetIcon(TRUE), dlg.m_hIcon);
+            EXPECT_EQ(dlg.GetIcon(FALSE), dlg.m_hIcon);
+            EXPECT_TRUE(driver::SystemCommand(dlg.m_hWnd, SC_CLOSE));
+        },
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+}
+
+} // namespace
