@@ -8,6 +8,7 @@
 #include "platform/display/sdl/ShellPainter.h"
 #include "platform/display/sdl/WindowQuery.h"
 #include "platform/machine/MachineScript.h"
+#include "platform/machine/NamedMutexes.h"
 #include "platform/machine/RegistryFile.h"
 #include "platform/win32/driver.h"
 
@@ -167,6 +168,11 @@ int DesktopWindow::Run() {
     if (!ended && screenshotPending) {
         std::cerr << "ombi: the program ended before the screenshot was taken\n";
         return 1;
+    }
+    if (!ended && !m_bFirstFrameShown) {
+        // Ombi leaves without a word when another copy runs; say so at the terminal.
+        std::cerr << "ombi: the program ended at once (exit code " << code
+                  << "); is Ombi already running?\n";
     }
     return code;
 }
@@ -771,6 +777,9 @@ int RunDesktop(const CommandLine& cl, Program program) {
     machine::MachineOptions options;
     options.clock = machine::Clock::Mode::Real;
     options.userHiveFile = machine::DefaultUserHivePath();
+    // Two desktops on one host are two processes of the same PC: the program's
+    // single-instance mutex holds across them.
+    options.hostLockFolder = machine::DefaultHostLockFolder();
     std::unique_ptr<machine::Machine> m;
     try {
         m = machine::BuildMachineFromScript(text, options, machine::OtherLines::Skip);

@@ -15,6 +15,10 @@ HWND ChildAt(win32::Desktop& desk, const win32::Window& parent, POINT screen) {
         if (c == nullptr || (c->style & WS_VISIBLE) == 0) {
             continue;
         }
+        // Plain statics let the pointer through to what lies beneath.
+        if (ClassIs(*c, "STATIC") && (c->style & SS_NOTIFY) == 0) {
+            continue;
+        }
         if (!Contains(win32::ScreenRectOf(*c), screen.x, screen.y)) {
             continue;
         }

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The desktop window under a virtual X server: Ombi on the built-in machine, screenshots
+# after start-up, with the notification-area menu open and with the login dialog open,
+# then pixel checks of what they show.
+#   desktop_smoke.sh OMBI CHECKER SOURCE_ROOT
+set -u
+ombi=$1
+checker=$2
+root=$3
+if ! command -v xvfb-run >/dev/null 2>&1; then
+    echo "SKIP: xvfb-run is not installed (scripts/deps.sh installs xvfb and xauth)"
+    exit 77
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/config" "$work/run"
+chmod 700 "$work/run"
+cat >"$work/shots.txt" <<SCRIPT
+wait 1500
+screenshot "$work/startup.png"
+select 1005 "VELTA FLASH DISK (F:)"
+tray right
+screenshot "$work/menu.png"
+menu 1021
+wait 1500
+screenshot "$work/login.png"
+SCRIPT
+# Settings and the single-instance lock stay in the test's own folders.
+if ! XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" \
+    xvfb-run -a -s "-screen 0 1280x800x24" "$ombi" --screenshot-script "$work/shots.txt"; then
+    echo "FAIL: ombi did not take its screenshots"
+    exit 1
+fi
+"$checker" "$root/res/bitmaps/en" "$work/startup.png" "$work/menu.png" "$work/login.png"

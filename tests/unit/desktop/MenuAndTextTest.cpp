@@ -1,0 +1,62 @@
+// What the desktop works out for itself: mnemonics, wrapping, the keyboard in a menu.
+#include "platform/display/sdl/ShellPainter.h"
+#include "platform/display/sdl/TextBox.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(MenuAndText, MnemonicMarksAreTakenOut) {
+    struct Case {
+        const char* text;
+        const char* shown;
+        std::size_t underline;
+    };
+    const Case cases[] = {
+        {"&About Kelda...", "About Kelda...", 0},
+        {"Exit(&Z)", "Exit(Z)", 5},
+        {"A&&B", "A&B", std::string::npos},
+        {"end&", "end", std::string::npos},
+        {"\xE9\x9B\xA2\xE9\x96\x8B(&Z)", "\xE9\x9B\xA2\xE9\x96\x8B(Z)", 7},
+    };
+    for (const Case& c : cases) {
+        std::size_t underline = 0;
+        EXPECT_EQ(display::StripMnemonic(c.text, &underline), c.shown) << c.text;
+        EXPECT_EQ(underline, c.underline) << c.text;
+    }
+}
+
+TEST(MenuAndText, KeysSkipSeparatorsAndFindMnemonics) {
+    display::MenuView view;
+    view.items = {{1019, "Zelkorin(&W)", false, false, false},
+                  {1021, "Login(&Y)", true, false, false},
+                  {0, "", false, true, false},
+                  {2, "Exit(&Z)", false, false, false}};
+    EXPECT_EQ(view.NextItem(-1, 1), 0);
+    EXPECT_EQ(view.NextItem(1, 1), 3);  // over the separator
+    EXPECT_EQ(view.NextItem(3, 1), 0);  // round to the top
+    EXPECT_EQ(view.NextItem(0, -1), 3); // round to the bottom
+    EXPECT_EQ(view.ItemWithMnemonic('Z'), 3);
+    EXPECT_EQ(view.ItemWithMnemonic('Y'), 1); // found; greyed items are refused on choosing
+    EXPECT_EQ(view.ItemWithMnemonic('Q'), -1);
+}
+
+TEST(MenuAndText, LinesWrapAtBlanksAndBetweenChineseCharacters) {
+    std::string error;
+    auto fonts = display::Fonts::Open(950, &error);
+    if (!fonts) {
+        GTEST_SKIP() << error;
+    }
+    const auto face = display::Fonts::Face::Normal;
+    const int width = fonts->Width(face, "one two");
+    EXPECT_EQ(display::WrapLines(*fonts, face, "one two three", width),
+              (std::vector<std::string>{"one two", "three"}));
+    EXPECT_EQ(display::WrapLines(*fonts, face, "one\ntwo", 1000),
+              (std::vector<std::string>{"one", "two"}));
+    const std::string wide = "\xE5\xAF\x86\xE7\xA2\xBC\xE9\x8C\xAF"; // three characters
+    const int two = fonts->Width(face, "\xE5\xAF\x86\xE7\xA2\xBC");
+    EXPECT_EQ(display::WrapLines(*fonts, face, wide, two),
+              (std::vector<std::string>{"\xE5\xAF\x86\xE7\xA2\xBC", "\xE9\x8C\xAF"}));
+}
+
+} // namespace
