@@ -125,15 +125,14 @@ void CChangePasswordDlg::OnApply() {
     }
     CSecretText oldPassword;
     oldPassword.ReadFrom(m_edOldPassword);
-    // A password the block would carry only in part is refused before anything is sent.
-    if (!CanCarryPassword(oldPassword) || !CanCarryPassword(newPassword)) {
-        CEdit& edit = CanCarryPassword(oldPassword) ? m_edNewPassword : m_edOldPassword;
-        if (&edit == &m_edNewPassword) {
-            m_edConfirmPassword.SetWindowText("");
-        }
-        edit.SetWindowText("");
+    // A new password the block would carry only in part is refused before anything is
+    // sent: the disk would keep a shorter password than the one typed. The old password
+    // travels as the block carries it, the way it was set.
+    if (!CanCarryPassword(newPassword)) {
+        m_edNewPassword.SetWindowText("");
+        m_edConfirmPassword.SetWindowText("");
         Message(IDS_PASSWORD_CHARACTERS, MB_ICONASTERISK);
-        edit.SetFocus();
+        m_edNewPassword.SetFocus();
         return;
     }
 

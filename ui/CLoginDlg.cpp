@@ -128,13 +128,9 @@ void CLoginDlg::OnApply() {
     }
     CSecretText password;
     password.ReadFrom(m_edPassword);
-    BOOL bLoggedIn = FALSE;
-    if (!CanCarryPassword(password)) {
-        // The block would carry only part of it: nothing is sent, no attempt is spent.
-        Message(IDS_PASSWORD_CHARACTERS, MB_ICONASTERISK);
-    } else {
-        bLoggedIn = Login(password);
-    }
+    // A password with double-byte characters travels as the block carries it, so a disk
+    // whose password was set that way still opens.
+    const BOOL bLoggedIn = Login(password);
     if (bLoggedIn) {
         if (const char letter = LetterToOpen()) {
             Sleep(kBeforeOpeningDriveMs);

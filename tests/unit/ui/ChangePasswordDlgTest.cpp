@@ -288,41 +288,43 @@ TEST(ChangePasswordDlg, RefusedSetBlockIsReportedAndTheLockStateKept) {
     }
 }
 
-TEST(ChangePasswordDlg, PasswordTheBlockCannotCarryIsRefusedBeforeAnythingIsSent) {
+TEST(ChangePasswordDlg, NewPasswordTheBlockCannotCarryIsRefusedBeforeAnythingIsSent) {
     // Two double-byte characters of code page 950: the block would carry only two bytes.
     const std::string doubleByte = "\xB1\x4B\xBD\x58";
-    struct Case {
-        const char* name;
-        Typed typed;
-        int emptied;
-    };
-    const Case cases[] = {
-        {"old", {doubleByte, "n3w", "n3w", "h"}, IDC_PASSWORD},
-        {"new", {"secret", doubleByte, doubleByte, "h"}, IDC_NEW_PASSWORD},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Rig rig(Machine("2000", "password=\"secret\"", "zh-tw"));
-        CChangePasswordDlg dlg;
-        IdleScript script(Fill(dlg, c.typed) +
-                          std::vector<std::function<void()>>{
-                              [&] {
-                                  CString expected;
-                                  expected.LoadString(IDS_PASSWORD_CHARACTERS);
-                                  EXPECT_EQ(BoxText(), expected.Std());
-                                  EXPECT_EQ(BoxIcon(), static_cast<UINT>(MB_ICONASTERISK));
-                                  driver::Click(
-                                      GetDlgItem(driver::MessageBoxes().back().hwnd, IDOK));
-                              },
-                              [&] {
-                                  EXPECT_EQ(ItemText(dlg.m_hWnd, c.emptied), "");
-                                  EXPECT_EQ(GetFocus(), Item(dlg.m_hWnd, c.emptied));
-                                  driver::PressKey(VK_ESCAPE);
-                              },
-                          });
-        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-        EXPECT_EQ(rig.Blocks("74") + rig.Blocks("71"), 0u);
-    }
+    Rig rig(Machine("2000", "password=\"secret\"", "zh-tw"));
+    CChangePasswordDlg dlg;
+    IdleScript script(Fill(dlg, {"secret", doubleByte, doubleByte, "h"}) +
+                      std::vector<std::function<void()>>{
+                          [&] {
+                              CString expected;
+                              expected.LoadString(IDS_PASSWORD_CHARACTERS);
+                              EXPECT_EQ(BoxText(), expected.Std());
+                              EXPECT_EQ(BoxIcon(), static_cast<UINT>(MB_ICONASTERISK));
+                              driver::Click(GetDlgItem(driver::MessageBoxes().back().hwnd, IDOK));
+                          },
+                          [&] {
+                              EXPECT_EQ(ItemText(dlg.m_hWnd, IDC_NEW_PASSWORD), "");
+                              EXPECT_EQ(GetFocus(), Item(dlg.m_hWnd, IDC_NEW_PASSWORD));
+                              driver::PressKey(VK_ESCAPE);
+                          },
+                      });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(rig.Blocks("74") + rig.Blocks("71"), 0u);
+}
+
+// A disk whose password was set with double-byte characters keeps the bytes the block
+// carried: the old password, typed in full, must still be accepted.
+TEST(ChangePasswordDlg, OldPasswordWithDoubleByteCharactersTravelsAsTheBlockCarriesIt) {
+    const std::string doubleByte = "\xB1\x4B\xBD\x58";
+    Rig rig(Machine("2000", "password=\"\xB1\x4B\" locked=no", "zh-tw"));
+    CChangePasswordDlg dlg;
+    IdleScript script(
+        Fill(dlg, {doubleByte, "n3w", "n3w", "h"}) +
+        std::vector<std::function<void()>>{
+            [&] { driver::Click(GetDlgItem(driver::MessageBoxes().back().hwnd, IDOK)); },
+        });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(rig.Controller("d").Password(), "n3w");
 }
 
 TEST(ChangePasswordDlg, ChineseProfileShowsTheChineseTexts) {

@@ -321,30 +321,22 @@ TEST(LoginDlg, SlowUnitIsWaitedFor) {
     EXPECT_EQ(rig.Controller("d").Lock(), machine::ControllerLock::Unlocked);
 }
 
-TEST(LoginDlg, PasswordTheBlockCannotCarryIsRefusedBeforeAnythingIsSent) {
-    Rig rig("machine os=2000 lang=zh-tw\n" + kLocked);
+// A disk whose password was set with double-byte characters keeps as many bytes as the
+// password had characters; the same password typed at login must open it.
+TEST(LoginDlg, PasswordWithDoubleByteCharactersTravelsAsTheBlockCarriesIt) {
+    Rig rig("machine os=2000 lang=zh-tw\n"
+            "disk d serial=1a2b3c4d units=2 letters=E,F password=\"\xB1\x4B\" hint=\"h\"\n"
+            "plug d\n" +
+            SelectSerial("1a2b3c4d"));
     CLoginDlg dlg;
-    // Two double-byte characters in code page 950: the block would carry only two bytes.
     const std::string doubleByte = "\xB1\x4B\xBD\x58";
     IdleScript script({
         [&] { driver::Type(Item(dlg.m_hWnd, IDC_PASSWORD), doubleByte); },
         [&] { driver::Click(Item(dlg.m_hWnd, IDC_APPLY)); },
-        [&] {
-            CString expected;
-            expected.LoadString(IDS_PASSWORD_CHARACTERS);
-            EXPECT_EQ(BoxText(), expected.Std());
-            EXPECT_NE(BoxText(), kCharacters); // the Chinese version
-            driver::Click(GetDlgItem(driver::MessageBoxes().back().hwnd, IDOK));
-        },
-        [&] {
-            EXPECT_EQ(ItemText(dlg.m_hWnd, IDC_PASSWORD), "");
-            EXPECT_EQ(GetFocus(), Item(dlg.m_hWnd, IDC_PASSWORD));
-            driver::Click(Item(dlg.m_hWnd, IDCANCEL));
-        },
     });
-    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-    EXPECT_EQ(rig.Blocks("74"), 0u);
-    EXPECT_EQ(rig.Controller("d").FailedAttempts(), 0);
+    dlg.DoModal();
+    EXPECT_EQ(rig.Blocks("74"), 1u);
+    EXPECT_EQ(rig.Controller("d").Lock(), machine::ControllerLock::Unlocked);
 }
 
 TEST(LoginDlg, ChineseProfileShowsTheChineseTexts) {
