@@ -153,6 +153,7 @@ private:
 class CTearDownDlg : public CDialog {
 public:
     CTearDownDlg() : CDialog(IDD_OMBI_DIALOG) {}
+    ~CTearDownDlg() override { CHoverButton::Discard(m_pButton); }
 
     CHoverButton* m_pButton = nullptr;
     int m_nDeleted = 0;
