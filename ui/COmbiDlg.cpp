@@ -184,6 +184,12 @@ LRESULT COmbiDlg::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         break;
+    case WM_PCLOCK_CLOSED:
+    case WM_PCLOCK_OPEN:
+        if (wParam == kPcLockTag) {
+            OnPcLockMessage(message == WM_PCLOCK_CLOSED);
+        }
+        break;
     default:
         break;
     }

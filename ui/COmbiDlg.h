@@ -77,7 +77,19 @@ private:
     void OnDiskNotReady();
 
     // Commands (COmbiDlgCommands.cpp).
+    // Brings the disk's companion executable into the working directory when it is newer
+    // there, then flushes the volumes it touched.
     void UpdateCompanionFromDisk();
+    // The drive the companion is copied from, or 0 when the selected disk has none.
+    char CompanionSourceLetter() const;
+    // Flushes one volume; a volume that does not open is skipped.
+    void FlushVolume(char chLetter);
+    // Starts a companion tool from the working directory, after closing the units.
+    void LaunchTool(LPCSTR lpszTool);
+    // A message of the PC-lock tool: closed or open padlock.
+    void OnPcLockMessage(bool bClosed);
+    // Loads the image set m_bPcLockClosed names into the PC-lock button (COmbiDlgBuild.cpp).
+    void ShowPcLockImages();
 
     CHoverButton* m_pBtnPcLock = nullptr; // null while the controls are torn down
     CHoverButton* m_pBtnFormat = nullptr;

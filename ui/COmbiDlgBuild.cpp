@@ -126,6 +126,13 @@ void COmbiDlg::CreateButtons() {
     m_pBtnLogin = MakeButton(this, kLogin);
 }
 
+void COmbiDlg::ShowPcLockImages() {
+    const ButtonLayout& layout = m_bPcLockClosed ? kPcLockClosed : kPcLockOpen;
+    m_pBtnPcLock->LoadBitmaps(layout.normal, layout.selected, layout.focus, layout.disabled);
+    m_pBtnPcLock->SizeToContent();
+    m_pBtnPcLock->m_nNotifyId = static_cast<int>(layout.id);
+}
+
 void COmbiDlg::ParkOffScreen() {
     CRect login;
     m_pBtnLogin->GetWindowRect(&login);

@@ -14,6 +14,13 @@ constexpr UINT WM_RETURN_FROM_TRAY = 0x20A9;
 // is not ours and goes on unhandled.
 constexpr WPARAM kReturnFromTrayTag = 0x54524159;
 
+// The PC-lock tool tells the main window that it locked or unlocked the PC; the word
+// parameter carries the tag agreed with that tool ("KSTR"). A message with another value
+// is not from the tool and changes nothing.
+constexpr UINT WM_PCLOCK_CLOSED = 0xA155;
+constexpr UINT WM_PCLOCK_OPEN = 0xA0AB;
+constexpr WPARAM kPcLockTag = 0x4B535452;
+
 // One-shot timers of the main window.
 constexpr UINT_PTR TIMER_CENTER = 0x1111;
 constexpr UINT_PTR TIMER_ARRIVAL = 0x6387;

@@ -2,6 +2,8 @@
 // other programs send.
 #include "platform/display/ScenarioRunner.h"
 
+#include "platform/machine/Companions.h"
+#include "platform/machine/MachineScript.h"
 #include "platform/win32/driver.h"
 
 namespace display {
@@ -126,9 +128,41 @@ void ScenarioRunner::Input(const ScriptLine& line) {
         }
         driver::SendFromOutside(main, WM_COMMAND, static_cast<WPARAM>(Number(line, 1, "command")),
                                 0);
+    } else if (command == "pclock") {
+        PcLockLine(line);
     } else {
         throw ScriptError(line.number, "unknown line '" + command + "'");
     }
+}
+
+// pclock closed|open [tag=N]: the PC-lock tool's message to the main window, with the tag
+// the tool and the program agreed on unless the line gives another.
+void ScenarioRunner::PcLockLine(const ScriptLine& line) {
+    if (line.words.size() < 2 || line.words.size() > 3) {
+        throw ScriptError(line.number, "usage: pclock closed|open [tag=N]");
+    }
+    const std::string& state = Word(line, 1);
+    const std::uint32_t message =
+        state == "closed" ? machine::kPcLockClosedMessage
+        : state == "open" ? machine::kPcLockOpenMessage
+                          : throw ScriptError(line.number, "pclock takes closed or open");
+    std::uint64_t tag = machine::kPcLockTag;
+    if (line.words.size() == 3) {
+        const machine::ScriptOption option = machine::SplitOption(line.words[2]);
+        if (option.name != "tag" || !option.hasValue) {
+            throw ScriptError(line.number, "usage: pclock closed|open [tag=N]");
+        }
+        const std::int64_t value = machine::ParseScriptNumber(option.value, line.number, "tag");
+        if (value < 0 || value > 0xFFFFFFFF) {
+            throw ScriptError(line.number, "a tag is a 32-bit number");
+        }
+        tag = static_cast<std::uint64_t>(value);
+    }
+    HWND main = m_program.mainWindow ? m_program.mainWindow() : nullptr;
+    if (main == nullptr) {
+        throw ScriptError(line.number, "the program has no main window");
+    }
+    driver::SendFromOutside(main, message, static_cast<WPARAM>(tag), 0);
 }
 
 } // namespace display

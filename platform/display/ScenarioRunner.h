@@ -56,6 +56,7 @@ private:
 
     void Start();
     void EndOfProcess();
+    void PcLockLine(const machine::ScriptLine& line);
     void Error(const machine::ScriptLine& line, const std::string& what);
     void Check(const machine::ScriptLine& line, bool ok, const std::string& expected,
                const std::string& seen);

@@ -3,8 +3,11 @@
 #include "platform/machine/FlashDisk.h"
 #include "platform/machine/Registry.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -138,13 +141,42 @@ std::filesystem::path Drives::HostDir(char letter) {
         return {};
     }
     const Slot& slot = m_slots[Index(letter)];
+    std::filesystem::path dir;
     if (slot.disk != nullptr) {
-        return VolumeDir(*slot.disk, slot.unit);
+        dir = VolumeDir(*slot.disk, slot.unit);
+    } else {
+        dir = HostRoot() / (std::string("drive-") + static_cast<char>(std::tolower(letter)));
+        std::filesystem::create_directories(dir);
     }
-    std::filesystem::path dir =
-        HostRoot() / (std::string("drive-") + static_cast<char>(std::tolower(letter)));
-    std::filesystem::create_directories(dir);
+    if (DriveLetterOf(m_cwd) == letter) {
+        MakeFolders(dir, std::string_view(m_cwd).substr(std::min<std::size_t>(m_cwd.size(), 3)));
+    }
     return dir;
+}
+
+void Drives::MakeFolders(std::filesystem::path dir, std::string_view windowsFolders) {
+    // The working directory exists on a real PC; its folders are made the first time its
+    // drive is looked at, matching folders that exist without regard to case.
+    std::error_code ec;
+    for (auto part : SplitKeyPath(windowsFolders)) {
+        if (part == "." || part == ".." || part.find('/') != std::string_view::npos) {
+            return;
+        }
+        std::filesystem::path next = dir / std::string(part);
+        if (!std::filesystem::exists(next, ec)) {
+            for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+                if (EqualsNoCase(entry.path().filename().string(), part)) {
+                    next = entry.path();
+                    break;
+                }
+            }
+        }
+        if (!std::filesystem::is_directory(next, ec) &&
+            !std::filesystem::create_directory(next, ec)) {
+            return;
+        }
+        dir = next;
+    }
 }
 
 std::optional<std::filesystem::path> Drives::HostPath(std::string_view windowsPath) {
@@ -219,6 +251,68 @@ std::optional<std::int64_t> Drives::FileModifiedTime(std::string_view windowsPat
         return std::nullopt;
     }
     return static_cast<std::int64_t>(info.st_mtime);
+}
+
+} // namespace machine
+
+namespace machine {
+
+std::optional<Drives::FileInfo> Drives::StatFile(std::string_view windowsPath) {
+    auto host = HostPath(windowsPath);
+    struct stat info {};
+    if (!host || ::stat(host->c_str(), &info) != 0 ||
+        (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))) {
+        return std::nullopt;
+    }
+    FileInfo file;
+    file.bDirectory = S_ISDIR(info.st_mode);
+    file.size = file.bDirectory ? 0 : static_cast<std::uint64_t>(info.st_size);
+    file.modified = static_cast<std::int64_t>(info.st_mtime);
+    return file;
+}
+
+Drives::CopyResult Drives::CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    auto source = HostPath(from);
+    struct stat sourceInfo {};
+    if (!source || ::stat(source->c_str(), &sourceInfo) != 0 || !S_ISREG(sourceInfo.st_mode)) {
+        return CopyResult::SourceMissing;
+    }
+    auto target = HostPath(to);
+    if (!target || !target->has_filename() || !fs::is_directory(target->parent_path(), ec)) {
+        return CopyResult::TargetFolderMissing;
+    }
+    if (fs::exists(*target, ec)) {
+        if (failIfExists) {
+            return CopyResult::TargetExists;
+        }
+        // A folder cannot be replaced by a file, nor a file by itself.
+        if (!fs::is_regular_file(*target, ec) || fs::equivalent(*source, *target, ec)) {
+            return CopyResult::Failed;
+        }
+    }
+    std::string temporary =
+        (target->parent_path() / ("." + target->filename().string() + ".copy-XXXXXX")).string();
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        return CopyResult::Failed;
+    }
+    ::close(fd);
+    bool done = fs::copy_file(*source, temporary, fs::copy_options::overwrite_existing, ec);
+    if (done) {
+        const struct timespec times[2] = {sourceInfo.st_atim, sourceInfo.st_mtim};
+        done = ::utimensat(AT_FDCWD, temporary.c_str(), times, 0) == 0;
+    }
+    if (done) {
+        fs::rename(temporary, *target, ec);
+        done = !ec;
+    }
+    if (!done) {
+        fs::remove(temporary, ec);
+        return CopyResult::Failed;
+    }
+    return CopyResult::Done;
 }
 
 } // namespace machine

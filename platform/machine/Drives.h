@@ -73,6 +73,19 @@ public:
     std::optional<std::string> ReadFileBytes(std::string_view windowsPath);
     std::optional<std::int64_t> FileModifiedTime(std::string_view windowsPath);
 
+    // What the kernel tells of a file or folder; nullopt when there is none.
+    struct FileInfo {
+        bool bDirectory = false;
+        std::uint64_t size = 0;
+        std::int64_t modified = 0; // seconds since 1970
+    };
+    std::optional<FileInfo> StatFile(std::string_view windowsPath);
+
+    enum class CopyResult { Done, SourceMissing, TargetExists, TargetFolderMissing, Failed };
+    // Copies a file with its modification time. The target changes only when the whole
+    // copy worked: the bytes go to a temporary file beside it, which then takes its place.
+    CopyResult CopyFile(std::string_view from, std::string_view to, bool failIfExists);
+
     const std::string& WorkingDirectory() const { return m_cwd; }
     void SetWorkingDirectory(std::string path) { m_cwd = std::move(path); }
 
@@ -90,6 +103,7 @@ private:
         int unit = 0;
     };
     static std::size_t Index(char letter);
+    static void MakeFolders(std::filesystem::path dir, std::string_view windowsFolders);
     static bool IsLetter(char letter);
 
     std::array<Slot, 26> m_slots;

@@ -1,5 +1,5 @@
 // The class library, in one include: strings, windows, dialogs, controls, bitmap buttons,
-// menus, drawing objects, data exchange and the application object.
+// menus, drawing objects, data exchange, file status and the application object.
 #pragma once
 
 #include "platform/mfc/AfxControls.h"
@@ -9,6 +9,7 @@
 #include "platform/mfc/CBitmapButton.h"
 #include "platform/mfc/CDataExchange.h"
 #include "platform/mfc/CDialog.h"
+#include "platform/mfc/CFile.h"
 #include "platform/mfc/CMenu.h"
 #include "platform/mfc/CString.h"
 #include "platform/mfc/CWinApp.h"

@@ -1,5 +1,6 @@
-// The machine's logical drives as the kernel reports them.
+// The machine's logical drives and files as the kernel reports them.
 #include "platform/machine/Machine.h"
+#include "platform/win32/Desktop.h"
 #include "platform/win32/fileapi.h"
 #include "platform/win32/kernel.h"
 
@@ -51,4 +52,75 @@ DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer) {
     }
     std::memcpy(buffer, cwd.c_str(), cwd.size() + 1);
     return static_cast<DWORD>(cwd.size());
+}
+
+namespace {
+
+// FILETIME counts 100-nanosecond steps from 1601; the machine counts seconds from 1970.
+constexpr std::uint64_t kFileTimeStepsPerSecond = 10000000;
+constexpr std::uint64_t kFileTimeAt1970 = 116444736000000000;
+
+FILETIME FileTimeFromUnix(std::int64_t seconds) {
+    const std::uint64_t steps =
+        seconds <= -static_cast<std::int64_t>(kFileTimeAt1970 / kFileTimeStepsPerSecond)
+            ? 0
+            : kFileTimeAt1970 + static_cast<std::uint64_t>(seconds) * kFileTimeStepsPerSecond;
+    return FILETIME{static_cast<DWORD>(steps & 0xFFFFFFFFu), static_cast<DWORD>(steps >> 32)};
+}
+
+std::string Quoted(LPCSTR text) {
+    return win32::Quote(text != nullptr ? text : "");
+}
+
+} // namespace
+
+BOOL GetFileAttributesExA(LPCSTR fileName, GET_FILEEX_INFO_LEVELS level, LPVOID information) {
+    if (fileName == nullptr || information == nullptr || level != GetFileExInfoStandard) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    auto info = machine::Current().GetDrives().StatFile(fileName);
+    if (!info) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return FALSE;
+    }
+    auto* data = static_cast<LPWIN32_FILE_ATTRIBUTE_DATA>(information);
+    data->dwFileAttributes = info->bDirectory ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+    data->ftLastWriteTime = FileTimeFromUnix(info->modified);
+    data->ftCreationTime = data->ftLastWriteTime;
+    data->ftLastAccessTime = data->ftLastWriteTime;
+    data->nFileSizeHigh = static_cast<DWORD>(info->size >> 32);
+    data->nFileSizeLow = static_cast<DWORD>(info->size & 0xFFFFFFFFu);
+    return TRUE;
+}
+
+BOOL CopyFileA(LPCSTR existingFileName, LPCSTR newFileName, BOOL failIfExists) {
+    if (existingFileName == nullptr || newFileName == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    auto& m = machine::Current();
+    using Result = machine::Drives::CopyResult;
+    const Result result =
+        m.GetDrives().CopyFile(existingFileName, newFileName, failIfExists != FALSE);
+    std::string line = "copy " + Quoted(existingFileName) + " " + Quoted(newFileName);
+    switch (result) {
+    case Result::Done:
+        m.Record(line);
+        return TRUE;
+    case Result::SourceMissing:
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        break;
+    case Result::TargetFolderMissing:
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        break;
+    case Result::TargetExists:
+        SetLastError(ERROR_FILE_EXISTS);
+        break;
+    case Result::Failed:
+        SetLastError(ERROR_ACCESS_DENIED);
+        break;
+    }
+    m.Record(line + " failed");
+    return FALSE;
 }

@@ -2,12 +2,15 @@
 // code page. The machine's transcript records each of them.
 #include "platform/win32/Desktop.h"
 
+#include "platform/machine/Companions.h"
 #include "platform/machine/Machine.h"
 #include "platform/win32/codepage.h"
 #include "platform/win32/debugapi.h"
+#include "platform/win32/driver.h"
 #include "platform/win32/shellapi.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 using win32::Desktop;
@@ -17,6 +20,7 @@ namespace {
 // ShellExecute's answers: above 32 is success.
 constexpr std::uintptr_t kShellExecuteSuccess = 42;
 constexpr std::uintptr_t kShellExecuteFileNotFound = 2;
+constexpr std::uintptr_t kShellExecutePathNotFound = 3;
 constexpr std::size_t kTipLengthV1 = 64;
 constexpr UINT kCodePageWestern = 1252;
 constexpr UINT kCodePageTraditionalChinese = 950;
@@ -40,6 +44,108 @@ void Apply(win32::TrayIcon& icon, const NOTIFYICONDATAA& data) {
     }
     if ((data.uFlags & NIF_TIP) != 0) {
         icon.tip = TipOf(data);
+    }
+}
+
+// What a ShellExecute names: a web or other address its handler opens, or a file or folder
+// on the machine's drives (a bare name is looked for in the directory given, else in the
+// working directory).
+struct ShellTarget {
+    std::uintptr_t error = 0; // 0, kShellExecuteFileNotFound or kShellExecutePathNotFound
+    std::string path;         // the full Windows path of a file or folder
+    bool bFolder = false;
+};
+
+// "scheme:..." with a scheme of two characters or more; "e:\" is a drive, not a scheme.
+bool IsAddress(const std::string& file) {
+    const std::size_t colon = file.find(':');
+    if (colon == std::string::npos || colon < 2 ||
+        !std::isalpha(static_cast<unsigned char>(file[0]))) {
+        return false;
+    }
+    return std::all_of(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+    });
+}
+
+std::string JoinPath(std::string folder, const std::string& name) {
+    if (!folder.empty() && folder.back() != '\\') {
+        folder += '\\';
+    }
+    return folder + name;
+}
+
+ShellTarget FindTarget(const win32::ShellLaunch& launch) {
+    ShellTarget target;
+    const std::string& file = launch.file;
+    if (file.empty()) {
+        target.error = kShellExecuteFileNotFound;
+        return target;
+    }
+    if (IsAddress(file)) {
+        return target;
+    }
+    auto& drives = machine::Current().GetDrives();
+    const std::string base =
+        launch.directory.empty() ? drives.WorkingDirectory() : launch.directory;
+    if (!launch.directory.empty()) {
+        auto folder = drives.StatFile(JoinPath(base, ""));
+        if (!folder || !folder->bDirectory) {
+            target.error = kShellExecutePathNotFound;
+            return target;
+        }
+    }
+    if (machine::Drives::DriveLetterOf(file) != 0) {
+        // "e:" alone is the drive's root.
+        target.path = file.size() == 2 ? file + "\\" : file;
+    } else if (file[0] == '\\') {
+        target.path = base.substr(0, 2) + file;
+    } else {
+        target.path = JoinPath(base, file);
+    }
+    auto info = drives.StatFile(target.path);
+    if (!info) {
+        target.error = kShellExecuteFileNotFound;
+        return target;
+    }
+    target.bFolder = info->bDirectory;
+    return target;
+}
+
+// The main window of Ombi, as the PC-lock tool finds it: a top-level window with its
+// caption that is not a message box.
+HWND FindOmbiWindow(Desktop& desk) {
+    for (HWND hwnd : desk.m_topLevel) {
+        const win32::Window* w = desk.FindLive(hwnd);
+        if (w != nullptr && !w->bQuiet && w->text == machine::kOmbiWindowCaption) {
+            return hwnd;
+        }
+    }
+    return nullptr;
+}
+
+// The simulated companion programs: what they do that Ombi can see.
+void StartCompanion(const ShellTarget& target) {
+    if (target.path.empty() || target.bFolder) {
+        return;
+    }
+    auto& desk = Desktop::Current();
+    switch (machine::CompanionByName(target.path)) {
+    case machine::Companion::PcLock:
+        // The PC-lock tool locks the PC as it starts and says so to Ombi.
+        if (HWND ombi = FindOmbiWindow(desk)) {
+            desk.Record("program " + win32::Quote(target.path) + " tells Ombi: pc locked");
+            win32::driver::SendFromOutside(ombi, machine::kPcLockClosedMessage, machine::kPcLockTag,
+                                           0);
+        } else {
+            desk.Record("program " + win32::Quote(target.path) + " ran");
+        }
+        break;
+    case machine::Companion::Format:
+        desk.Record("program " + win32::Quote(target.path) + " ran");
+        break;
+    case machine::Companion::None:
+        break;
     }
 }
 
@@ -98,10 +204,17 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR operation, LPCSTR file, LPCSTR parameters, 
     if (!launch.directory.empty()) {
         line += " dir " + win32::Quote(launch.directory);
     }
+    const ShellTarget target = FindTarget(launch);
+    if (target.error != 0) {
+        // Nothing starts; the caller learns it from the result alone.
+        desk.Record(line + (target.error == kShellExecutePathNotFound ? " (no such folder)"
+                                                                      : " (no such file)"));
+        return reinterpret_cast<HINSTANCE>(target.error);
+    }
     desk.Record(line);
-    const bool named = !launch.file.empty();
     desk.m_shellLaunches.push_back(std::move(launch));
-    return reinterpret_cast<HINSTANCE>(named ? kShellExecuteSuccess : kShellExecuteFileNotFound);
+    StartCompanion(target);
+    return reinterpret_cast<HINSTANCE>(kShellExecuteSuccess);
 }
 
 void OutputDebugStringA(LPCSTR text) {

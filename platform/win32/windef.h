@@ -52,6 +52,9 @@ typedef FILETIME* PFILETIME;
 // A procedure of unknown signature; callers cast it to the real one.
 typedef void (*FARPROC)();
 
+// The longest path the ANSI calls take, with its zero.
+#define MAX_PATH 260
+
 #define TRUE 1
 #define FALSE 0
 #define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)))

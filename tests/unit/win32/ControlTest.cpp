@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -417,6 +418,8 @@ TEST_F(ControlTest, DialogUnitsPlacementAndTheWindowTranscript) {
 }
 
 TEST_F(ControlTest, ShellStartsAndDebugStringsAreRecorded) {
+    // The shell starts only what is there.
+    std::ofstream(*m_machine.GetDrives().HostPath("C:\\Ombi\\Kestrun.exe")) << "tool";
     const auto result = reinterpret_cast<std::uintptr_t>(
         ShellExecuteA(nullptr, "open", "Kestrun.exe", "", "C:\\Ombi", SW_SHOWNORMAL));
     EXPECT_GT(result, 32u);
