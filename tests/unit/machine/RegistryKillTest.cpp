@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <poll.h>
 #include <random>
 #include <string>
 #include <sys/wait.h>
@@ -25,7 +26,8 @@ constexpr const char* kKey = "Software\\Velta\\Ombi";
 // Enough values that a save takes a while, so kills land inside it.
 constexpr int kValues = 400;
 constexpr int kKills = 30;
-constexpr int kMaxDelayUs = 20000;
+// How long a writer may take to finish its first save before the test gives up on it.
+constexpr int kStartLimitMs = 20000;
 
 std::string ValueName(int i) {
     return "Value" + std::to_string(i);
@@ -67,16 +69,38 @@ long CheckWhole(const fs::path& file) {
     return value;
 }
 
-// The writer: from the file's generation on, one whole save after another, until killed.
-[[noreturn]] void KeepSaving(const fs::path& file, long generation) {
+// The writer: from the file's generation on, one whole save after another, each reported
+// on `done` once it is finished, until killed.
+[[noreturn]] void KeepSaving(const fs::path& file, long generation, int done) {
     machine::Registry reg;
     reg.AttachUserHiveFile(file, {});
     for (;;) {
         FillGeneration(reg, ++generation);
-        if (!reg.FlushUserHive()) {
+        if (!reg.FlushUserHive() ||
+            ::write(done, &generation, sizeof generation) != sizeof generation) {
             _exit(3);
         }
     }
+}
+
+// The generation of the writer's first finished save, -1 when it reports none in time.
+long FirstSave(int done) {
+    pollfd wait{done, POLLIN, 0};
+    long generation = -1;
+    if (::poll(&wait, 1, kStartLimitMs) != 1 ||
+        ::read(done, &generation, sizeof generation) != sizeof generation) {
+        return -1;
+    }
+    return generation;
+}
+
+// The last save the writer reported before it died.
+long LastSave(int done, long last) {
+    long generation = 0;
+    while (::read(done, &generation, sizeof generation) == sizeof generation) {
+        last = generation;
+    }
+    return last;
 }
 
 class TempFolder {
@@ -98,32 +122,51 @@ private:
 TEST(RegistryKill, TheFileHoldsOneWholeSaveWheneverTheWriterIsKilled) {
     TempFolder folder;
     const fs::path file = folder.Path() / "settings.reg";
+    // One save here shows how long a save takes on this build and host, so the kills can
+    // be spread over the writer's saves however fast or slow they are.
+    const auto before = std::chrono::steady_clock::now();
     {
         machine::Registry reg;
         reg.AttachUserHiveFile(file, {});
         FillGeneration(reg, 0);
         ASSERT_TRUE(reg.FlushUserHive());
     }
+    const auto saveUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::steady_clock::now() - before)
+                            .count();
     const unsigned seed = std::random_device{}();
-    SCOPED_TRACE(testing::Message() << "random seed " << seed);
+    SCOPED_TRACE(testing::Message() << "random seed " << seed << ", one save " << saveUs << " us");
     std::mt19937 random(seed);
-    std::uniform_int_distribution<int> delayUs(0, kMaxDelayUs);
+    std::uniform_int_distribution<long> delayUs(0, 2 * saveUs);
 
     long generation = CheckWhole(file);
     for (int kill = 0; kill < kKills; ++kill) {
+        SCOPED_TRACE(testing::Message() << "kill " << kill);
+        int done[2];
+        ASSERT_EQ(::pipe(done), 0);
         const pid_t writer = ::fork();
         ASSERT_GE(writer, 0);
         if (writer == 0) {
-            KeepSaving(file, generation);
+            ::close(done[0]);
+            KeepSaving(file, generation, done[1]);
         }
+        ::close(done[1]);
+        // Killed somewhere in its second or third save, at a random moment.
+        const long first = FirstSave(done[0]);
         std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
         ASSERT_EQ(::kill(writer, SIGKILL), 0);
         int status = 0;
         ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+        const long last = LastSave(done[0], first);
+        ::close(done[0]);
+        ASSERT_NE(first, -1) << "the writer finished no save";
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself, status " << status;
 
+        // The last finished save, or the one it was writing if that got as far as the
+        // rename: nothing older, nothing in between.
         const long now = CheckWhole(file);
-        ASSERT_GE(now, generation) << "kill " << kill << ": an older save came back";
+        EXPECT_GE(now, last);
+        EXPECT_LE(now, last + 1);
         generation = now;
     }
     // Nothing was ever set aside, and a temporary left by a kill does not disturb the
@@ -138,7 +181,6 @@ TEST(RegistryKill, TheFileHoldsOneWholeSaveWheneverTheWriterIsKilled) {
     FillGeneration(next, generation + 1);
     EXPECT_TRUE(next.FlushUserHive());
     EXPECT_EQ(CheckWhole(file), generation + 1);
-    EXPECT_GT(generation, 0) << "no save was ever finished: the kills came too early to tell";
 }
 
 } // namespace
