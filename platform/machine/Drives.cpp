@@ -276,8 +276,11 @@ Drives::CopyResult Drives::CopyFile(std::string_view from, std::string_view to, 
     std::error_code ec;
     auto source = HostPath(from);
     struct stat sourceInfo {};
-    if (!source || ::stat(source->c_str(), &sourceInfo) != 0 || !S_ISREG(sourceInfo.st_mode)) {
+    if (!source || ::stat(source->c_str(), &sourceInfo) != 0) {
         return CopyResult::SourceMissing;
+    }
+    if (!S_ISREG(sourceInfo.st_mode)) {
+        return CopyResult::Failed;
     }
     auto target = HostPath(to);
     if (!target || !target->has_filename() || !fs::is_directory(target->parent_path(), ec)) {
