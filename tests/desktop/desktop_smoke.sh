@@ -25,6 +25,8 @@ menu 1021
 wait 1500
 screenshot "$work/login.png"
 SCRIPT
+# Under LeakSanitizer, what the system's libraries keep is not reported.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/lsan.supp"
 # Settings and the single-instance lock stay in the test's own folders.
 if ! XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" \
     xvfb-run -a -s "-screen 0 1280x800x24" "$ombi" --screenshot-script "$work/shots.txt"; then

@@ -13,6 +13,7 @@
 #include "platform/win32/driver.h"
 
 #include <SDL.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -35,6 +36,9 @@ constexpr std::uint64_t kCaretBlinkMs = 530;
 constexpr std::uint64_t kMaxSleepMs = 20;
 constexpr long kDefaultScreenshotAfterMs = 1000;
 constexpr const char* kWindowTitle = "Ombi - simulated PC";
+// Set in the environment, the desktop reports when its first frame was shown and its peak
+// memory (for bench/desktop_bench.sh).
+constexpr const char* kReportVariable = "OMBI_REPORT_RESOURCES";
 
 // Thrown out of the program's wait to end the run: the window was closed, the screenshot
 // was taken or the screenshot script is over.
@@ -112,6 +116,7 @@ private:
     bool m_bDirty = true;
     std::uint64_t m_lastDrawMs = 0;
     bool m_bProgramRunning = false;
+    bool m_bProgramWaited = false; // the program got as far as waiting for input
 
     MenuView m_menu;
     ComboListView m_comboList;
@@ -146,6 +151,13 @@ int DesktopWindow::Run() {
     m_machine.GetClock().SetRealWaitHook([this](std::uint64_t ms) { OnWait(ms); });
     int code = 0;
     bool ended = false;
+    // The desktop shows before the program starts, as a PC's does.
+    try {
+        EnsureWindow();
+        Draw();
+    } catch (const EndOfRun& end) {
+        return end.code;
+    }
     m_bProgramRunning = true;
     try {
         if (m_program.run) {
@@ -169,7 +181,7 @@ int DesktopWindow::Run() {
         std::cerr << "ombi: the program ended before the screenshot was taken\n";
         return 1;
     }
-    if (!ended && !m_bFirstFrameShown) {
+    if (!ended && !m_bProgramWaited) {
         // Ombi leaves without a word when another copy runs; say so at the terminal.
         std::cerr << "ombi: the program ended at once (exit code " << code
                   << "); is Ombi already running?\n";
@@ -193,6 +205,7 @@ void DesktopWindow::EnsureWindow() {
 
 void DesktopWindow::OnIdle() {
     EnsureWindow();
+    m_bProgramWaited = true;
     if (m_pendingMove || m_bDirty) {
         // Input went to the program since the last look: show what it made of it.
         Draw();
@@ -217,6 +230,7 @@ void DesktopWindow::OnIdle() {
 
 void DesktopWindow::OnWait(std::uint64_t ms) {
     EnsureWindow();
+    m_bProgramWaited = true;
     const std::uint64_t end = m_machine.NowMs() + ms;
     for (std::uint64_t now = m_machine.NowMs(); now < end; now = m_machine.NowMs()) {
         Pump(std::min(kMaxSleepMs, end - now));
@@ -667,10 +681,19 @@ void DesktopWindow::SyncMenu() {
 }
 
 std::string DesktopWindow::StatusLine() const {
-    std::string status = m_program.run ? "Ombi is running; its icon is in the notification area "
-                                         "at the bottom right."
-                                       : "No program to run on this build.";
-    return status + "\n\nSettings are kept in " + m_machine.Options().userHiveFile.string();
+    std::string status = !m_program.run       ? "No program to run on this build."
+                         : !m_bProgramRunning ? "Starting Ombi..."
+                                              : "Ombi is running; its icon is in the "
+                                                "notification area at the bottom right.";
+    std::string settings = m_machine.Options().userHiveFile.string();
+    if (const char* home = std::getenv("HOME");
+        home != nullptr && *home != '\0' && settings.rfind(std::string(home) + "/", 0) == 0) {
+        settings = "~" + settings.substr(std::string(home).size());
+    }
+    return status +
+           "\n\nPlug and unplug disks with the buttons above; Ombi is told as "
+           "Windows tells it.\n\nSettings are kept in " +
+           settings;
 }
 
 void DesktopWindow::Draw() {
@@ -740,11 +763,15 @@ void DesktopWindow::Present() {
     SDL_UpdateWindowSurface(m_window);
     if (!m_bFirstFrameShown) {
         m_bFirstFrameShown = true;
-        if (std::getenv("OMBI_REPORT_FIRST_FRAME") != nullptr) {
+        if (std::getenv(kReportVariable) != nullptr) {
             const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                 std::chrono::system_clock::now().time_since_epoch())
                                 .count();
-            std::cerr << "ombi: first frame at " << ns << "\n";
+            rusage usage{};
+            getrusage(RUSAGE_SELF, &usage);
+            const long cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
+                               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+            std::cerr << "ombi: first frame at " << ns << " after " << cpuMs << " ms of cpu\n";
         }
     }
 }
@@ -788,6 +815,11 @@ int RunDesktop(const CommandLine& cl, Program program) {
                   << ":" << e.Line() << ": " << e.Reason() << "\n";
         return kExitUsage;
     }
+    // The screen is drawn in memory and copied to the window: no GL driver is needed for
+    // that, and loading one would triple the memory and the start-up time.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // A tray utility does not keep the screen saver away.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::cerr << "ombi: cannot open the display: " << SDL_GetError()
                   << " (use --script FILE to run headless)\n";
@@ -807,6 +839,11 @@ int RunDesktop(const CommandLine& cl, Program program) {
     }
     m.reset(); // saves the settings
     SDL_Quit();
+    if (std::getenv(kReportVariable) != nullptr) {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        std::cerr << "ombi: peak resident memory " << usage.ru_maxrss << " kB\n";
+    }
     return code;
 }
 
