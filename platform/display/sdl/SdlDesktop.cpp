@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <set>
 
 namespace display {
 
@@ -29,8 +30,9 @@ using win32::ScreenMetrics;
 
 constexpr int kCanvasWidth = ScreenMetrics::kWidth + theme::kPanelWidth;
 constexpr int kCanvasHeight = ScreenMetrics::kHeight;
-// How often the screen is drawn again while nothing happens (timers, the caret).
-constexpr std::uint64_t kFrameIntervalMs = 100;
+// The screen is drawn again after input, when the machine's transcript grows (windows
+// made, moved, shown...), when the caret blinks, and at least this often.
+constexpr std::uint64_t kIdleRedrawMs = 500;
 constexpr std::uint64_t kCaretBlinkMs = 530;
 // The longest the front end sleeps at once while the program waits.
 constexpr std::uint64_t kMaxSleepMs = 20;
@@ -69,6 +71,10 @@ private:
     void OnWait(std::uint64_t ms);
     void RunScript();
     void CheckScreenshotDue();
+    bool CaretPhase() const;
+    bool EditHasFocus() const;
+    bool DrawDue() const;
+    std::uint64_t MsUntilDrawDue() const;
     void Screenshot(const std::string& path);
 
     void EnsureWindow();
@@ -127,6 +133,7 @@ private:
     bool m_bRightQueued = false; // ... and the right one's
     bool m_bPanelPressed = false;
     bool m_bTrayDoubleClick = false;
+    std::set<unsigned> m_keysDown; // keys the window layer was told are held
 };
 
 DesktopWindow::DesktopWindow(machine::Machine& m, Fonts& fonts, Program program,
@@ -148,6 +155,10 @@ DesktopWindow::~DesktopWindow() {
 
 int DesktopWindow::Run() {
     driver::ScopedIdleHandler idle([this] { OnIdle(); });
+    // Every event the machine records may change the screen. Nobody reads the record here,
+    // so it is not kept either.
+    m_machine.Log().Clear();
+    m_machine.Log().SetSink([this](const machine::Transcript::Entry&) { m_bDirty = true; });
     m_machine.GetClock().SetRealWaitHook([this](std::uint64_t ms) { OnWait(ms); });
     int code = 0;
     bool ended = false;
@@ -176,6 +187,7 @@ int DesktopWindow::Run() {
     m_bProgramRunning = false;
     driver::EndProcess();
     m_machine.GetClock().SetRealWaitHook(nullptr);
+    m_machine.Log().SetSink(nullptr);
     const bool screenshotPending = !m_cl.screenshotFile.empty() || m_nextLine < m_script.size();
     if (!ended && screenshotPending) {
         std::cerr << "ombi: the program ended before the screenshot was taken\n";
@@ -206,8 +218,7 @@ void DesktopWindow::EnsureWindow() {
 void DesktopWindow::OnIdle() {
     EnsureWindow();
     m_bProgramWaited = true;
-    if (m_pendingMove || m_bDirty) {
-        // Input went to the program since the last look: show what it made of it.
+    if (DrawDue()) {
         Draw();
     }
     RunScript();
@@ -216,16 +227,11 @@ void DesktopWindow::OnIdle() {
         return;
     }
     const std::uint64_t now = m_machine.NowMs();
-    std::uint64_t timeout = kFrameIntervalMs - std::min(kFrameIntervalMs, now - m_lastDrawMs);
+    std::uint64_t timeout = MsUntilDrawDue();
     if (auto due = driver::NextTimerDueMs()) {
         timeout = std::min(timeout, *due > now ? *due - now : 0);
     }
-    if (Pump(timeout)) {
-        return;
-    }
-    if (m_machine.NowMs() - m_lastDrawMs >= kFrameIntervalMs) {
-        Draw();
-    }
+    Pump(timeout);
 }
 
 void DesktopWindow::OnWait(std::uint64_t ms) {
@@ -233,12 +239,39 @@ void DesktopWindow::OnWait(std::uint64_t ms) {
     m_bProgramWaited = true;
     const std::uint64_t end = m_machine.NowMs() + ms;
     for (std::uint64_t now = m_machine.NowMs(); now < end; now = m_machine.NowMs()) {
-        Pump(std::min(kMaxSleepMs, end - now));
-        if (m_bDirty || m_machine.NowMs() - m_lastDrawMs >= kFrameIntervalMs) {
+        Pump(std::min({kMaxSleepMs, end - now, MsUntilDrawDue()}));
+        if (DrawDue()) {
             Draw();
         }
         CheckScreenshotDue();
     }
+}
+
+bool DesktopWindow::CaretPhase() const {
+    return (m_machine.NowMs() / kCaretBlinkMs) % 2 == 0;
+}
+
+bool DesktopWindow::EditHasFocus() const {
+    auto& desk = win32::Desktop::Current();
+    const win32::Window* focus = desk.FindLive(desk.m_hwndFocus);
+    return focus != nullptr && ClassIs(*focus, "EDIT");
+}
+
+bool DesktopWindow::DrawDue() const {
+    return m_bDirty || m_pendingMove || m_machine.NowMs() - m_lastDrawMs >= kIdleRedrawMs ||
+           (EditHasFocus() && CaretPhase() != m_pressed.bCaretOn);
+}
+
+std::uint64_t DesktopWindow::MsUntilDrawDue() const {
+    if (DrawDue()) {
+        return 0;
+    }
+    const std::uint64_t now = m_machine.NowMs();
+    std::uint64_t wait = kIdleRedrawMs - (now - m_lastDrawMs);
+    if (EditHasFocus()) {
+        wait = std::min(wait, kCaretBlinkMs - now % kCaretBlinkMs);
+    }
+    return wait;
 }
 
 void DesktopWindow::RunScript() {
@@ -331,6 +364,13 @@ void DesktopWindow::Handle(const SDL_Event& event) {
         throw EndOfRun{0};
     case SDL_WINDOWEVENT:
         m_bDirty = true;
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            // Keys let go of in another window would otherwise stay down here.
+            for (unsigned vk : m_keysDown) {
+                driver::KeyUp(vk);
+            }
+            m_keysDown.clear();
+        }
         break;
     case SDL_MOUSEMOTION:
         OnMouseMove(ToCanvas(event.motion.x, event.motion.y));
@@ -375,7 +415,20 @@ void DesktopWindow::OnButton(const SDL_MouseButtonEvent& e, bool down) {
     const bool right = e.button == SDL_BUTTON_RIGHT;
     m_pointer = p;
     m_bDirty = true;
-    if (Contains(m_panel.Area(), p.x, p.y) && !m_menu.IsOpen() && !m_comboList.IsOpen()) {
+    if (OnMenuButton(p, down) || OnComboListButton(p, down)) {
+        return;
+    }
+    bool& queued = right ? m_bRightQueued : m_bLeftQueued;
+    if (!down && queued) {
+        // The press went to a window, so the release does too, wherever it happens: the
+        // window may hold the mouse capture.
+        const POINT inside{std::clamp<LONG>(p.x, 0, ScreenMetrics::kWidth - 1),
+                           std::clamp<LONG>(p.y, 0, ScreenMetrics::kHeight - 1)};
+        driver::MouseButton(right ? WM_RBUTTONUP : WM_LBUTTONUP, inside);
+        queued = false;
+        return;
+    }
+    if (Contains(m_panel.Area(), p.x, p.y)) {
         if (!right) {
             OnPanelButton(p, down);
         }
@@ -384,14 +437,12 @@ void DesktopWindow::OnButton(const SDL_MouseButtonEvent& e, bool down) {
     if (!right) {
         m_bPanelPressed = false;
     }
-    if (OnMenuButton(p, down) || OnComboListButton(p, down) || OnTaskbarButton(p, e, down) ||
-        OnCaptionButton(p, down, right)) {
+    if (OnTaskbarButton(p, e, down) || OnCaptionButton(p, down, right)) {
         return;
     }
     if (p.x < 0 || p.y < 0 || p.x >= ScreenMetrics::kWidth || p.y >= ScreenMetrics::kHeight) {
         return;
     }
-    bool& queued = right ? m_bRightQueued : m_bLeftQueued;
     if (down) {
         driver::MoveMouse(p);
         driver::MouseButton(right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, p);
@@ -410,9 +461,6 @@ void DesktopWindow::OnButton(const SDL_MouseButtonEvent& e, bool down) {
             m_shell.LayoutComboList(m_comboList);
             m_pressed.droppedCombo = target;
         }
-    } else if (queued) {
-        driver::MouseButton(right ? WM_RBUTTONUP : WM_LBUTTONUP, p);
-        queued = false;
     }
 }
 
@@ -640,8 +688,9 @@ void DesktopWindow::OnKey(const SDL_KeyboardEvent& e, bool down) {
         return;
     }
     if (down) {
+        m_keysDown.insert(vk);
         driver::KeyDown(vk);
-    } else {
+    } else if (m_keysDown.erase(vk) != 0) {
         driver::KeyUp(vk);
     }
 }
@@ -706,7 +755,7 @@ void DesktopWindow::Draw() {
         m_menu = MenuView{};
     }
     SyncMenu();
-    m_pressed.bCaretOn = (m_machine.NowMs() / kCaretBlinkMs) % 2 == 0;
+    m_pressed.bCaretOn = CaretPhase();
     m_shell.PaintDesktop();
     m_windows.PaintWindows(m_pressed);
     m_shell.PaintTaskbar();
@@ -721,6 +770,7 @@ void DesktopWindow::Draw() {
         m_pointer, m_bPanelPressed);
     m_lastDrawMs = m_machine.NowMs();
     m_bDirty = false;
+    m_machine.Log().Clear();
     Present();
 }
 
