@@ -48,10 +48,13 @@ struct EndOfRun {
     int code;
 };
 
+bool IsSet(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != '\0';
+}
+
 bool HasDisplay() {
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+    return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
 }
 
 class DesktopWindow {
@@ -868,11 +871,20 @@ int RunDesktop(const CommandLine& cl, Program program) {
     // The screen is drawn in memory and copied to the window: no GL driver is needed for
     // that, and loading one would triple the memory and the start-up time.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Only a real display will do: SDL would otherwise fall back to drawing off-screen.
+    if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, !IsSet("WAYLAND_DISPLAY") ? "x11"
+                                          : !IsSet("DISPLAY")       ? "wayland"
+                                                                    : "x11,wayland");
+    }
     // A tray utility does not keep the screen saver away.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::cerr << "ombi: cannot open the display: " << SDL_GetError()
-                  << " (use --script FILE to run headless)\n";
+        std::cerr << "ombi: cannot open the display "
+                  << (IsSet("DISPLAY") ? std::getenv("DISPLAY") : std::getenv("WAYLAND_DISPLAY"))
+                  << " (" << SDL_GetError()
+                  << "); run a scenario headless with --script FILE, or start the desktop under "
+                     "xvfb-run\n";
         return 1;
     }
     int code = 1;
