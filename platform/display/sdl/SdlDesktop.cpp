@@ -186,6 +186,10 @@ int DesktopWindow::Run() {
     } catch (const EndOfRun& end) {
         code = end.code;
         ended = true;
+    } catch (const std::exception& e) {
+        std::cerr << "ombi: the program failed: " << e.what() << "\n";
+        code = 1;
+        ended = true;
     }
     m_bProgramRunning = false;
     driver::EndProcess();
