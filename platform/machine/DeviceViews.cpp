@@ -201,7 +201,7 @@ void DeviceViews::PlugNt(PluggedDisk& p, const std::vector<int>& order) {
         }
         std::string enumKey = std::string(kNtEnumKey) + "\\" + instance;
         m_registry.Create(Hive::LocalMachine, enumKey);
-        if (disk.Spec().hasFriendlyName) {
+        if (disk.Description().hasFriendlyName) {
             m_registry.SetString(Hive::LocalMachine, enumKey, "FriendlyName", kFriendlyName);
         }
         m_registry.SetString(Hive::LocalMachine, enumKey, "DeviceDesc", "Disk drive");

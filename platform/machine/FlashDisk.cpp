@@ -4,8 +4,8 @@
 
 namespace machine {
 
-FlashDisk::FlashDisk(DiskSpec spec)
-    : m_spec(std::move(spec)), m_controller(m_spec.settings, m_spec.secrets) {
+FlashDisk::FlashDisk(DiskSpec description)
+    : m_spec(std::move(description)), m_controller(m_spec.settings, m_spec.secrets) {
 }
 
 void FlashDisk::Plug() {

@@ -21,13 +21,13 @@ struct DiskSpec {
 
 class FlashDisk {
 public:
-    explicit FlashDisk(DiskSpec spec);
+    explicit FlashDisk(DiskSpec description);
 
     const std::string& Name() const { return m_spec.name; }
     const std::string& Serial() const { return m_spec.settings.serial; }
     int UnitCount() const { return m_spec.settings.unitCount; }
     char Letter(int unit) const { return m_spec.letters.at(static_cast<std::size_t>(unit)); }
-    const DiskSpec& Spec() const { return m_spec; }
+    const DiskSpec& Description() const { return m_spec; }
 
     FlashController& Controller() { return m_controller; }
     const FlashController& Controller() const { return m_controller; }

@@ -72,11 +72,11 @@ void Machine::Notice(const std::string& text) {
     Record("notice " + text);
 }
 
-FlashDisk& Machine::AddDisk(DiskSpec spec) {
-    if (FindDisk(spec.name) != nullptr) {
-        throw std::invalid_argument("a disk named " + spec.name + " exists already");
+FlashDisk& Machine::AddDisk(DiskSpec description) {
+    if (FindDisk(description.name) != nullptr) {
+        throw std::invalid_argument("a disk named " + description.name + " exists already");
     }
-    m_disks.push_back(std::make_unique<FlashDisk>(std::move(spec)));
+    m_disks.push_back(std::make_unique<FlashDisk>(std::move(description)));
     FlashDisk* disk = m_disks.back().get();
     disk->Controller().SetLockChangeListener([this, disk](bool nowOpen) {
         const int unit = disk->Controller().ProtectedUnit();

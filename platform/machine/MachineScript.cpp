@@ -349,12 +349,12 @@ void MachineSetup::DiskLine(const ScriptLine& line) {
                                   {"serial", "units", "letters", "password", "hint", "failed",
                                    "locked", "notready", "status"},
                                   {"nofriendlyname"});
-    DiskSpec spec;
-    spec.name = line.words[1].text;
+    DiskSpec description;
+    description.name = line.words[1].text;
 
     const ScriptOption* serial = Find(options, "serial");
     if (serial == nullptr) {
-        throw ScriptError(line.number, "disk " + spec.name + " needs serial=XXXXXXXX");
+        throw ScriptError(line.number, "disk " + description.name + " needs serial=XXXXXXXX");
     }
     if (serial->value.size() != kSerialLength ||
         !std::all_of(serial->value.begin(), serial->value.end(),
@@ -362,11 +362,11 @@ void MachineSetup::DiskLine(const ScriptLine& line) {
         throw ScriptError(line.number,
                           "serial must be 8 letters or digits, not '" + serial->value + "'");
     }
-    spec.settings.serial = serial->value;
+    description.settings.serial = serial->value;
     if (const ScriptOption* units = Find(options, "units")) {
-        spec.settings.unitCount = static_cast<int>(NumberIn(line, *units, 1, 2));
+        description.settings.unitCount = static_cast<int>(NumberIn(line, *units, 1, 2));
     }
-    spec.letters = {'E', spec.settings.unitCount > 1 ? 'F' : '\0'};
+    description.letters = {'E', description.settings.unitCount > 1 ? 'F' : '\0'};
     if (const ScriptOption* letters = Find(options, "letters")) {
         std::string text = letters->value;
         std::vector<char> parsed;
@@ -380,51 +380,52 @@ void MachineSetup::DiskLine(const ScriptLine& line) {
             parsed.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(part[0]))));
             start = comma + 1;
         }
-        if (static_cast<int>(parsed.size()) > spec.settings.unitCount) {
-            throw ScriptError(line.number, "disk " + spec.name + " has " +
-                                               std::to_string(spec.settings.unitCount) +
+        if (static_cast<int>(parsed.size()) > description.settings.unitCount) {
+            throw ScriptError(line.number, "disk " + description.name + " has " +
+                                               std::to_string(description.settings.unitCount) +
                                                " unit(s) but " + std::to_string(parsed.size()) +
                                                " letters");
         }
         if (parsed.size() == 2 && parsed[0] == parsed[1]) {
             throw ScriptError(line.number, "the two units need different letters");
         }
-        spec.letters = {parsed[0], parsed.size() > 1 ? parsed[1] : '\0'};
+        description.letters = {parsed[0], parsed.size() > 1 ? parsed[1] : '\0'};
     }
     if (const ScriptOption* password = Find(options, "password")) {
-        spec.secrets.password = password->value;
+        description.secrets.password = password->value;
     }
     if (const ScriptOption* hint = Find(options, "hint")) {
         if (hint->value.size() > static_cast<std::size_t>(kMaxHintBytes)) {
             throw ScriptError(line.number, "hint is longer than 255 bytes");
         }
-        spec.secrets.hint = hint->value;
+        description.secrets.hint = hint->value;
     }
     if (const ScriptOption* failed = Find(options, "failed")) {
-        spec.secrets.failedAttempts = static_cast<int>(NumberIn(line, *failed, 0, kMaxFailedCount));
+        description.secrets.failedAttempts =
+            static_cast<int>(NumberIn(line, *failed, 0, kMaxFailedCount));
     }
-    spec.secrets.locked = !spec.secrets.password.empty();
+    description.secrets.locked = !description.secrets.password.empty();
     if (const ScriptOption* locked = Find(options, "locked")) {
-        if (spec.secrets.password.empty()) {
+        if (description.secrets.password.empty()) {
             throw ScriptError(line.number, "locked= needs a password= on the same disk");
         }
-        spec.secrets.locked = YesNo(line, *locked);
+        description.secrets.locked = YesNo(line, *locked);
     }
     if (const ScriptOption* notready = Find(options, "notready")) {
-        spec.settings.notReadyAfterPowerOn =
+        description.settings.notReadyAfterPowerOn =
             static_cast<int>(NumberIn(line, *notready, 0, std::numeric_limits<int>::max()));
     }
     if (const ScriptOption* status = Find(options, "status")) {
-        spec.settings.statusByteOverride =
+        description.settings.statusByteOverride =
             static_cast<std::uint8_t>(NumberIn(line, *status, 0, 255));
     }
-    spec.hasFriendlyName = Find(options, "nofriendlyname") == nullptr;
+    description.hasFriendlyName = Find(options, "nofriendlyname") == nullptr;
 
     Machine& m = GetMachine();
-    if (m.FindDisk(spec.name) != nullptr) {
-        throw ScriptError(line.number, "a disk named " + spec.name + " exists already");
+    if (m.FindDisk(description.name) != nullptr) {
+        throw ScriptError(line.number, "a disk named " + description.name + " exists already");
     }
-    m.AddDisk(std::move(spec));
+    m.AddDisk(std::move(description));
 }
 
 void MachineSetup::DriveLine(const ScriptLine& line) {

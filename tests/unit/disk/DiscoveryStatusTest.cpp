@@ -85,11 +85,11 @@ TEST_P(DiscoveryStatus, HintsOfEveryLength) {
     const std::string withZero = std::string("left", 4) + '\0' + "right";
     for (const std::string& hint : {std::string(), longest, withZero}) {
         Rig rig(Os(GetParam()), DiscoveryRole::ChangePasswordDialog);
-        machine::DiskSpec spec;
-        spec.name = "d1";
-        spec.secrets.password = "pw";
-        spec.secrets.hint = hint;
-        rig.m->AddDisk(spec);
+        machine::DiskSpec description;
+        description.name = "d1";
+        description.secrets.password = "pw";
+        description.secrets.hint = hint;
+        rig.m->AddDisk(description);
         rig.m->Plug("d1");
         ASSERT_TRUE(rig.channel.InitTransport());
         ResetDiskUnits(rig.discovery.Units(), rig.channel.Is9x());

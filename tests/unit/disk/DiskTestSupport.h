@@ -35,18 +35,18 @@ struct SentRequest {
 };
 
 inline machine::DiskSpec TestDisk(std::string name = "d") {
-    machine::DiskSpec spec;
-    spec.name = std::move(name);
-    spec.settings.serial = "1a2b3c4d";
-    spec.secrets.password = "secret1";
-    spec.secrets.hint = "my cat";
-    spec.secrets.locked = true;
-    return spec;
+    machine::DiskSpec description;
+    description.name = std::move(name);
+    description.settings.serial = "1a2b3c4d";
+    description.secrets.password = "secret1";
+    description.secrets.hint = "my cat";
+    description.secrets.locked = true;
+    return description;
 }
 
 class DiskRig {
 public:
-    explicit DiskRig(machine::MachineOptions options, machine::DiskSpec spec = TestDisk());
+    explicit DiskRig(machine::MachineOptions options, machine::DiskSpec description = TestDisk());
 
     bool Is9x() const { return m.Os().Is9x(); }
     // NT: a handle opened on the unit's interface path. 9x: the unit's place on the bus.

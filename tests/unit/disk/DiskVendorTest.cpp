@@ -13,9 +13,9 @@ machine::MachineOptions Win98() {
 }
 
 machine::DiskSpec Sized(std::uint32_t unit0Sectors, std::uint32_t unit1Sectors) {
-    machine::DiskSpec spec = disktest::TestDisk();
-    spec.settings.unitSectors = {unit0Sectors, unit1Sectors};
-    return spec;
+    machine::DiskSpec description = disktest::TestDisk();
+    description.settings.unitSectors = {unit0Sectors, unit1Sectors};
+    return description;
 }
 
 } // namespace

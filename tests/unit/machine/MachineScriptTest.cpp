@@ -76,20 +76,20 @@ TEST(MachineScript, BuildsTheMachineTheLinesDescribe) {
         "replug d1\n");
     EXPECT_EQ(m->Os().version, machine::OsVersion::Win98);
     EXPECT_EQ(m->Lang().language, machine::Language::ZhTw);
-    const auto& spec = m->FindDisk("d1")->Spec();
-    EXPECT_EQ(spec.settings.serial, "1A2B3C4D");
-    EXPECT_EQ(spec.settings.unitCount, 2);
-    EXPECT_EQ(spec.letters, (std::array<char, 2>{'F', 'E'}));
-    EXPECT_EQ(spec.secrets.password, "pass word");
-    EXPECT_EQ(spec.secrets.hint, "a hint");
-    EXPECT_EQ(spec.secrets.failedAttempts, 2);
-    EXPECT_FALSE(spec.secrets.locked);
-    EXPECT_EQ(spec.settings.notReadyAfterPowerOn, 3);
-    EXPECT_EQ(spec.settings.statusByteOverride, 0xB0);
-    EXPECT_FALSE(spec.hasFriendlyName);
+    const auto& description = m->FindDisk("d1")->Description();
+    EXPECT_EQ(description.settings.serial, "1A2B3C4D");
+    EXPECT_EQ(description.settings.unitCount, 2);
+    EXPECT_EQ(description.letters, (std::array<char, 2>{'F', 'E'}));
+    EXPECT_EQ(description.secrets.password, "pass word");
+    EXPECT_EQ(description.secrets.hint, "a hint");
+    EXPECT_EQ(description.secrets.failedAttempts, 2);
+    EXPECT_FALSE(description.secrets.locked);
+    EXPECT_EQ(description.settings.notReadyAfterPowerOn, 3);
+    EXPECT_EQ(description.settings.statusByteOverride, 0xB0);
+    EXPECT_FALSE(description.hasFriendlyName);
     EXPECT_TRUE(m->FindDisk("d1")->IsPlugged());
     EXPECT_FALSE(m->FindDisk("d2")->IsPlugged());
-    const auto& d2 = m->FindDisk("d2")->Spec();
+    const auto& d2 = m->FindDisk("d2")->Description();
     EXPECT_EQ(d2.letters, (std::array<char, 2>{'E', '\0'}));
     EXPECT_TRUE(d2.secrets.password.empty());
     EXPECT_EQ(m->GetDrives().KindOf('K'), machine::DriveKind::Remote);
@@ -100,7 +100,7 @@ TEST(MachineScript, BuildsTheMachineTheLinesDescribe) {
 
 TEST(MachineScript, APasswordStartsLockedUnlessToldOtherwise) {
     auto m = BuildMachineFromScript("disk d1 serial=1a2b3c4d password=x\n");
-    EXPECT_TRUE(m->FindDisk("d1")->Spec().secrets.locked);
+    EXPECT_TRUE(m->FindDisk("d1")->Description().secrets.locked);
     EXPECT_EQ(m->Os().version, machine::OsVersion::Win2000); // the default machine
 }
 

@@ -54,11 +54,11 @@ Bytes LoginBlock() {
 struct Pc {
     explicit Pc(machine::MachineOptions options = {}, int notReadyAfterPowerOn = 0)
         : m(options), current(m) {
-        machine::DiskSpec spec;
-        spec.name = "stick";
-        spec.secrets = {"secret12", "my pet", 0, true};
-        spec.settings.notReadyAfterPowerOn = notReadyAfterPowerOn;
-        disk = &m.AddDisk(spec);
+        machine::DiskSpec description;
+        description.name = "stick";
+        description.secrets = {"secret12", "my pet", 0, true};
+        description.settings.notReadyAfterPowerOn = notReadyAfterPowerOn;
+        disk = &m.AddDisk(description);
         m.Plug("stick");
     }
 
