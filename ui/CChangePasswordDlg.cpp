@@ -81,22 +81,14 @@ BOOL CChangePasswordDlg::OnInitDialog() {
 }
 
 void CChangePasswordDlg::SetControlTexts() {
-    const struct {
-        CWnd& control;
-        UINT textId;
-    } texts[] = {
+    LoadControlTexts({
         {m_btnCancel, IDS_CANCEL},
         {m_stPasswordLabel, IDS_PASSWORD},
         {m_stHintLabel, IDS_PASSWORD_HINT},
         {m_stNewPasswordLabel, IDS_NEW_PASSWORD},
         {m_stConfirmPasswordLabel, IDS_CONFIRM_NEW_PASSWORD},
         {m_btnApply, IDS_OK},
-    };
-    for (const auto& t : texts) {
-        CString text;
-        text.LoadString(t.textId);
-        t.control.SetWindowText(text);
-    }
+    });
     for (CEdit* edit : {&m_edHint, &m_edOldPassword, &m_edNewPassword, &m_edConfirmPassword}) {
         edit->SetWindowText("");
     }

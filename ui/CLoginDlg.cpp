@@ -95,21 +95,13 @@ BOOL CLoginDlg::OnInitDialog() {
 }
 
 void CLoginDlg::SetControlTexts() {
-    const struct {
-        CWnd& control;
-        UINT textId;
-    } texts[] = {
+    LoadControlTexts({
         {m_btnCancel, IDS_CANCEL},
         {m_stPasswordLabel, IDS_PASSWORD},
         {m_stHintLabel, IDS_PASSWORD_HINT},
         {m_btnChangePassword, IDS_CHANGE},
         {m_btnApply, IDS_OK},
-    };
-    for (const auto& t : texts) {
-        CString text;
-        text.LoadString(t.textId);
-        t.control.SetWindowText(text);
-    }
+    });
     m_edHint.SetWindowText("");
     m_edHint.EnableWindow(FALSE);
     m_edPassword.SetWindowText("");

@@ -78,6 +78,14 @@ CBlockSecrets::~CBlockSecrets() {
     WipeString(m_secrets.strLockPassword);
 }
 
+void LoadControlTexts(std::initializer_list<ControlText> texts) {
+    for (const auto& t : texts) {
+        CString text;
+        text.LoadString(t.textId);
+        t.control.SetWindowText(text);
+    }
+}
+
 bool CanCarryPassword(LPCSTR password) {
     const std::size_t bytes = std::strlen(password);
     return bytes <= static_cast<std::size_t>(kMaxPasswordChars) &&

@@ -3,6 +3,8 @@
 // the minimised icon, their message boxes, and care for the passwords a user types.
 #pragma once
 
+#include <initializer_list>
+
 #include "disk/CDiskDiscovery.h"
 #include "disk/VendorSecrets.h"
 #include "platform/mfc/afxwin.h"
@@ -64,6 +66,14 @@ private:
 // the text has characters, so double-byte characters would lose the password's tail and
 // the disk would keep, or compare, a shorter password than the one typed.
 bool CanCarryPassword(LPCSTR password);
+
+// A control and the string resource it shows.
+struct ControlText {
+    CWnd& control;
+    UINT textId;
+};
+// Gives each control its text in the thread's language.
+void LoadControlTexts(std::initializer_list<ControlText> texts);
 
 // How opening the selected disk at start-up ended. Without a message the dialog simply
 // closes (no disk was selected).
