@@ -127,6 +127,11 @@ bool WaitForUnitReady(CDiskChannel& channel, CDiskDiscovery& discovery) {
     const DWORD start = GetTickCount();
     for (int round = 1;; ++round) {
         discovery.LocateDisk();
+        // On the NT family a disk that was pulled out has no interface left: waiting for
+        // it would only freeze the dialog. (The 9x family keeps the addresses it found.)
+        if (!channel.Is9x() && channel.m_units.unitCount == 0) {
+            return false;
+        }
         if (channel.TestUnitReady(channel.m_units.currentUnit)) {
             return true;
         }

@@ -89,7 +89,8 @@ DiskStartup OpenSelectedDisk(CDiskChannel& channel, CDiskDiscovery& discovery);
 
 // Locates the disk and sends TEST UNIT READY until the unit is ready; true with the units
 // open. False, with the units released and nothing else sent, when the unit does not
-// become ready within kUnitReadyTimeoutMs.
+// become ready within kUnitReadyTimeoutMs, or at once when on the NT family no unit of the
+// disk is present any more.
 bool WaitForUnitReady(CDiskChannel& channel, CDiskDiscovery& discovery);
 
 // Whether a window message says the dialog's disk went away: one of its drive letters was

@@ -30,6 +30,7 @@ int ScenarioRunner::Run(std::string_view text) {
         RunAtTopLevel();
     } catch (const ScriptAbort&) {
     }
+    CheckNoClosedHandleWasUsed();
     m_out << m_nPassed << " passed, " << m_nFailed << " failed\n";
     return (m_nFailed == 0 && !m_bError) ? 0 : 1;
 }
@@ -143,6 +144,19 @@ void ScenarioRunner::EndOfProcess() {
     // windows alone; the outermost one takes everything of the program with it.
     if (m_nDepth == 0) {
         win32::driver::EndProcess();
+    }
+}
+
+// Holds for every scenario without a line asking for it: a program that talks to a handle
+// it closed has a fault, whatever the screen shows.
+void ScenarioRunner::CheckNoClosedHandleWasUsed() {
+    if (!m_setup.HasMachine()) {
+        return;
+    }
+    const std::size_t uses = m_setup.GetMachine().Objects().ClosedHandleUses();
+    if (uses != 0) {
+        ++m_nFailed;
+        m_out << "FAIL: the program used a handle it had closed (" << uses << " times)\n";
     }
 }
 

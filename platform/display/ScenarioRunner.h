@@ -57,6 +57,7 @@ private:
     void Start();
     void EndOfProcess();
     void PcLockLine(const machine::ScriptLine& line);
+    void CheckNoClosedHandleWasUsed();
     void Error(const machine::ScriptLine& line, const std::string& what);
     void Check(const machine::ScriptLine& line, bool ok, const std::string& expected,
                const std::string& seen);

@@ -40,22 +40,29 @@ std::optional<FaultKind> FaultKindFromName(std::string_view name) {
     return std::nullopt;
 }
 
-void FaultRules::Add(std::string disk, std::uint8_t opcode, int count, FaultKind kind) {
+void FaultRules::Add(std::string disk, std::uint8_t opcode, int count, FaultKind kind, int after) {
     if (count < kEveryCommand) {
         throw std::invalid_argument("a fault count is -1 (every command), 0 or more");
+    }
+    if (after < 0) {
+        throw std::invalid_argument("a fault's 'after' is 0 or more");
     }
     if (count == 0) {
         std::erase_if(m_rules,
                       [&](const Rule& rule) { return rule.disk == disk && rule.opcode == opcode; });
         return;
     }
-    m_rules.push_back({std::move(disk), opcode, count, kind});
+    m_rules.push_back({std::move(disk), opcode, count, kind, after});
 }
 
 std::optional<FaultKind> FaultRules::Take(std::string_view disk, std::uint8_t opcode) {
     auto rule = std::find_if(m_rules.begin(), m_rules.end(),
                              [&](const Rule& r) { return r.disk == disk && r.opcode == opcode; });
     if (rule == m_rules.end()) {
+        return std::nullopt;
+    }
+    if (rule->after > 0) {
+        --rule->after;
         return std::nullopt;
     }
     const FaultKind kind = rule->kind;

@@ -32,10 +32,12 @@ public:
     // A count that never runs out.
     static constexpr int kEveryCommand = -1;
 
-    // The next `count` commands with `opcode` to the disk named `disk` meet `kind`.
-    // Rules for one disk and opcode apply in the order they were added; a count of 0
-    // removes them all. Throws std::invalid_argument for a count below kEveryCommand.
-    void Add(std::string disk, std::uint8_t opcode, int count, FaultKind kind);
+    // The next `count` commands with `opcode` to the disk named `disk` meet `kind`, once
+    // `after` such commands have gone through untouched (so a fault can hit the third
+    // status read of an operation). Rules for one disk and opcode apply in the order they
+    // were added; a count of 0 removes them all. Throws std::invalid_argument for a count
+    // below kEveryCommand or a negative `after`.
+    void Add(std::string disk, std::uint8_t opcode, int count, FaultKind kind, int after = 0);
 
     // The fault the next such command meets, using up one of its rule's count; nullopt
     // when no rule holds.
@@ -53,6 +55,7 @@ private:
         std::uint8_t opcode;
         int count; // left; kEveryCommand: no end
         FaultKind kind;
+        int after; // commands still to let through first
     };
 
     // A fixed seed: garbage is the same on every run, so transcripts stay comparable.

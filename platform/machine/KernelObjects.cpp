@@ -13,11 +13,23 @@ KernelObjects::Handle KernelObjects::Add(std::unique_ptr<KernelObject> object) {
 
 KernelObject* KernelObjects::Get(Handle handle) const {
     auto it = m_objects.find(handle);
-    return it == m_objects.end() ? nullptr : it->second.get();
+    if (it == m_objects.end()) {
+        if (WasHandedOut(handle)) {
+            ++m_nClosedUses;
+        }
+        return nullptr;
+    }
+    return it->second.get();
 }
 
 bool KernelObjects::Close(Handle handle) {
-    return m_objects.erase(handle) > 0;
+    if (m_objects.erase(handle) > 0) {
+        return true;
+    }
+    if (WasHandedOut(handle)) {
+        ++m_nClosedUses;
+    }
+    return false;
 }
 
 std::size_t KernelObjects::OpenCountOf(const char* kind) const {

@@ -47,14 +47,23 @@ public:
     // The program's process ended: every handle it held goes.
     void CloseAll() { m_objects.clear(); }
     std::size_t OpenCount() const { return m_objects.size(); }
+    // Look-ups of a handle that was handed out and closed since: a program that still
+    // talks to a closed handle could reach whatever the number names next on a real system.
+    std::size_t ClosedHandleUses() const { return m_nClosedUses; }
     std::size_t OpenCountOf(const char* kind) const;
 
 private:
     static constexpr Handle kFirstHandle = 0x100;
     static constexpr Handle kHandleStep = 4;
 
+    bool WasHandedOut(Handle handle) const {
+        return handle >= kFirstHandle && handle < m_next &&
+               (handle - kFirstHandle) % kHandleStep == 0;
+    }
+
     std::map<Handle, std::unique_ptr<KernelObject>> m_objects;
     Handle m_next = kFirstHandle;
+    mutable std::size_t m_nClosedUses = 0;
 };
 
 } // namespace machine

@@ -126,15 +126,15 @@ std::time_t ParseTimestamp(const ScriptLine& line, const std::string& text) {
     return timegm(&tm);
 }
 
-// fault NAME opcode=0xNN [count=N] kind=fail|noanswer|garbage|unplug
+// fault NAME opcode=0xNN [count=N] [after=N] kind=fail|noanswer|garbage|unplug
 void FaultLine(Machine& m, const ScriptLine& line) {
     constexpr const char* kUsage =
-        "usage: fault NAME opcode=0xNN [count=N] kind=fail|noanswer|garbage|unplug";
+        "usage: fault NAME opcode=0xNN [count=N] [after=N] kind=fail|noanswer|garbage|unplug";
     if (line.words.size() < 2 || SplitOption(line.words[1]).hasValue) {
         throw ScriptError(line.number, kUsage);
     }
     const std::string& name = line.words[1].text;
-    Options options = ReadOptions(line, 2, {"opcode", "count", "kind"});
+    Options options = ReadOptions(line, 2, {"opcode", "count", "after", "kind"});
     const ScriptOption* opcode = Find(options, "opcode");
     const ScriptOption* kindOption = Find(options, "kind");
     if (opcode == nullptr || kindOption == nullptr) {
@@ -151,10 +151,14 @@ void FaultLine(Machine& m, const ScriptLine& line) {
         count = static_cast<int>(NumberIn(line, *countOption, FaultRules::kEveryCommand,
                                           std::numeric_limits<int>::max()));
     }
+    int after = 0;
+    if (const ScriptOption* afterOption = Find(options, "after")) {
+        after = static_cast<int>(NumberIn(line, *afterOption, 0, std::numeric_limits<int>::max()));
+    }
     if (m.FindDisk(name) == nullptr) {
         throw ScriptError(line.number, "no disk named " + name);
     }
-    m.Faults().Add(name, value, count, *kind);
+    m.Faults().Add(name, value, count, *kind, after);
 }
 
 } // namespace

@@ -41,6 +41,7 @@ TEST(FaultRules, CountsRunOutInTheOrderTheRulesCame) {
         std::uint8_t opcode;
         int count;
         FaultKind kind;
+        int after = 0;
     };
     struct Case {
         const char* name;
@@ -64,17 +65,22 @@ TEST(FaultRules, CountsRunOutInTheOrderTheRulesCame) {
           {"d1", kLogin, 1, FaultKind::Fail},
           {"d1", kReadStatus, 0, FaultKind::Fail}},
          {"-", "-", "-", "-"}},
+        {"after two", {{"d1", kReadStatus, 1, FaultKind::Unplug, 2}}, {"-", "-", "unplug", "-"}},
+        {"after one, then in order",
+         {{"d1", kReadStatus, 1, FaultKind::Fail, 1}, {"d1", kReadStatus, 1, FaultKind::Garbage}},
+         {"-", "fail", "garbage", "-"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FaultRules rules;
         for (const auto& r : c.rules) {
-            rules.Add(r.disk, r.opcode, r.count, r.kind);
+            rules.Add(r.disk, r.opcode, r.count, r.kind, r.after);
         }
         EXPECT_EQ(Takes(rules, "d1", kReadStatus, 4), c.seen);
     }
     FaultRules rules;
     EXPECT_THROW(rules.Add("d1", kReadStatus, -2, FaultKind::Fail), std::invalid_argument);
+    EXPECT_THROW(rules.Add("d1", kReadStatus, 1, FaultKind::Fail, -1), std::invalid_argument);
     EXPECT_TRUE(rules.Empty());
 }
 
@@ -224,7 +230,8 @@ TEST(FaultInjection, ScenarioLinesSetRulesAtAnyTime) {
                          "fault d1 opcode=0x75 count=2 kind=garbage\n"
                          "fault d1 opcode=0 count=-1 kind=noanswer\n"
                          "fault d1 opcode=116 count=3 kind=unplug\n"
-                         "fault d1 opcode=116 count=0 kind=fail\n";
+                         "fault d1 opcode=116 count=0 kind=fail\n"
+                         "fault d1 opcode=0x71 after=1 kind=fail\n";
     for (const auto& line : machine::ParseScript(script)) {
         if (!line.IsEmpty()) {
             EXPECT_TRUE(setup.Apply(line)) << line.number;
@@ -236,6 +243,7 @@ TEST(FaultInjection, ScenarioLinesSetRulesAtAnyTime) {
     EXPECT_EQ(Takes(rules, "d1", kTestUnitReady, 3),
               (std::vector<std::string>{"noanswer", "noanswer", "noanswer"}));
     EXPECT_EQ(Takes(rules, "d1", kLogin, 1), std::vector<std::string>{"-"});
+    EXPECT_EQ(Takes(rules, "d1", 0x71, 3), (std::vector<std::string>{"-", "fail", "-"}));
 }
 
 TEST(FaultInjection, MalformedFaultLines) {
@@ -252,6 +260,7 @@ TEST(FaultInjection, MalformedFaultLines) {
         {"fault d1 opcode=0x75 kind=explode", "kind must be fail, noanswer, garbage or unplug"},
         {"fault d1 opcode=0x75 count=-2 kind=fail", "count must be from -1"},
         {"fault d1 opcode=0x75 count=many kind=fail", "count must be a number"},
+        {"fault d1 opcode=0x75 after=-1 kind=fail", "after must be from 0"},
         {"fault d1 opcode=0x75 kind=fail when=now", "unknown option 'when' for fault"},
         {"fault d9 opcode=0x75 kind=fail", "no disk named d9"},
     };
