@@ -212,7 +212,8 @@ void DeviceViews::PlugNt(PluggedDisk& p, const std::vector<int>& order) {
     }
     for (int unit : order) {
         m_interfaces.push_back({kDiskInterfaceClassText, disk.InterfacePath(unit),
-                                unitNodes[static_cast<std::size_t>(unit)]});
+                                unitNodes[static_cast<std::size_t>(unit)],
+                                disk.Description().interfaceDetailReadable});
     }
 }
 

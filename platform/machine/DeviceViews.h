@@ -30,6 +30,7 @@ struct DeviceInterface {
     std::string classGuid; // lower case, with braces
     std::string path;      // as the setup library gives it
     DeviceTree::Node node; // the device's node
+    bool detailReadable = true;
 };
 
 class DeviceViews {

@@ -17,6 +17,8 @@ struct DiskSpec {
     // Upper-case drive letter of unit 0, then unit 1; 0 where none.
     std::array<char, 2> letters{'E', 'F'};
     bool hasFriendlyName = true;
+    // NT: the setup library cannot read the detail (the path) of the disk's interfaces.
+    bool interfaceDetailReadable = true;
 };
 
 class FlashDisk {

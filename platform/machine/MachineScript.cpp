@@ -352,7 +352,7 @@ void MachineSetup::DiskLine(const ScriptLine& line) {
     Options options = ReadOptions(line, 2,
                                   {"serial", "units", "letters", "password", "hint", "failed",
                                    "locked", "notready", "status"},
-                                  {"nofriendlyname"});
+                                  {"nofriendlyname", "nodetail"});
     DiskSpec description;
     description.name = line.words[1].text;
 
@@ -424,6 +424,7 @@ void MachineSetup::DiskLine(const ScriptLine& line) {
             static_cast<std::uint8_t>(NumberIn(line, *status, 0, 255));
     }
     description.hasFriendlyName = Find(options, "nofriendlyname") == nullptr;
+    description.interfaceDetailReadable = Find(options, "nodetail") == nullptr;
 
     Machine& m = GetMachine();
     if (m.FindDisk(description.name) != nullptr) {

@@ -123,6 +123,9 @@ BOOL SetupDiGetDeviceInterfaceDetailA(HDEVINFO set, PSP_DEVICE_INTERFACE_DATA in
     if (deviceInfo != nullptr && deviceInfo->cbSize != kDevInfoDataSize) {
         return Fail(ERROR_INVALID_USER_BUFFER);
     }
+    if (!i.detailReadable) {
+        return Fail(ERROR_ACCESS_DENIED);
+    }
     std::memcpy(detail->DevicePath, i.path.c_str(), i.path.size() + 1);
     if (deviceInfo != nullptr) {
         deviceInfo->ClassGuid = kDiskDriveClass;
