@@ -9,8 +9,8 @@ namespace display {
 
 using machine::ScriptLine;
 
-ScenarioRunner::ScenarioRunner(Program program, std::ostream& out)
-    : m_program(std::move(program)), m_out(out) {
+ScenarioRunner::ScenarioRunner(Program program, std::ostream& out, machine::MachineOptions defaults)
+    : m_program(std::move(program)), m_out(out), m_setup(std::move(defaults)) {
 }
 
 ScenarioRunner::~ScenarioRunner() = default;

@@ -27,7 +27,9 @@ struct Program {
 
 class ScenarioRunner {
 public:
-    ScenarioRunner(Program program, std::ostream& out);
+    // `defaults`: the machine's options before the scenario's `machine` line (where its
+    // files go, for instance).
+    ScenarioRunner(Program program, std::ostream& out, machine::MachineOptions defaults = {});
     ~ScenarioRunner();
 
     // Runs the whole scenario; the exit status: 0 only when every check passed and no
