@@ -10,7 +10,7 @@ namespace display {
 using machine::ScriptLine;
 
 ScenarioRunner::ScenarioRunner(Program program, std::ostream& out, machine::MachineOptions defaults)
-    : m_program(std::move(program)), m_out(out), m_setup(std::move(defaults)) {
+    : m_program(std::move(program)), m_out(out), m_setup(std::move(defaults), FromUtf8) {
 }
 
 ScenarioRunner::~ScenarioRunner() = default;

@@ -4,6 +4,7 @@
 #include "platform/display/DefaultMachine.h"
 #include "platform/display/OmbiProgram.h"
 #include "platform/display/ScenarioRunner.h"
+#include "platform/display/TextCodec.h"
 #include "platform/display/sdl/SdlDesktop.h"
 #include "platform/machine/MachineScript.h"
 
@@ -30,7 +31,8 @@ int RunListing(const display::CommandLine& cl) {
         text = *file;
     }
     try {
-        auto machine = machine::BuildMachineFromScript(text, {}, machine::OtherLines::Skip);
+        auto machine =
+            machine::BuildMachineFromScript(text, {}, machine::OtherLines::Skip, display::FromUtf8);
         display::ListDisks(*machine, std::cout);
     } catch (const machine::ScriptError& e) {
         std::cerr << "ombi: " << (cl.machineFile.empty() ? "built-in machine" : cl.machineFile)

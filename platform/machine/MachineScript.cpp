@@ -271,7 +271,8 @@ std::int64_t ParseScriptNumber(std::string_view text, int line, std::string_view
 
 // ---- MachineSetup ----
 
-MachineSetup::MachineSetup(MachineOptions defaults) : m_options(std::move(defaults)) {
+MachineSetup::MachineSetup(MachineOptions defaults, ScriptTextEncoder encoder)
+    : m_options(std::move(defaults)), m_encoder(std::move(encoder)) {
 }
 
 bool MachineSetup::IsSetupCommand(std::string_view command) {
@@ -396,13 +397,13 @@ void MachineSetup::DiskLine(const ScriptLine& line) {
         description.letters = {parsed[0], parsed.size() > 1 ? parsed[1] : '\0'};
     }
     if (const ScriptOption* password = Find(options, "password")) {
-        description.secrets.password = password->value;
+        description.secrets.password = Encode(password->value);
     }
     if (const ScriptOption* hint = Find(options, "hint")) {
-        if (hint->value.size() > static_cast<std::size_t>(kMaxHintBytes)) {
+        description.secrets.hint = Encode(hint->value);
+        if (description.secrets.hint.size() > static_cast<std::size_t>(kMaxHintBytes)) {
             throw ScriptError(line.number, "hint is longer than 255 bytes");
         }
-        description.secrets.hint = hint->value;
     }
     if (const ScriptOption* failed = Find(options, "failed")) {
         description.secrets.failedAttempts =
@@ -554,9 +555,13 @@ void MachineSetup::PlugLine(const ScriptLine& line) {
     }
 }
 
+std::string MachineSetup::Encode(const std::string& utf8) const {
+    return m_encoder ? m_encoder(utf8, LanguageFor(m_options.language).codePage) : utf8;
+}
+
 std::unique_ptr<Machine> BuildMachineFromScript(std::string_view text, MachineOptions defaults,
-                                                OtherLines others) {
-    MachineSetup setup(std::move(defaults));
+                                                OtherLines others, ScriptTextEncoder encoder) {
+    MachineSetup setup(std::move(defaults), std::move(encoder));
     for (const ScriptLine& line : ParseScript(text)) {
         if (line.IsEmpty() || setup.Apply(line)) {
             continue;

@@ -12,6 +12,7 @@
 #include "platform/machine/Machine.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -63,9 +64,13 @@ ScriptOption SplitOption(const ScriptWord& word);
 // A decimal or 0x hexadecimal number, optionally negative; `what` names it in the error.
 std::int64_t ParseScriptNumber(std::string_view text, int line, std::string_view what);
 
+// Turns a set-up line's UTF-8 text into the bytes of a code page (the texts a disk holds
+// are the program's bytes). Without one, texts are kept as written.
+using ScriptTextEncoder = std::function<std::string(std::string_view utf8, std::uint32_t codePage)>;
+
 class MachineSetup {
 public:
-    explicit MachineSetup(MachineOptions defaults = {});
+    explicit MachineSetup(MachineOptions defaults = {}, ScriptTextEncoder encoder = {});
 
     static bool IsSetupCommand(std::string_view command);
 
@@ -88,7 +93,11 @@ private:
     void RegLine(const ScriptLine& line);
     void PlugLine(const ScriptLine& line);
 
+    // The text in the machine's code page.
+    std::string Encode(const std::string& utf8) const;
+
     MachineOptions m_options;
+    ScriptTextEncoder m_encoder;
     std::unique_ptr<Machine> m_machine;
     bool m_bMachineLineSeen = false;
 };
@@ -100,6 +109,7 @@ enum class OtherLines {
 
 // A machine from a whole text of set-up lines. Throws ScriptError.
 std::unique_ptr<Machine> BuildMachineFromScript(std::string_view text, MachineOptions defaults = {},
-                                                OtherLines others = OtherLines::Refuse);
+                                                OtherLines others = OtherLines::Refuse,
+                                                ScriptTextEncoder encoder = {});
 
 } // namespace machine

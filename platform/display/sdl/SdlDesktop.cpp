@@ -866,7 +866,8 @@ int RunDesktop(const CommandLine& cl, Program program) {
     options.hostLockFolder = machine::DefaultHostLockFolder();
     std::unique_ptr<machine::Machine> m;
     try {
-        m = machine::BuildMachineFromScript(text, options, machine::OtherLines::Skip);
+        m = machine::BuildMachineFromScript(text, options, machine::OtherLines::Skip,
+                                            display::FromUtf8);
     } catch (const machine::ScriptError& e) {
         std::cerr << "ombi: " << (cl.machineFile.empty() ? "built-in machine" : cl.machineFile)
                   << ":" << e.Line() << ": " << e.Reason() << "\n";
