@@ -14,12 +14,19 @@ void CHoverButton::OnMouseMove(UINT nFlags, CPoint point) {
 }
 
 LRESULT CHoverButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // The count also comes down when the process ends in the middle of a click (the
+    // handler left by an exception), so that the owner can still delete the button.
+    struct BusyScope {
+        CHoverButton* button;
+        ~BusyScope() {
+            if (--button->m_nBusy == 0 && button->m_bDiscarded) {
+                delete button;
+            }
+        }
+    };
     ++m_nBusy;
-    const LRESULT result = CBitmapButton::WindowProc(message, wParam, lParam);
-    if (--m_nBusy == 0 && m_bDiscarded) {
-        delete this;
-    }
-    return result;
+    const BusyScope scope{this};
+    return CBitmapButton::WindowProc(message, wParam, lParam);
 }
 
 void CHoverButton::Discard(CHoverButton*& pButton) {

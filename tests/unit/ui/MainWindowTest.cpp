@@ -152,7 +152,9 @@ private:
 // a nested loop in which the window was rebuilt).
 class CTearDownDlg : public CDialog {
 public:
-    CTearDownDlg() : CDialog(IDD_OMBI_DIALOG) {}
+    // `deleted`: where the button counts its deletion, when it must outlive the dialog.
+    explicit CTearDownDlg(int* deleted = nullptr)
+        : CDialog(IDD_OMBI_DIALOG), m_pDeleted(deleted != nullptr ? deleted : &m_nDeleted) {}
     ~CTearDownDlg() override { CHoverButton::Discard(m_pButton); }
 
     CHoverButton* m_pButton = nullptr;
@@ -162,7 +164,7 @@ public:
 protected:
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
-        m_pButton = new CCountedButton(m_nDeleted);
+        m_pButton = new CCountedButton(*m_pDeleted);
         m_pButton->Create(nullptr, WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, CRect(20, 20, 20, 20),
                           this, IDC_BTN_LOGIN);
         m_pButton->LoadBitmaps(IDB_LOGIN_NORMAL, IDB_LOGIN_SELECTED, IDB_LOGIN_FOCUS,
@@ -171,9 +173,16 @@ protected:
         return TRUE;
     }
     afx_msg void OnLogin() {
+        if (m_bProcessEndsInClick) {
+            throw machine::ProcessExit{0};
+        }
         CHoverButton::Discard(m_pButton);
         m_nDeletedDuringClick = m_nDeleted;
     }
+
+public:
+    int* m_pDeleted;
+    bool m_bProcessEndsInClick = false;
     DECLARE_MESSAGE_MAP()
 };
 
@@ -200,6 +209,22 @@ TEST(HoverButton, DiscardedDuringItsOwnClickItIsDeletedWhenTheClickIsDone) {
     });
     dlg.DoModal();
     EXPECT_TRUE(script.Finished());
+}
+
+// The process ends in the middle of a click (the handler left by an exception): the owner,
+// going with it, still deletes the button.
+TEST(HoverButton, ProcessEndingInItsClickLeavesItDeletable) {
+    Pc pc("machine os=2000\n");
+    int deleted = 0;
+    {
+        CTearDownDlg dlg(&deleted);
+        dlg.m_bProcessEndsInClick = true;
+        IdleScript script({[&] { driver::Click(dlg.m_pButton->m_hWnd); }});
+        EXPECT_THROW(dlg.DoModal(), machine::ProcessExit);
+        driver::EndProcess();
+        EXPECT_EQ(deleted, 0);
+    }
+    EXPECT_EQ(deleted, 1);
 }
 
 TEST(HoverButton, DiscardedOutsideItsMessagesItIsDeletedAtOnce) {
