@@ -134,7 +134,9 @@ void CDiskDiscovery::OpenDiskUnits(const GUID& interfaceClass, LPCSTR bus, LPCST
             if (IsMainWindow()) {
                 ++u.kindUnitCount;
             }
-            if (Contains(path, serial) && u.unitCount < kMaxDiskUnits) {
+            char id[kUnitIdSize];
+            CutUnitId(path, revision, id);
+            if (IsUnitOfSerial(id, serial) && u.unitCount < kMaxDiskUnits) {
                 // A unit that cannot be opened still counts, with the invalid handle.
                 u.units[u.unitCount++] = AddressFromHandle(OpenForReadWrite(path));
             }

@@ -13,7 +13,6 @@ constexpr DWORD kDiskInterfaceFlags = DIGCF_PRESENT | DIGCF_DEVICEINTERFACE;
 constexpr DWORD kInterfaceRecordSize = 28;
 constexpr DWORD kDeviceInfoRecordSize = 28;
 constexpr DWORD kDetailRecordSize = 5;
-constexpr std::size_t kUnitIdLength = 10;
 
 constexpr char kMountedDevicesKey[] = "SYSTEM\\MountedDevices";
 constexpr char kDosDeviceTemplate[] = "\\DosDevices\\ :";
@@ -24,21 +23,6 @@ constexpr std::size_t kLetterTextLength = 199;
 constexpr std::size_t kDeviceIdSize = 260;
 
 constexpr char kSetupLibrary[] = "Setupapi.dll";
-
-// The unit identifier: up to 10 characters from one past the end of the first occurrence
-// of the revision text.
-void CutUnitId(LPCSTR path, LPCSTR revision, char (&id)[kUnitIdSize]) {
-    std::memset(id, 0, sizeof id);
-    LPCSTR at = std::strstr(path, revision);
-    if (at == nullptr) {
-        return;
-    }
-    at += std::strlen(revision);
-    if (*at == '\0') {
-        return;
-    }
-    CopyText(id, kUnitIdLength + 1, at + 1);
-}
 
 using LetterTexts = char[kDriveCount][kLetterTextLength + 1];
 
@@ -190,14 +174,14 @@ int CDiskDiscovery::ScanDeviceTree(LPCSTR bus, LPCSTR revision, LPCSTR serial) {
             break;
         }
         LPCSTR path = detail->DevicePath;
-        if (!Contains(path, bus) || !Contains(path, revision) ||
-            (serial != nullptr && !Contains(path, serial))) {
-            LocalFree(detail);
-            continue;
-        }
         char id[kUnitIdSize];
         CutUnitId(path, revision, id);
+        const bool matches = Contains(path, bus) && Contains(path, revision) &&
+                             (serial == nullptr || IsUnitOfSerial(id, serial));
         LocalFree(detail);
+        if (!matches) {
+            continue;
+        }
         if (cursor >= kDiskTableSize) {
             continue; // the table is full
         }
@@ -215,6 +199,13 @@ int CDiskDiscovery::ScanDeviceTree(LPCSTR bus, LPCSTR revision, LPCSTR serial) {
             }
             CopyText(slot.unit0Id, sizeof slot.unit0Id, id);
         } else if (Contains(id, "&1")) {
+            // A unit 1 that does not belong to the disk of the cursor slot (a disk shown
+            // with unit 0 only) starts a slot of its own, joined to its unit 0 below.
+            if (m_table[cursor].unit0Id[0] != '\0' &&
+                !SameStartNoCase(m_table[cursor].unit0Id, id, kSerialLength) &&
+                ++cursor >= kDiskTableSize) {
+                continue;
+            }
             DiskSlot& slot = m_table[cursor];
             for (int drive = 0; drive < kDriveCount; ++drive) {
                 if ((mask & (1u << drive)) &&

@@ -7,6 +7,8 @@ namespace {
 
 constexpr std::size_t kInquiryAnswerLength = 36;
 constexpr char kZeroStandIn = '$';
+constexpr std::size_t kUnitIdLength = 10;
+constexpr char kUnitPartStart = '&';
 
 } // namespace
 
@@ -57,4 +59,26 @@ bool InquiryAnswerMatches(const BYTE* answer, LPCSTR model, LPCSTR revision) {
     text[kInquiryAnswerLength] = '\0';
     FoldToLower(text);
     return Contains(text, model) && Contains(text, revision);
+}
+
+void CutUnitId(LPCSTR path, LPCSTR revision, char (&id)[kUnitIdSize]) {
+    std::memset(id, 0, sizeof id);
+    LPCSTR at = std::strstr(path, revision);
+    if (at == nullptr) {
+        return;
+    }
+    at += std::strlen(revision);
+    if (*at == '\0') {
+        return;
+    }
+    CopyText(id, kUnitIdLength + 1, at + 1);
+}
+
+bool IsUnitOfSerial(LPCSTR unitId, LPCSTR serial) {
+    if (serial == nullptr || serial[0] == '\0') {
+        return true;
+    }
+    const std::size_t length = std::strlen(serial);
+    return std::strncmp(unitId, serial, length) == 0 &&
+           (unitId[length] == kUnitPartStart || unitId[length] == '\0');
 }

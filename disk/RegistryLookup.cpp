@@ -76,39 +76,31 @@ bool ReadHardwareKey(HKEY list, DWORD index, CString& hardwareKey) {
     return found;
 }
 
-// Whether an entry is a unit of the supported kind, for this minor version; on a match
-// `id` holds its unit identifier.
+// Whether an entry is a unit of the supported kind (of the disk of `serialPattern` when
+// one is given), for this minor version; on a match `id` holds its unit identifier.
 bool MatchUnitEntry(DWORD minorVersion, const CString& hardwareKey, LPCSTR model, LPCSTR revision,
                     LPCSTR serialPattern, char (&id)[kUnitIdSize]) {
     CString lower = hardwareKey;
     lower.MakeLower();
     std::memset(id, 0, sizeof id);
-    if (!Contains(lower, kScsiText) || !Contains(lower, model) ||
-        (serialPattern != nullptr && !Contains(lower, serialPattern))) {
-        return false;
-    }
-    std::size_t idLength = 0;
-    if (minorVersion == kMinor98) {
-        bool found = false;
-        CString level = ReadMachineText(kEnumPrefix + hardwareKey, kRevisionValue, &found);
-        if (!found || !Contains(level, revision)) {
-            return false;
-        }
-        idLength = kUnitIdLength98;
-    } else if (minorVersion == kMinorMe) {
-        if (!Contains(lower, revision)) {
-            return false;
-        }
-        idLength = kUnitIdLengthMe;
-    } else {
-        return false;
-    }
+    const std::size_t idLength = minorVersion == kMinor98   ? kUnitIdLength98
+                                 : minorVersion == kMinorMe ? kUnitIdLengthMe
+                                                            : 0;
     const auto length = static_cast<std::size_t>(lower.GetLength());
-    if (length < idLength) {
+    if (idLength == 0 || length < idLength || !Contains(lower, kScsiText) ||
+        !Contains(lower, model)) {
         return false;
     }
     CopyText(id, sizeof id, lower.GetString() + (length - idLength));
-    return true;
+    if (serialPattern != nullptr && !IsUnitOfSerial(id, serialPattern)) {
+        return false;
+    }
+    if (minorVersion == kMinorMe) {
+        return Contains(lower, revision);
+    }
+    bool found = false;
+    CString level = ReadMachineText(kEnumPrefix + hardwareKey, kRevisionValue, &found);
+    return found && Contains(level, revision);
 }
 
 int CDiskDiscovery::ScanConfigManager(LPCSTR model, LPCSTR revision, LPCSTR serial) {

@@ -57,6 +57,29 @@ TEST(DiscoveryLocate, ASerialOpensThatDiskOnlyAndALocateReleasesFirst) {
     }
 }
 
+// Every disk interface path ends with the class GUID, so a serial equal to a run of its
+// text must not make every disk the selected one.
+TEST(DiscoveryLocate, ASerialIsMatchedOnTheUnitIdentifierOnly) {
+    for (const char* serial : {"00a0c91e", "53f56307", "b6bf11d0"}) {
+        Rig rig(Os("2000") + "disk d1 serial=1a2b3c4d units=2 letters=E,F\n" +
+                    "disk d2 serial=" + serial + " units=2 letters=G,H\nplug d1\nplug d2\n",
+                DiscoveryRole::LoginDialog);
+        ASSERT_TRUE(rig.channel.InitTransport());
+        auto& d = rig.discovery;
+        d.m_strSerial = serial;
+        EXPECT_EQ(d.ScanForDisks(), 1) << serial;
+        EXPECT_EQ(std::string(d.m_table[0].unit0Id), std::string(serial) + "&0") << serial;
+        EXPECT_EQ(d.m_chLetters[0], 'g') << serial;
+        d.LocateDisk();
+        EXPECT_EQ(d.Units().unitCount, 2) << serial;
+        EXPECT_EQ(OpenDevices(rig), 2u) << serial;
+        // A shorter serial is not a disk's serial either.
+        d.m_strSerial = CString(serial, 6);
+        d.LocateDisk();
+        EXPECT_EQ(d.Units().unitCount, 0) << serial;
+    }
+}
+
 TEST(DiscoveryLocate, AClosingWindowKeepsItsUnitsUntilItGoes) {
     Rig rig(Os("2000") + kTwoDisks);
     ASSERT_TRUE(rig.channel.InitTransport());

@@ -4,7 +4,10 @@
 
 #include "disk/SelectedSerial.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -133,6 +136,65 @@ TEST_P(DiscoveryScan, Unit1MetBeforeUnit0EndsInOneSlot) {
         EXPECT_EQ(View(d.m_table[1]), (SlotView{Id("5e6f7a8b", 0), Id("5e6f7a8b", 1), "GH", 0}));
         EXPECT_EQ(rig.Setting(), "1a2b3c4d");
         EXPECT_EQ(d.m_bUnit1LetterFirst, flag == 1);
+    }
+}
+
+// Disks as the system lists them: each disk's interfaces come together when it is plugged,
+// unit 0 first or unit 1 first. Whatever the order, every family gives each disk one slot,
+// in the order the disks came, with its own units, letters and unit-order flag.
+struct ListedDisk {
+    const char* serial;
+    int units;
+    const char* letters; // unit 0's, then unit 1's
+    bool unit1First;
+};
+
+struct ListingCase {
+    const char* name;
+    std::vector<ListedDisk> disks;
+};
+
+TEST_P(DiscoveryScan, EveryListingOrderGivesEachDiskItsOwnSlot) {
+    const ListingCase cases[] = {
+        {"one-unit disk, then unit 1 first",
+         {{"10000001", 1, "D", false}, {"20000002", 2, "F,E", true}}},
+        {"one-unit disk, then unit 1 first, letters in order",
+         {{"10000001", 1, "D", false}, {"20000002", 2, "E,F", true}}},
+        {"unit 1 first, then one-unit disk",
+         {{"20000002", 2, "F,E", true}, {"10000001", 1, "G", false}}},
+        {"two disks with unit 1 first",
+         {{"20000002", 2, "E,F", true}, {"30000003", 2, "H,G", true}}},
+        {"one-unit disks around a disk with unit 1 first",
+         {{"10000001", 1, "D", false},
+          {"20000002", 2, "F,E", true},
+          {"40000004", 1, "G", false},
+          {"30000003", 2, "H,I", false}}},
+    };
+    for (const auto& c : cases) {
+        std::string script;
+        for (const auto& disk : c.disks) {
+            script += std::string("disk d") + disk.serial + " serial=" + disk.serial +
+                      " units=" + std::to_string(disk.units) + " letters=" + disk.letters + "\n";
+        }
+        Rig rig(Script(script));
+        for (const auto& disk : c.disks) {
+            rig.m->Views().ListUnit1First(std::string("d") + disk.serial, disk.unit1First);
+            rig.m->Plug(std::string("d") + disk.serial);
+        }
+        auto& d = rig.discovery;
+        ASSERT_EQ(d.ScanForDisks(), static_cast<int>(c.disks.size())) << c.name;
+        for (std::size_t i = 0; i < c.disks.size(); ++i) {
+            const ListedDisk& disk = c.disks[i];
+            std::string letters = disk.letters;
+            letters.erase(std::remove(letters.begin(), letters.end(), ','), letters.end());
+            const int flag = letters.size() == 2 && letters[1] < letters[0] ? 1 : 0;
+            std::sort(letters.begin(), letters.end());
+            const std::string unit1 = disk.units == 2 ? Id(disk.serial, 1) : "";
+            EXPECT_EQ(View(d.m_table[static_cast<int>(i)]),
+                      (SlotView{Id(disk.serial, 0), unit1, letters, flag}))
+                << c.name << ", slot " << i;
+        }
+        EXPECT_EQ(d.m_bUnit1LetterFirst, d.m_table[0].unit1LetterFirst == 1) << c.name;
     }
 }
 
