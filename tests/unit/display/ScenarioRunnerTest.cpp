@@ -99,6 +99,29 @@ TEST(ScenarioRunner, TheScriptEndingWhileTheProgramRunsEndsTheProcess) {
     EXPECT_TRUE(EndsWith(outcome.output, "1 passed, 0 failed\n")) << outcome.output;
 }
 
+// Alt+F4 ends the process between its key-down and its key-up: the keys it held must not
+// stay held for the next process, where Alt would turn Enter and Escape into system keys.
+TEST(ScenarioRunner, KeysHeldByAnEndedProcessAreReleasedForTheNext) {
+    const struct {
+        const char* key;
+        const char* exit;
+    } cases[] = {
+        {"enter", "1"},  // the default OK button
+        {"escape", "2"}, // cancel
+        {"alt+f4", "2"},
+    };
+    for (const auto& c : cases) {
+        auto outcome = RunScenario(std::string("start\n"
+                                               "key alt+f4\n"
+                                               "expect exited 2\n"
+                                               "start\n"
+                                               "key ") +
+                                   c.key + "\nexpect exited " + c.exit + "\n");
+        EXPECT_EQ(outcome.status, 0) << c.key << "\n" << outcome.output;
+        EXPECT_TRUE(EndsWith(outcome.output, "2 passed, 0 failed\n")) << outcome.output;
+    }
+}
+
 TEST(ScenarioRunner, MachineChecksReadTheControllerAndRegistry) {
     auto outcome = RunScenario("disk d1 serial=1a2b3c4d password=\"pw\" hint=\"my hint\" failed=1\n"
                                "plug d1\n"
