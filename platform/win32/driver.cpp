@@ -458,8 +458,8 @@ std::span<const std::uint8_t> IconBytes(HICON icon) {
 std::vector<ShellLaunchInfo> ShellLaunches() {
     std::vector<ShellLaunchInfo> out;
     for (const auto& launch : Desktop::Current().m_shellLaunches) {
-        out.push_back(
-            ShellLaunchInfo{launch.verb, launch.file, launch.parameters, launch.directory});
+        out.push_back(ShellLaunchInfo{launch.verb, launch.file, launch.parameters, launch.directory,
+                                      launch.bStarted});
     }
     return out;
 }

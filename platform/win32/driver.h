@@ -170,7 +170,9 @@ struct ShellLaunchInfo {
     std::string file;
     std::string parameters;
     std::string directory;
+    bool bStarted; // false when the file or folder was not there and nothing started
 };
+// Every ShellExecute the program made, in order, whether or not it started something.
 std::vector<ShellLaunchInfo> ShellLaunches();
 std::vector<std::string> DebugStrings();
 
