@@ -2,6 +2,7 @@
 
 #include "disk/CDiskChannel.h"
 #include "disk/CDiskDiscovery.h"
+#include "platform/display/TextCodec.h"
 #include "platform/machine/Machine.h"
 
 namespace display {
@@ -23,7 +24,8 @@ void ListControllerView(machine::Machine& m, std::ostream& out) {
     }
 }
 
-void ListProgramView(std::ostream& out) {
+// The program's texts (names, hints) are in the machine's code page; the listing is UTF-8.
+void ListProgramView(std::uint32_t codePage, std::ostream& out) {
     CDiskChannel channel;
     if (!channel.InitTransport()) {
         out << "USB Flash Disk initialization fail !\n";
@@ -41,7 +43,7 @@ void ListProgramView(std::ostream& out) {
         if (slot.driveLetters[1] != 0) {
             out << " " << slot.driveLetters[1] << ":";
         }
-        out << " \"" << slot.displayName.GetString() << "\" serial "
+        out << " \"" << ToUtf8(slot.displayName.GetString(), codePage) << "\" serial "
             << CString(slot.unit0Id).Left(kSerialLength).GetString();
         // Another disk: the units located for the previous one no longer apply.
         ResetDiskUnits(channel.m_units, channel.Is9x());
@@ -49,7 +51,7 @@ void ListProgramView(std::ostream& out) {
         if (discovery.ReadStatus(StatusForm::Full)) {
             const DiskStatus& status = channel.m_status;
             out << ": " << LockText(status) << ", wrong passwords " << status.failedAttempts
-                << ", hint \"" << status.hint.GetString() << "\"";
+                << ", hint \"" << ToUtf8(status.hint.GetString(), codePage) << "\"";
         } else {
             discovery.ReleaseDisk();
             out << ": status unreadable";
@@ -64,7 +66,7 @@ void ListProgramView(std::ostream& out) {
 void ListDisks(machine::Machine& m, std::ostream& out) {
     machine::ScopedCurrent current(m);
     ListControllerView(m, out);
-    ListProgramView(out);
+    ListProgramView(m.Lang().codePage, out);
 }
 
 } // namespace display

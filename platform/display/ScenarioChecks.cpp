@@ -5,7 +5,9 @@
 #include "platform/mfc/afxdriver.h"
 #include "platform/win32/driver.h"
 
+#include <algorithm>
 #include <ctime>
+#include <span>
 
 namespace display {
 
@@ -92,6 +94,17 @@ std::vector<HWND> ProgramWindows() {
         AddPopupsUnder(hwnd, out);
     }
     return out;
+}
+
+// Whether a check's optional last word `started` follows its `fixedWords` words (which must
+// all be there); any other extra word is a script error rather than a silently weaker check.
+bool EndsWithStarted(const ScriptLine& line, std::size_t fixedWords, const char* usage) {
+    const bool started =
+        line.words.size() == fixedWords + 1 && line.words[fixedWords].text == "started";
+    if (line.words.size() != fixedWords && !started) {
+        throw ScriptError(line.number, std::string("usage: ") + usage);
+    }
+    return started;
 }
 
 } // namespace
@@ -374,27 +387,40 @@ void ScenarioRunner::ExpectDisk(const ScriptLine& line) {
     Check(line, ok, "disk " + name + " " + expected, seen);
 }
 
+// expect shell "VERB" "FILE" [started] / expect noshell [started]: about the ShellExecute
+// calls since the previous shell check; with `started`, only those that started something
+// count.
 void ScenarioRunner::ExpectShell(const ScriptLine& line) {
+    const bool none = Word(line, 1) == "noshell";
+    const bool startedOnly =
+        none ? EndsWithStarted(line, 2, "expect noshell [started]")
+             : EndsWithStarted(line, 4, "expect shell \"VERB\" \"FILE\" [started]");
     auto launches = driver::ShellLaunches();
     const std::size_t from = std::min(m_shellSeen, launches.size());
     m_shellSeen = launches.size();
-    if (Word(line, 1) == "noshell") {
-        Check(line, from == launches.size(), "no shell launch",
-              from == launches.size()
-                  ? ""
-                  : Quoted(launches[from].verb) + " " + Quoted(Utf8(launches[from].file)));
+    const std::span<const driver::ShellLaunchInfo> calls(
+        launches.begin() + static_cast<std::ptrdiff_t>(from), launches.end());
+    auto counts = [startedOnly](const driver::ShellLaunchInfo& call) {
+        return call.bStarted || !startedOnly;
+    };
+    std::string seen;
+    for (const auto& call : calls) {
+        seen += (seen.empty() ? "" : ", ") + Quoted(call.verb) + " " + Quoted(Utf8(call.file)) +
+                (call.bStarted ? "" : " (nothing started)");
+    }
+    seen = seen.empty() ? "none" : seen;
+    const std::string started = startedOnly ? " started" : "";
+    if (none) {
+        Check(line, std::none_of(calls.begin(), calls.end(), counts), "no shell launch" + started,
+              seen);
         return;
     }
     const std::string verb = Word(line, 2);
     const std::string file = Word(line, 3);
-    bool found = false;
-    std::string seen;
-    for (std::size_t i = from; i < launches.size(); ++i) {
-        found = found || (launches[i].verb == verb && Utf8(launches[i].file) == file);
-        seen += (seen.empty() ? "" : ", ") + Quoted(launches[i].verb) + " " +
-                Quoted(Utf8(launches[i].file));
-    }
-    Check(line, found, "shell " + Quoted(verb) + " " + Quoted(file), seen.empty() ? "none" : seen);
+    const bool found = std::any_of(calls.begin(), calls.end(), [&](const auto& call) {
+        return counts(call) && call.verb == verb && Utf8(call.file) == file;
+    });
+    Check(line, found, "shell " + Quoted(verb) + " " + Quoted(file) + started, seen);
 }
 
 void ScenarioRunner::ExpectFile(const ScriptLine& line) {

@@ -184,6 +184,7 @@ struct ShellLaunch {
     std::string parameters;
     std::string directory;
     int showCmd;
+    bool bStarted = false; // false when the file or folder was not there
 };
 
 struct Hook {

@@ -4,6 +4,7 @@
 #include "platform/win32/Desktop.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace win32::driver {
 
@@ -358,6 +359,9 @@ void EndProcess() {
     desk.m_hwndFocus = nullptr;
     desk.m_hwndActive = nullptr;
     desk.m_hwndCapture = nullptr;
+    // The key-ups of keys it held (Alt of an Alt+F4 that ended it) went with its input:
+    // the next process must not find them held.
+    std::fill(std::begin(desk.m_keyState), std::end(desk.m_keyState), 0);
     desk.m_budgetEndMs.reset();
     auto& classes = desk.m_classes;
     classes.erase(std::remove_if(classes.begin(), classes.end(),
@@ -454,8 +458,8 @@ std::span<const std::uint8_t> IconBytes(HICON icon) {
 std::vector<ShellLaunchInfo> ShellLaunches() {
     std::vector<ShellLaunchInfo> out;
     for (const auto& launch : Desktop::Current().m_shellLaunches) {
-        out.push_back(
-            ShellLaunchInfo{launch.verb, launch.file, launch.parameters, launch.directory});
+        out.push_back(ShellLaunchInfo{launch.verb, launch.file, launch.parameters, launch.directory,
+                                      launch.bStarted});
     }
     return out;
 }

@@ -107,8 +107,8 @@ bool SystemCommand(HWND hwnd, UINT command, std::string* why = nullptr);
 // delivered as a sent message when the program's thread next looks for messages.
 void SendFromOutside(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // The program's process has ended: its windows, timers, queued messages, hooks, classes and
-// notification-area icons go, with no message to any of them. The transcript records the
-// windows and icons that went.
+// notification-area icons go, with no message to any of them, and the keys and mouse
+// buttons it held are released. The transcript records the windows and icons that went.
 void EndProcess();
 
 // ---- What the screen shows -----------------------------------------------------------------
@@ -170,7 +170,9 @@ struct ShellLaunchInfo {
     std::string file;
     std::string parameters;
     std::string directory;
+    bool bStarted; // false when the file or folder was not there and nothing started
 };
+// Every ShellExecute the program made, in order, whether or not it started something.
 std::vector<ShellLaunchInfo> ShellLaunches();
 std::vector<std::string> DebugStrings();
 

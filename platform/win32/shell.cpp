@@ -205,6 +205,8 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR operation, LPCSTR file, LPCSTR parameters, 
         line += " dir " + win32::Quote(launch.directory);
     }
     const ShellTarget target = FindTarget(launch);
+    launch.bStarted = target.error == 0;
+    desk.m_shellLaunches.push_back(launch);
     if (target.error != 0) {
         // Nothing starts; the caller learns it from the result alone.
         desk.Record(line + (target.error == kShellExecutePathNotFound ? " (no such folder)"
@@ -212,7 +214,6 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR operation, LPCSTR file, LPCSTR parameters, 
         return reinterpret_cast<HINSTANCE>(target.error);
     }
     desk.Record(line);
-    desk.m_shellLaunches.push_back(std::move(launch));
     StartCompanion(target);
     return reinterpret_cast<HINSTANCE>(kShellExecuteSuccess);
 }

@@ -2,10 +2,12 @@
 // template) whose OK button ends the process with the dialog's result as exit code.
 #include "platform/display/ScenarioRunner.h"
 #include "platform/mfc/afxwin.h"
+#include "platform/win32/shellapi.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string_view>
 
 namespace {
 
@@ -25,9 +27,9 @@ struct Outcome {
     std::string output;
 };
 
-Outcome RunScenario(const std::string& text) {
+Outcome RunScenario(const std::string& text, display::Program program = AboutBoxProgram()) {
     std::ostringstream out;
-    display::ScenarioRunner runner(AboutBoxProgram(), out);
+    display::ScenarioRunner runner(std::move(program), out);
     const int status = runner.Run(text);
     return {status, out.str()};
 }
@@ -84,6 +86,11 @@ TEST(ScenarioRunner, ScriptErrorsStopTheScenarioWithTheirLine) {
         {"expect bogus 1\n", "ERROR line 1: unknown check 'bogus'"},
         {"start\nexpect shell \"open\" \"f:\\\"\nexpect running\n",
          "ERROR line 2: a quoted string is not closed"},
+        {"start\nexpect shell \"open\" \"f:\\\\\" strated\nexpect running\n",
+         "ERROR line 2: usage: expect shell \"VERB\" \"FILE\" [started]"},
+        {"start\nexpect shell \"open\"\nexpect running\n", "ERROR line 2: usage: expect shell"},
+        {"start\nexpect noshell \"open\"\nexpect running\n",
+         "ERROR line 2: usage: expect noshell [started]"},
     };
     for (const auto& c : cases) {
         auto outcome = RunScenario(c.script);
@@ -97,6 +104,87 @@ TEST(ScenarioRunner, TheScriptEndingWhileTheProgramRunsEndsTheProcess) {
     auto outcome = RunScenario("start\nexpect running\n");
     EXPECT_EQ(outcome.status, 0) << outcome.output;
     EXPECT_TRUE(EndsWith(outcome.output, "1 passed, 0 failed\n")) << outcome.output;
+}
+
+// Alt+F4 ends the process between its key-down and its key-up: the keys it held must not
+// stay held for the next process, where Alt would turn Enter and Escape into system keys.
+TEST(ScenarioRunner, KeysHeldByAnEndedProcessAreReleasedForTheNext) {
+    const struct {
+        const char* key;
+        const char* exit;
+    } cases[] = {
+        {"enter", "1"},  // the default OK button
+        {"escape", "2"}, // cancel
+        {"alt+f4", "2"},
+    };
+    for (const auto& c : cases) {
+        auto outcome = RunScenario(std::string("start\n"
+                                               "key alt+f4\n"
+                                               "expect exited 2\n"
+                                               "start\n"
+                                               "key ") +
+                                   c.key + "\nexpect exited " + c.exit + "\n");
+        EXPECT_EQ(outcome.status, 0) << c.key << "\n" << outcome.output;
+        EXPECT_TRUE(EndsWith(outcome.output, "2 passed, 0 failed\n")) << outcome.output;
+    }
+}
+
+// A program that asks the shell to open a tool in its working directory and one that is
+// not there, then shows its About box.
+display::Program ShellProgram() {
+    display::Program program = AboutBoxProgram();
+    program.run = [about = program.run] {
+        for (const char* tool : {"Kestrun.exe", "Dravmor.exe"}) {
+            ShellExecuteA(nullptr, "open", tool, nullptr, nullptr, SW_SHOWNORMAL);
+        }
+        return about();
+    };
+    return program;
+}
+
+// A shell check holds for every call with its verb and file, started or not; with
+// `started` only for a call that started something.
+TEST(ScenarioRunner, ShellChecksTakeEveryCallAndStartedOnlyWhatStarted) {
+    constexpr char kTool[] = "file \"C:\\Ombi\\Kestrun.exe\" text=\"tool\"\n";
+    const struct {
+        bool toolThere;
+        const char* check;
+        bool holds;
+    } cases[] = {
+        {true, "expect shell \"open\" \"Kestrun.exe\"", true},
+        {true, "expect shell \"open\" \"Kestrun.exe\" started", true},
+        {true, "expect shell \"open\" \"Dravmor.exe\"", true},
+        {true, "expect shell \"open\" \"Dravmor.exe\" started", false},
+        {true, "expect shell \"edit\" \"Kestrun.exe\"", false},
+        {true, "expect noshell", false},
+        {true, "expect noshell started", false},
+        {false, "expect shell \"open\" \"Kestrun.exe\"", true},
+        {false, "expect shell \"open\" \"Kestrun.exe\" started", false},
+        {false, "expect noshell", false},
+        {false, "expect noshell started", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.check) + (c.toolThere ? " (tool there)" : " (no tool)"));
+        auto outcome = RunScenario(std::string(c.toolThere ? kTool : "") + "start\n" + c.check +
+                                       "\n" + c.check + "\n",
+                                   ShellProgram());
+        // The first check sees both calls, the second none: each takes the calls since the
+        // previous one.
+        const bool secondHolds = std::string_view(c.check).starts_with("expect noshell");
+        const int passed = c.holds + secondHolds;
+        EXPECT_TRUE(EndsWith(outcome.output, std::to_string(passed) + " passed, " +
+                                                 std::to_string(2 - passed) + " failed\n"))
+            << outcome.output;
+    }
+    // A failed check shows each call, and which of them started nothing.
+    auto outcome =
+        RunScenario(std::string(kTool) + "start\nexpect shell \"open\" \"Dravmor.exe\" started\n",
+                    ShellProgram());
+    EXPECT_NE(outcome.output.find("FAIL line 3: expected shell \"open\" \"Dravmor.exe\" started, "
+                                  "saw \"open\" \"Kestrun.exe\", \"open\" \"Dravmor.exe\" "
+                                  "(nothing started)"),
+              std::string::npos)
+        << outcome.output;
 }
 
 TEST(ScenarioRunner, MachineChecksReadTheControllerAndRegistry) {

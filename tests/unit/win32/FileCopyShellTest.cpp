@@ -188,7 +188,11 @@ TEST(ShellExecute, StartsOnlyWhatExists) {
         const auto result = reinterpret_cast<std::uintptr_t>(
             ShellExecuteA(nullptr, "open", c.file, "", c.directory, SW_SHOWNORMAL));
         EXPECT_EQ(result > 32, c.started) << result;
-        EXPECT_EQ(driver::ShellLaunches().size(), c.started ? 1u : 0u);
+        // The call is recorded either way, with whether it started anything.
+        const auto launches = driver::ShellLaunches();
+        ASSERT_EQ(launches.size(), 1u);
+        EXPECT_EQ(launches[0].file, c.file);
+        EXPECT_EQ(launches[0].bStarted, c.started);
     }
 }
 

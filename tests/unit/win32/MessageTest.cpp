@@ -116,6 +116,22 @@ TEST_F(MessageTest, AnEndedProcessLeavesNoWindowTimerOrIcon) {
     EXPECT_EQ(entries.back().text, "tray delete 1023");
 }
 
+// Alt+F4 ends a program between the key's press and its release: the release goes with the
+// process's input, and the key must not stay held for the next one.
+TEST_F(MessageTest, AnEndedProcessLeavesNoKeyHeld) {
+    SetFocus(Make());
+    driver::KeyDown(VK_MENU);
+    driver::MouseButton(WM_LBUTTONDOWN, POINT{1, 1});
+    driver::RunUntilIdle();
+    ASSERT_NE(GetKeyState(VK_MENU) & 0x8000, 0);
+    driver::KeyUp(VK_MENU);
+
+    driver::EndProcess();
+    for (int key : {VK_MENU, VK_LBUTTON}) {
+        EXPECT_EQ(GetKeyState(key), 0) << key;
+    }
+}
+
 // A dialog's modal loop, and a message box's loop nested in it, keep dispatching the
 // timers and posted messages of another window, as on Windows.
 constexpr int kAskButton = 100;
