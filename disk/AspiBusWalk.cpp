@@ -30,7 +30,7 @@ AspiWalkResult CDiskDiscovery::ScanAspiBus(LPCSTR model, LPCSTR revision, LPCSTR
     if (status != SS_COMP && status != SS_NO_ADAPTERS) {
         return AspiWalkResult::ResourceError;
     }
-    DiskUnits& u = Units();
+    DiskUnits& u = MutableUnits();
     const int adapters = LOBYTE(LOWORD(support));
     for (int adapter = 0; adapter < adapters; ++adapter) {
         BYTE inquiry[srb_ha::kSize] = {};

@@ -54,11 +54,16 @@ public:
     // when the password, signature or hint do not fit the block.
     int SendPasswordBlock(LPCSTR password, LPCSTR signature, LPCSTR hint, BYTE opcode);
 
-    // The window's located units (discovery fills them) and last status read.
-    DiskUnits m_units;
-    DiskStatus m_status;
+    // The window's located units and last status read; the window's CDiskDiscovery
+    // locates, releases and reads them.
+    const DiskUnits& Units() const { return m_units; }
+    const DiskStatus& Status() const { return m_status; }
+    // The unit that SendPasswordBlock writes to; LocateDisk sets it to the disk's first unit.
+    void SetCurrentUnit(DiskAddress address) { m_units.currentUnit = address; }
 
 private:
+    friend class CDiskDiscovery;
+
     int SendPassThrough(DiskAddress address, const PassThroughShape& shape, const void* buffer);
     int SendAspi(const AspiShape& shape, const void* buffer, DWORD waitMs);
     int SendSectorRequest(const SectorRequest& request);
@@ -68,4 +73,6 @@ private:
     GETASPI32SUPPORTINFO m_pfnGetASPI32SupportInfo = nullptr;
     SENDASPI32COMMAND m_pfnSendASPI32Command = nullptr;
     OSVERSIONINFOA m_osVersion = {};
+    DiskUnits m_units;
+    DiskStatus m_status;
 };

@@ -1,6 +1,7 @@
 #include "disk/CDiskDiscovery.h"
 
 #include "disk/DiscoveryText.h"
+#include "disk/DrivePaths.h"
 #include "disk/SelectedSerial.h"
 #include "disk/VendorCommands.h"
 
@@ -15,17 +16,8 @@ constexpr DWORD kDiskInterfaceFlags = DIGCF_PRESENT | DIGCF_DEVICEINTERFACE;
 constexpr DWORD kInterfaceRecordSize = 28;
 constexpr DWORD kDetailRecordSize = 5;
 
-constexpr char kRootTemplate[] = "a:\\";
-constexpr char kVolumeTemplate[] = "\\\\.\\a:";
-constexpr int kRootLetterAt = 0;
-constexpr int kVolumeLetterAt = 4;
 constexpr int kFirstRefreshedDrive = 'C' - 'A';
 constexpr int kDriveCount = 26;
-
-HANDLE OpenForReadWrite(LPCSTR path) {
-    return CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
 
 } // namespace
 
@@ -49,10 +41,7 @@ CDiskDiscovery::CDiskDiscovery(CDiskChannel& channel, DiscoveryRole role)
 
 CDiskDiscovery::~CDiskDiscovery() {
     // A window that closed itself after a failure left its handles to this.
-    bool closing = m_bClosing;
-    m_bClosing = false;
-    ReleaseDisk();
-    m_bClosing = closing;
+    ReleaseAll();
 }
 
 LPCSTR CDiskDiscovery::SerialFilter() const {
@@ -62,7 +51,7 @@ LPCSTR CDiskDiscovery::SerialFilter() const {
 // ---- units ----
 
 AspiWalkResult CDiskDiscovery::LocateDisk() {
-    DiskUnits& u = Units();
+    DiskUnits& u = MutableUnits();
     if (!Is9x()) {
         if (IsUnitAddress(u.currentUnit, false)) {
             ReleaseDisk();
@@ -88,7 +77,7 @@ void CDiskDiscovery::ReleaseDisk() {
     if (Is9x() || m_bClosing) {
         return;
     }
-    DiskUnits& u = Units();
+    DiskUnits& u = MutableUnits();
     const int opened = u.unitCount < kMaxDiskUnits ? u.unitCount : kMaxDiskUnits;
     for (int i = 0; i < opened; ++i) {
         if (IsUnitAddress(u.units[i], false)) {
@@ -100,9 +89,29 @@ void CDiskDiscovery::ReleaseDisk() {
     u.unitCount = 0;
 }
 
+void CDiskDiscovery::ReleaseAll() {
+    const bool closing = m_bClosing;
+    m_bClosing = false;
+    ReleaseDisk();
+    m_bClosing = closing;
+}
+
+void CDiskDiscovery::ForgetOpenedUnits() {
+    // On the NT family the count names open handles: close them before forgetting them.
+    ReleaseDisk();
+    MutableUnits().unitCount = 0;
+}
+
+void CDiskDiscovery::ForgetAspiAddresses() {
+    // Decided by the OS record, so it also serves before the transport is initialised.
+    if (m_osvi.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS) {
+        ResetDiskUnits(MutableUnits(), true);
+    }
+}
+
 void CDiskDiscovery::OpenDiskUnits(const GUID& interfaceClass, LPCSTR bus, LPCSTR revision,
                                    LPCSTR serial) {
-    DiskUnits& u = Units();
+    DiskUnits& u = MutableUnits();
     u.unitCount = 0;
     if (IsMainWindow()) {
         u.kindUnitCount = 0;
@@ -152,16 +161,13 @@ void CDiskDiscovery::RefreshDrives(LONG shellEvent) {
         if ((present & (1u << drive)) == 0) {
             continue;
         }
-        char root[sizeof kRootTemplate];
-        char volume[sizeof kVolumeTemplate];
-        std::memcpy(root, kRootTemplate, sizeof root);
-        std::memcpy(volume, kVolumeTemplate, sizeof volume);
-        root[kRootLetterAt] = static_cast<char>('a' + drive);
-        volume[kVolumeLetterAt] = static_cast<char>('a' + drive);
+        const char letter = static_cast<char>('a' + drive);
+        char root[kDriveRootSize];
+        MakeDriveRoot(letter, root);
         if (GetDriveTypeA(root) != DRIVE_REMOVABLE) {
             continue;
         }
-        HANDLE handle = OpenForReadWrite(volume);
+        HANDLE handle = OpenVolume(letter);
         if (handle != INVALID_HANDLE_VALUE) {
             CloseHandle(handle);
         }
@@ -173,7 +179,7 @@ void CDiskDiscovery::RefreshDrives(LONG shellEvent) {
 
 bool CDiskDiscovery::ReadStatus(StatusForm form) {
     LocateDisk();
-    DiskUnits& u = Units();
+    DiskUnits& u = MutableUnits();
     // The short form leaves the status alone when no unit of the disk opens.
     if (form == StatusForm::Short && !IsUnitAddress(u.currentUnit, Is9x())) {
         return false;
@@ -208,32 +214,35 @@ int CDiskDiscovery::ScanForDisks() {
     }
     m_nDisks = found;
     if (found > 0) {
-        SelectFirstDisk();
+        SelectSlot(0);
     } else if (IsMainWindow()) {
         WriteSelectedSerial("");
     }
     return found;
 }
 
-void CDiskDiscovery::SelectFirstDisk() {
-    const DiskSlot& first = m_table[0];
+void CDiskDiscovery::ReadSelectedDisk() {
+    ReadSelectedSerial(m_strSerial);
+}
+
+void CDiskDiscovery::SelectSlot(int index) {
+    const DiskSlot& slot = m_table[index];
     for (int i = 0; i < 2; ++i) {
         m_chLetters[i] =
-            static_cast<char>(std::tolower(static_cast<unsigned char>(first.driveLetters[i])));
+            static_cast<char>(std::tolower(static_cast<unsigned char>(slot.driveLetters[i])));
     }
-    if (first.driveLetters[0] != 0) {
+    if (slot.driveLetters[0] != 0) {
         m_nLetters = 1;
     }
-    if (first.driveLetters[1] != 0) {
+    if (slot.driveLetters[1] != 0) {
         m_nLetters = 2;
     }
     if (m_role != DiscoveryRole::ChangePasswordDialog) {
-        m_bUnit1LetterFirst = first.unit1LetterFirst != 0;
+        m_bUnit1LetterFirst = slot.unit1LetterFirst != 0;
     }
     const bool registryPath = m_osvi.dwMajorVersion != kNtMajorVersion;
     if (IsMainWindow() || (m_role == DiscoveryRole::ChangePasswordDialog && registryPath)) {
-        m_strSerial =
-            CString(first.unit0Id, static_cast<int>(strnlen(first.unit0Id, kSerialLength)));
+        m_strSerial = CString(slot.unit0Id, static_cast<int>(strnlen(slot.unit0Id, kSerialLength)));
     }
     if (IsMainWindow()) {
         WriteSelectedSerial(m_strSerial);

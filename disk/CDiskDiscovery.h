@@ -93,14 +93,66 @@ public:
     }
 
     CDiskChannel& Channel() { return m_channel; }
-    DiskUnits& Units() { return m_channel.m_units; }
-    DiscoveryRole Role() const { return m_role; }
+    const DiskUnits& Units() const { return m_channel.m_units; }
     bool IsMainWindow() const { return m_role == DiscoveryRole::MainWindow; }
     // The last walk error of LocateDisk on the 9x family, Done otherwise.
     AspiWalkResult LastWalkResult() const { return m_lastWalk; }
 
-    // ---- the window's selection and scan results ----
+    // ---- the window's selection ----
 
+    // The dialogs work on the disk that the selected-disk setting names.
+    void ReadSelectedDisk();
+    // Works on the disk of this serial string from now on.
+    void SelectSerial(const CString& serial) { m_strSerial = serial; }
+    // Makes slot `index` of the table the selected disk: its drive letters and their count,
+    // its unit-order flag (not in the change-password dialog), its serial string (main
+    // window; change-password dialog after the registry lookup) and, in the main window,
+    // the setting. The scan selects slot 0 this way, the main window's disk list any slot.
+    void SelectSlot(int index);
+    // A volume went away: no drive letter is known until the next scan.
+    void ForgetDriveLetters() { m_nLetters = 0; }
+    // Forgets the units the last locate found, closing them first on the NT family.
+    void ForgetOpenedUnits();
+    // 9x family: the units' places on the ASPI bus are unknown until the next bus walk.
+    void ForgetAspiAddresses();
+    // The window closes itself after a failure: ReleaseDisk leaves the units open from now
+    // on, for the window's end to close.
+    void BeginClosing() { m_bClosing = true; }
+    // The window's end: closes every unit still open, even while closing.
+    void ReleaseAll();
+
+    const CString& Serial() const { return m_strSerial; }
+    // The selected disk's drive letter at position 0 or 1, lower case; 0 where none.
+    char Letter(int position) const { return m_chLetters[position]; }
+    int LetterCount() const { return m_nLetters; }
+    bool IsUnit1LetterFirst() const { return m_bUnit1LetterFirst; }
+    bool IsClosing() const { return m_bClosing; }
+    // Disks found by the last scan.
+    int DiskCount() const { return m_nDisks; }
+    const DiskTable& Table() const { return m_table; }
+    DWORD OsMajorVersion() const { return m_osvi.dwMajorVersion; }
+
+private:
+    bool Is9x() const { return m_channel.Is9x(); }
+    DiskUnits& MutableUnits() { return m_channel.m_units; }
+    LPCSTR SerialFilter() const; // null in the main window
+    struct DeviceNameList;
+    // Gives every used slot its name, reading the system's device list once for all.
+    void NameUsedSlots(LPCSTR busOrModel, LPCSTR revision);
+    void LookUpNtName(CString& displayName, LPCSTR bus, LPCSTR revision, const DiskSlot& slot,
+                      const DeviceNameList& devices);
+    void LookUp9xName(CString& displayName, LPCSTR model, LPCSTR revision, const DiskSlot& slot,
+                      const DeviceNameList& devices);
+
+    CDiskChannel& m_channel;
+    DiscoveryRole m_role;
+    std::function<void()> m_onNotReady;
+    AspiWalkResult m_lastWalk = AspiWalkResult::Done;
+    const DeviceNameList* m_pNames = nullptr; // while NameUsedSlots runs
+    GETASPI32SUPPORTINFO m_pfnSupportInfo = nullptr;
+    SENDASPI32COMMAND m_pfnSendCommand = nullptr;
+
+    // The window's selection and scan results.
     CString m_strSerial;              // serial string of the selected disk
     char m_chLetters[2] = {0, 0};     // its drive letters, lower case, 0 where none
     int m_nLetters = 0;               // 0, 1 or 2
@@ -110,24 +162,4 @@ public:
     OSVERSIONINFOEXA m_osvi = {};     // taken at construction
     DiskTable m_table;
     MatchStrings m_match;
-
-private:
-    bool Is9x() const { return m_channel.Is9x(); }
-    LPCSTR SerialFilter() const; // null in the main window
-    struct DeviceNameList;
-    // Gives every used slot its name, reading the system's device list once for all.
-    void NameUsedSlots(LPCSTR busOrModel, LPCSTR revision);
-    void LookUpNtName(CString& displayName, LPCSTR bus, LPCSTR revision, const DiskSlot& slot,
-                      const DeviceNameList& devices);
-    void LookUp9xName(CString& displayName, LPCSTR model, LPCSTR revision, const DiskSlot& slot,
-                      const DeviceNameList& devices);
-    void SelectFirstDisk();
-
-    CDiskChannel& m_channel;
-    DiscoveryRole m_role;
-    std::function<void()> m_onNotReady;
-    AspiWalkResult m_lastWalk = AspiWalkResult::Done;
-    const DeviceNameList* m_pNames = nullptr; // while NameUsedSlots runs
-    GETASPI32SUPPORTINFO m_pfnSupportInfo = nullptr;
-    SENDASPI32COMMAND m_pfnSendCommand = nullptr;
 };

@@ -21,7 +21,7 @@ CChangePasswordDlg::CChangePasswordDlg(CWnd* pParent)
     : CDialog(IDD_CHANGE_PASSWORD, pParent),
       m_discovery(m_channel, DiscoveryRole::ChangePasswordDialog), m_hIcon(LoadDialogIcon()) {
     m_strCaption.LoadString(IDS_CHANGE_PASSWORD_TITLE);
-    ReadSelectedSerial(m_discovery.m_strSerial);
+    m_discovery.ReadSelectedDisk();
 }
 
 CChangePasswordDlg::~CChangePasswordDlg() {
@@ -73,10 +73,10 @@ BOOL CChangePasswordDlg::OnInitDialog() {
             Message(startup.nMessage, startup.nIcon);
         }
         PostMessage(WM_CLOSE);
-        m_discovery.m_bClosing = true;
+        m_discovery.BeginClosing();
         return FALSE;
     }
-    m_edHint.SetWindowText(m_channel.m_status.hint);
+    m_edHint.SetWindowText(m_channel.Status().hint);
     return TRUE;
 }
 
@@ -105,8 +105,10 @@ void CChangePasswordDlg::OnApply() {
     CSecretText confirmPassword;
     newPassword.ReadFrom(m_edNewPassword);
     confirmPassword.ReadFrom(m_edConfirmPassword);
-    char hint[kMaxHintChars + 1] = {};
-    m_edHint.GetWindowText(hint, sizeof hint);
+    // The whole text: a hint stored by another tool may be longer than the edit lets a
+    // person type, and it goes back to the disk as it came unless the person changed it.
+    CString hint;
+    m_edHint.GetWindowText(hint);
 
     if (std::strcmp(newPassword, confirmPassword) != 0) {
         m_edNewPassword.SetWindowText("");
@@ -129,11 +131,11 @@ void CChangePasswordDlg::OnApply() {
     }
 
     // The lock state at the press decides whether the disk is locked again afterwards.
-    const bool bWasLocked = m_channel.m_status.isLocked;
+    const bool bWasLocked = m_channel.Status().isLocked;
     if (!VerifyPassword(oldPassword)) {
         m_edOldPassword.SetWindowText("");
         m_edOldPassword.SetFocus();
-        if (m_channel.m_status.failedAttempts >= kAttemptsExhausted) {
+        if (m_channel.Status().failedAttempts >= kAttemptsExhausted) {
             EndWith(IDOK);
         }
         return;
@@ -154,8 +156,9 @@ void CChangePasswordDlg::OnApply() {
 }
 
 void CChangePasswordDlg::EndWith(int nResult) {
-    // The exchange at the end would copy the typed passwords into the members.
-    for (CEdit* edit : {&m_edOldPassword, &m_edNewPassword, &m_edConfirmPassword}) {
+    // The exchange at the end would copy the typed passwords into the members, and would
+    // refuse to end on a stored hint longer than the edit's typing limit.
+    for (CEdit* edit : {&m_edOldPassword, &m_edNewPassword, &m_edConfirmPassword, &m_edHint}) {
         edit->SetWindowText("");
     }
     if (nResult == IDOK) {
@@ -187,8 +190,8 @@ BOOL CChangePasswordDlg::VerifyPassword(LPCSTR lpszOldPassword) {
     const bool bRead = m_discovery.ReadStatus(StatusForm::Full);
     Sleep(kAroundVerifyStatusMs);
     // A status that cannot be read leaves the last one: locked stays locked.
-    if (m_channel.m_status.isLocked) {
-        Message(m_channel.m_status.failedAttempts >= kAttemptsExhausted ? IDS_TOO_MANY_ATTEMPTS
+    if (m_channel.Status().isLocked) {
+        Message(m_channel.Status().failedAttempts >= kAttemptsExhausted ? IDS_TOO_MANY_ATTEMPTS
                                                                         : IDS_INCORRECT_PASSWORD,
                 MB_ICONHAND);
         m_discovery.ReleaseDisk();
@@ -226,7 +229,7 @@ BOOL CChangePasswordDlg::LockDisk() {
             return FALSE;
         }
         // Whatever the system still holds for the open area goes to the disk first.
-        const DiskUnits& units = m_channel.m_units;
+        const DiskUnits& units = m_channel.Units();
         for (int i = 0; i < units.unitCount && i < kMaxDiskUnits; ++i) {
             FlushFileBuffers(HandleFromAddress(units.units[i]));
             Sleep(kAfterFlushMs);
@@ -265,8 +268,7 @@ void CChangePasswordDlg::OnClose() {
 
 void CChangePasswordDlg::OnDestroy() {
     // Every ending, not only a close, gives the units and the transport back.
-    m_discovery.m_bClosing = false;
-    m_discovery.ReleaseDisk();
+    m_discovery.ReleaseAll();
     m_channel.ReleaseTransport();
     WipePasswords();
     CDialog::OnDestroy();

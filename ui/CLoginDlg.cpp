@@ -1,5 +1,6 @@
 #include "ui/CLoginDlg.h"
 
+#include "disk/DrivePaths.h"
 #include "disk/SelectedSerial.h"
 #include "disk/VendorCommands.h"
 #include "res/resource.h"
@@ -15,11 +16,6 @@ constexpr DWORD kAfterLoginMs = 200;
 constexpr DWORD kAfterDriveNotifiedMs = 200;
 constexpr DWORD kBeforeOpeningDriveMs = 1000;
 
-constexpr char kRootTemplate[] = "a:\\";
-constexpr char kVolumeTemplate[] = "\\\\.\\a:";
-constexpr int kRootLetterAt = 0;
-constexpr int kVolumeLetterAt = 4;
-
 // What the shell re-reads for each drive of the disk after a login.
 constexpr LONG kDriveEvents[] = {SHCNE_DRIVEADD, SHCNE_UPDATEDIR, SHCNE_FREESPACE};
 
@@ -29,7 +25,7 @@ CLoginDlg::CLoginDlg(CWnd* pParent)
     : CDialog(IDD_LOGIN, pParent), m_discovery(m_channel, DiscoveryRole::LoginDialog),
       m_bUnit1LetterFirst(FALSE), m_hIcon(LoadDialogIcon()) {
     m_strCaption.LoadString(IDS_LOGIN_TITLE);
-    ReadSelectedSerial(m_discovery.m_strSerial);
+    m_discovery.ReadSelectedDisk();
 }
 
 CLoginDlg::~CLoginDlg() {
@@ -68,18 +64,18 @@ BOOL CLoginDlg::OnInitDialog() {
     SetControlTexts();
 
     const DiskStartup startup = OpenSelectedDisk(m_channel, m_discovery);
-    if (m_discovery.m_nDisks > 0) {
-        m_bUnit1LetterFirst = m_discovery.m_bUnit1LetterFirst ? TRUE : FALSE;
+    if (m_discovery.DiskCount() > 0) {
+        m_bUnit1LetterFirst = m_discovery.IsUnit1LetterFirst() ? TRUE : FALSE;
     }
     if (!startup.bReady) {
         if (startup.nMessage != 0) {
             Message(startup.nMessage, startup.nIcon);
         }
         PostMessage(WM_CLOSE);
-        m_discovery.m_bClosing = true;
+        m_discovery.BeginClosing();
         return FALSE;
     }
-    if (m_channel.m_status.isLocked) {
+    if (m_channel.Status().isLocked) {
         m_edPassword.EnableWindow(TRUE);
     } else {
         // Nothing to unlock: Apply leads to the change of password.
@@ -90,7 +86,7 @@ BOOL CLoginDlg::OnInitDialog() {
         m_btnChangePassword.EnableWindow(FALSE);
         m_btnChangePassword.ShowWindow(SW_HIDE);
     }
-    m_edHint.SetWindowText(m_channel.m_status.hint);
+    m_edHint.SetWindowText(m_channel.Status().hint);
     return TRUE;
 }
 
@@ -114,7 +110,7 @@ int CLoginDlg::Message(UINT textId, UINT icon) {
 // ---- commands ----
 
 void CLoginDlg::OnApply() {
-    if (!m_channel.m_status.isLocked) {
+    if (!m_channel.Status().isLocked) {
         RunChangePasswordDialog();
         return;
     }
@@ -126,9 +122,8 @@ void CLoginDlg::OnApply() {
     if (bLoggedIn) {
         if (const char letter = LetterToOpen()) {
             Sleep(kBeforeOpeningDriveMs);
-            char root[sizeof kRootTemplate];
-            std::memcpy(root, kRootTemplate, sizeof root);
-            root[kRootLetterAt] = letter;
+            char root[kDriveRootSize];
+            MakeDriveRoot(letter, root);
             ShellExecuteA(nullptr, "open", root, nullptr, nullptr, SW_SHOWNORMAL);
         }
         EndWithOk();
@@ -136,7 +131,7 @@ void CLoginDlg::OnApply() {
     }
     m_edPassword.SetWindowText("");
     m_edPassword.SetFocus();
-    if (m_channel.m_status.failedAttempts >= kAttemptsExhausted) {
+    if (m_channel.Status().failedAttempts >= kAttemptsExhausted) {
         EndWithOk();
     }
 }
@@ -155,12 +150,11 @@ void CLoginDlg::RunChangePasswordDialog() {
 }
 
 char CLoginDlg::LetterToOpen() const {
-    const char* letters = m_discovery.m_chLetters;
-    switch (m_discovery.m_nLetters) {
+    switch (m_discovery.LetterCount()) {
     case 2:
-        return m_bUnit1LetterFirst ? letters[0] : letters[1];
+        return m_discovery.Letter(m_bUnit1LetterFirst ? 0 : 1);
     case 1:
-        return letters[0];
+        return m_discovery.Letter(0);
     default:
         return 0;
     }
@@ -184,14 +178,14 @@ BOOL CLoginDlg::Login(LPCSTR lpszPassword) {
         const CBlockSecrets secrets;
         m_channel.SendPasswordBlock(lpszPassword, secrets.Signature(), "", op::kLogin);
     }
-    m_channel.SendPostLoginRequest(m_channel.m_units.units[0]);
+    m_channel.SendPostLoginRequest(m_channel.Units().units[0]);
     Sleep(kAfterLoginMs);
     NotifyShellOfDrives();
 
     // A status that cannot be read leaves the last one, which said locked.
     m_discovery.ReadStatus(StatusForm::Full);
-    if (m_channel.m_status.isLocked) {
-        Message(m_channel.m_status.failedAttempts >= kAttemptsExhausted ? IDS_TOO_MANY_ATTEMPTS
+    if (m_channel.Status().isLocked) {
+        Message(m_channel.Status().failedAttempts >= kAttemptsExhausted ? IDS_TOO_MANY_ATTEMPTS
                                                                         : IDS_INCORRECT_PASSWORD,
                 MB_ICONHAND);
         m_discovery.ReleaseDisk();
@@ -204,19 +198,13 @@ BOOL CLoginDlg::Login(LPCSTR lpszPassword) {
 }
 
 void CLoginDlg::NotifyShellOfDrives() {
-    for (int i = 0; i < m_discovery.m_nLetters && i < 2; ++i) {
-        char root[sizeof kRootTemplate];
-        char volume[sizeof kVolumeTemplate];
-        std::memcpy(root, kRootTemplate, sizeof root);
-        std::memcpy(volume, kVolumeTemplate, sizeof volume);
-        root[kRootLetterAt] = m_discovery.m_chLetters[i];
-        volume[kVolumeLetterAt] = m_discovery.m_chLetters[i];
+    for (int i = 0; i < m_discovery.LetterCount() && i < 2; ++i) {
+        char root[kDriveRootSize];
+        MakeDriveRoot(m_discovery.Letter(i), root);
         for (LONG event : kDriveEvents) {
             SHChangeNotify(event, SHCNF_PATHA, root, nullptr);
         }
-        HANDLE handle =
-            CreateFileA(volume, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE handle = OpenVolume(m_discovery.Letter(i));
         if (handle != INVALID_HANDLE_VALUE) {
             CloseHandle(handle);
         }
@@ -240,8 +228,7 @@ void CLoginDlg::OnClose() {
 
 void CLoginDlg::OnDestroy() {
     // Every ending, not only a close, gives the units and the transport back.
-    m_discovery.m_bClosing = false;
-    m_discovery.ReleaseDisk();
+    m_discovery.ReleaseAll();
     m_channel.ReleaseTransport();
     WipeString(m_strPassword);
     CDialog::OnDestroy();

@@ -38,9 +38,7 @@ COmbiDlg::COmbiDlg(CWnd* pParent)
       m_discovery(m_channel, DiscoveryRole::MainWindow) {
     m_hIcon = ::LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME));
     // The discovery state took the OS version record (extended form) as it was made.
-    if (m_discovery.m_osvi.dwMajorVersion == kMajorVersion9x) {
-        ResetDiskUnits(m_channel.m_units, true);
-    }
+    m_discovery.ForgetAspiAddresses();
     m_discovery.SetNotReadyHandler([this] { OnDiskNotReady(); });
     m_discovery.ScanForDisks();
 }

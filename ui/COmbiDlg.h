@@ -64,9 +64,9 @@ private:
     // The rule of the login button and menu after a good status read; bLoginAllowed says
     // whether the letter in use is one the login may take.
     void ApplyLoginRule(bool bLoginAllowed);
-    // Forgets the units opened for the selected disk, closing any still open first, so the
-    // next locate starts afresh.
-    void ForgetOpenedUnits();
+    // The table slot whose drive letter the disk-list item names, and the letter's
+    // position in the slot; -1 when none does.
+    int SlotOfItem(const CString& item, int* pPosition) const;
 
     // Device changes, timers, the notification area (COmbiDlgEvents.cpp).
     void OnDeviceChangeEvent(WPARAM nEvent, LPARAM lParam);

@@ -63,10 +63,6 @@ CHoverButton* MakeButton(CWnd* parent, const ButtonLayout& layout) {
     return button;
 }
 
-char Lower(char ch) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-}
-
 char Upper(char ch) {
     return static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
 }
@@ -79,15 +75,13 @@ void COmbiDlg::RebuildWindow() {
         text.LoadString(IDS_INIT_FAILED);
         MessageBox(text, m_strCaption, MB_OK | MB_ICONSTOP);
         PostMessage(WM_CLOSE);
-        m_discovery.m_bClosing = true;
+        m_discovery.BeginClosing();
         return;
     }
-    if (m_channel.Is9x()) {
-        ResetDiskUnits(m_channel.m_units, true);
-    }
+    m_discovery.ForgetAspiAddresses();
     // A walk of the ASPI bus that ends in an error counts as no disk found.
     m_discovery.LocateDisk();
-    const DiskUnits& units = m_channel.m_units;
+    const DiskUnits& units = m_channel.Units();
     const bool opened = units.unitCount > 0;
     const bool severalUnits = units.kindUnitCount > 1;
 
@@ -117,7 +111,7 @@ void COmbiDlg::RebuildWindow() {
     if (severalUnits) {
         FillDiskList();
     }
-    ApplyLoginRule(m_discovery.m_nLetters == 1 || m_discovery.m_bUnit1LetterFirst);
+    ApplyLoginRule(m_discovery.LetterCount() == 1 || m_discovery.IsUnit1LetterFirst());
 }
 
 void COmbiDlg::CreateButtons() {
@@ -150,7 +144,7 @@ void COmbiDlg::DisableAllButtons() {
 }
 
 void COmbiDlg::ApplyLoginRule(bool bLoginAllowed) {
-    const DiskStatus& status = m_channel.m_status;
+    const DiskStatus& status = m_channel.Status();
     const bool noPassword = !status.isLocked && !status.hasPassword;
     const bool enable = !noPassword && bLoginAllowed;
     if (m_pBtnLogin != nullptr) {
@@ -160,8 +154,8 @@ void COmbiDlg::ApplyLoginRule(bool bLoginAllowed) {
 }
 
 void COmbiDlg::FillDiskList() {
-    const bool cutAtUsb = m_discovery.m_osvi.dwMajorVersion == kMajorVersionNt5;
-    for (const DiskSlot& slot : m_discovery.m_table.slots) {
+    const bool cutAtUsb = m_discovery.OsMajorVersion() == kMajorVersionNt5;
+    for (const DiskSlot& slot : m_discovery.Table().slots) {
         if (!slot.IsUsed()) {
             continue;
         }
@@ -196,12 +190,6 @@ void COmbiDlg::DestroyControls() {
     m_channel.ReleaseTransport();
 }
 
-void COmbiDlg::ForgetOpenedUnits() {
-    // On the NT family the count names open handles: close them before forgetting them.
-    m_discovery.ReleaseDisk();
-    m_channel.m_units.unitCount = 0;
-}
-
 void COmbiDlg::OnSelchangeDiskCombo() {
     CString item;
     const int selected = m_cbDisks.GetCurSel();
@@ -209,48 +197,14 @@ void COmbiDlg::OnSelchangeDiskCombo() {
         return;
     }
     m_cbDisks.GetLBText(selected, item);
-
-    const DiskSlot* chosen = nullptr;
     int position = 0;
-    for (const DiskSlot& slot : m_discovery.m_table.slots) {
-        for (int j = 0; j < 2 && chosen == nullptr; ++j) {
-            if (slot.driveLetters[j] == 0) {
-                continue;
-            }
-            char pattern[sizeof kLetterPattern];
-            std::memcpy(pattern, kLetterPattern, sizeof pattern);
-            pattern[kPatternLetterAt] = Upper(slot.driveLetters[j]);
-            if (item.Find(pattern) >= 0) {
-                chosen = &slot;
-                position = j;
-            }
-        }
-        if (chosen != nullptr) {
-            break;
-        }
-    }
-    if (chosen == nullptr) {
+    const int slot = SlotOfItem(item, &position);
+    if (slot < 0) {
         return;
     }
-
-    m_discovery.m_chLetters[0] = Lower(chosen->driveLetters[0]);
-    m_discovery.m_chLetters[1] = Lower(chosen->driveLetters[1]);
-    if (chosen->driveLetters[0] != 0) {
-        m_discovery.m_nLetters = 1;
-    }
-    if (chosen->driveLetters[1] != 0) {
-        m_discovery.m_nLetters = 2;
-    }
-    m_discovery.m_bUnit1LetterFirst = chosen->unit1LetterFirst != 0;
-    CString serial(chosen->unit0Id, static_cast<int>(strnlen(chosen->unit0Id, kSerialLength)));
-    serial.MakeLower();
-    m_discovery.m_strSerial = serial;
-    WriteSelectedSerial(serial);
-
-    ForgetOpenedUnits();
-    if (m_channel.Is9x()) {
-        ResetDiskUnits(m_channel.m_units, true);
-    }
+    m_discovery.SelectSlot(slot);
+    m_discovery.ForgetOpenedUnits();
+    m_discovery.ForgetAspiAddresses();
     if (!m_discovery.ReadStatus(StatusForm::Short)) {
         CString text;
         text.LoadString(IDS_NOT_READY);
@@ -265,10 +219,30 @@ void COmbiDlg::OnSelchangeDiskCombo() {
             button->EnableWindow(TRUE);
         }
     }
-    if (m_discovery.m_nLetters > 1) {
+    if (m_discovery.LetterCount() > 1) {
         // Only unit 1's letter leads to the login.
-        ApplyLoginRule(position == (m_discovery.m_bUnit1LetterFirst ? 0 : 1));
+        ApplyLoginRule(position == (m_discovery.IsUnit1LetterFirst() ? 0 : 1));
     } else {
         ApplyLoginRule(true);
     }
+}
+
+int COmbiDlg::SlotOfItem(const CString& item, int* pPosition) const {
+    const DiskTable& table = m_discovery.Table();
+    for (int index = 0; index < kDiskTableSize; ++index) {
+        for (int j = 0; j < 2; ++j) {
+            const char letter = table[index].driveLetters[j];
+            if (letter == 0) {
+                continue;
+            }
+            char pattern[sizeof kLetterPattern];
+            std::memcpy(pattern, kLetterPattern, sizeof pattern);
+            pattern[kPatternLetterAt] = Upper(letter);
+            if (item.Find(pattern) >= 0) {
+                *pPosition = j;
+                return index;
+            }
+        }
+    }
+    return -1;
 }

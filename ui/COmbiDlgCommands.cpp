@@ -3,6 +3,7 @@
 // with its volume flushes.
 #include "ui/COmbiDlg.h"
 
+#include "disk/DrivePaths.h"
 #include "disk/SelectedSerial.h"
 #include "ui/CLoginDlg.h"
 #include "ui/WebAddress.h"
@@ -25,8 +26,6 @@ constexpr const char kFormatTool[] = "Dravmor.exe";
 constexpr const char kCompanionName[] = "Stilvane.exe";
 constexpr const char kCompanionSourceTemplate[] = "c:\\Stilvane.exe";
 constexpr int kSourceLetterAt = 0;
-constexpr const char kVolumePathTemplate[] = "\\\\.\\a:";
-constexpr int kVolumeLetterAt = 4;
 
 // The working directory, or "" when it does not fit MAX_PATH.
 void ReadWorkingDirectory(char (&directory)[MAX_PATH]) {
@@ -62,7 +61,7 @@ void COmbiDlg::LaunchTool(LPCSTR lpszTool) {
 
 void COmbiDlg::OnLogin() {
     CLoginDlg login(nullptr);
-    login.m_bUnit1LetterFirst = m_discovery.m_bUnit1LetterFirst ? TRUE : FALSE;
+    login.m_bUnit1LetterFirst = m_discovery.IsUnit1LetterFirst() ? TRUE : FALSE;
     UpdateCompanionFromDisk();
     // The dialog finds and opens the same disk by itself.
     m_discovery.ReleaseDisk();
@@ -90,18 +89,17 @@ void COmbiDlg::OnClose() {
 }
 
 char COmbiDlg::CompanionSourceLetter() const {
-    const char* letters = m_discovery.m_chLetters;
-    switch (m_discovery.m_nLetters) {
+    switch (m_discovery.LetterCount()) {
     case 0:
         return 0;
     case 1:
-        return letters[0];
+        return m_discovery.Letter(0);
     default:
         // A locked disk offers the copy on unit 1's drive.
-        if (m_channel.m_status.isLocked) {
-            return m_discovery.m_bUnit1LetterFirst ? letters[0] : letters[1];
+        if (m_channel.Status().isLocked) {
+            return m_discovery.Letter(m_discovery.IsUnit1LetterFirst() ? 0 : 1);
         }
-        return letters[0];
+        return m_discovery.Letter(0);
     }
 }
 
@@ -133,8 +131,8 @@ void COmbiDlg::UpdateCompanionFromDisk() {
     if (copied) {
         FlushVolume(directory[0]);
     }
-    for (int i = 0; i < m_discovery.m_nLetters && i < 2; ++i) {
-        FlushVolume(m_discovery.m_chLetters[i]);
+    for (int i = 0; i < m_discovery.LetterCount() && i < 2; ++i) {
+        FlushVolume(m_discovery.Letter(i));
     }
 }
 
@@ -142,12 +140,7 @@ void COmbiDlg::FlushVolume(char chLetter) {
     if (chLetter == 0) {
         return;
     }
-    char path[sizeof kVolumePathTemplate];
-    std::memcpy(path, kVolumePathTemplate, sizeof path);
-    path[kVolumeLetterAt] = chLetter;
-    HANDLE volume =
-        ::CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE volume = OpenVolume(chLetter);
     if (volume == INVALID_HANDLE_VALUE) {
         return;
     }

@@ -30,8 +30,8 @@ void COmbiDlg::OnDeviceChangeEvent(WPARAM nEvent, LPARAM lParam) {
         break;
     case DBT_DEVICEREMOVECOMPLETE:
     case DBT_DEVICEQUERYREMOVE:
-        m_discovery.m_nLetters = 0;
-        ForgetOpenedUnits();
+        m_discovery.ForgetDriveLetters();
+        m_discovery.ForgetOpenedUnits();
         KillTimer(TIMER_REMOVAL);
         SetTimer(TIMER_REMOVAL, kRemovalDelayMs);
         break;
@@ -46,8 +46,8 @@ void COmbiDlg::OnTimer(UINT_PTR nIDEvent) {
         KillTimer(TIMER_ARRIVAL);
         m_discovery.ScanForDisks();
         // A volume of another kind, with no disk of ours ever selected: nothing to rebuild.
-        if (m_discovery.m_nLetters > 0) {
-            ForgetOpenedUnits();
+        if (m_discovery.LetterCount() > 0) {
+            m_discovery.ForgetOpenedUnits();
             DestroyControls();
             RebuildWindow();
         }
@@ -56,7 +56,7 @@ void COmbiDlg::OnTimer(UINT_PTR nIDEvent) {
     case TIMER_REMOVAL:
         KillTimer(TIMER_REMOVAL);
         m_discovery.ScanForDisks();
-        ForgetOpenedUnits();
+        m_discovery.ForgetOpenedUnits();
         DestroyControls();
         RebuildWindow();
         CenterWindow();
@@ -99,7 +99,7 @@ void COmbiDlg::ShowTrayMenu() {
     // A disk that no longer answers leaves only "Exit" until the next rebuild.
     m_discovery.LocateDisk();
     BYTE answer[kVendorBlockSize] = {};
-    if (!m_channel.Inquiry(m_channel.m_units.currentUnit, answer)) {
+    if (!m_channel.Inquiry(m_channel.Units().currentUnit, answer)) {
         SetTrayMenuState(TrayMenuExitOnly);
     }
     m_discovery.ReleaseDisk();

@@ -16,8 +16,8 @@ char LowerLetter(char letter) {
 }
 
 bool IsOneOfTheLetters(char letter, const CDiskDiscovery& discovery) {
-    for (int i = 0; i < discovery.m_nLetters && i < 2; ++i) {
-        if (discovery.m_chLetters[i] != 0 && LowerLetter(discovery.m_chLetters[i]) == letter) {
+    for (int i = 0; i < discovery.LetterCount() && i < 2; ++i) {
+        if (discovery.Letter(i) != 0 && LowerLetter(discovery.Letter(i)) == letter) {
             return true;
         }
     }
@@ -95,19 +95,16 @@ bool CanCarryPassword(LPCSTR password) {
 // ---- the disk ----
 
 DiskStartup OpenSelectedDisk(CDiskChannel& channel, CDiskDiscovery& discovery) {
-    if (discovery.m_strSerial.IsEmpty()) {
+    if (discovery.Serial().IsEmpty()) {
         return {};
     }
     if (!channel.InitTransport()) {
         return {false, IDS_INIT_FAILED, MB_ICONHAND};
     }
     discovery.ScanForDisks();
-    DiskUnits& units = channel.m_units;
-    if (channel.Is9x()) {
-        // Addresses on the ASPI bus: nothing is known until the first walk.
-        units.currentUnit = units.units[0] = units.units[1] = channel.NoUnit();
-        units.unitCount = 0;
-    }
+    // Addresses on the ASPI bus: nothing is known until the first walk.
+    discovery.ForgetAspiAddresses();
+    const DiskUnits& units = channel.Units();
     // A failed bus walk leaves no unit, as if no disk were there.
     discovery.LocateDisk();
     BYTE answer[kVendorBlockSize] = {};
@@ -129,10 +126,10 @@ bool WaitForUnitReady(CDiskChannel& channel, CDiskDiscovery& discovery) {
         discovery.LocateDisk();
         // On the NT family a disk that was pulled out has no interface left: waiting for
         // it would only freeze the dialog. (The 9x family keeps the addresses it found.)
-        if (!channel.Is9x() && channel.m_units.unitCount == 0) {
+        if (!channel.Is9x() && channel.Units().unitCount == 0) {
             return false;
         }
-        if (channel.TestUnitReady(channel.m_units.currentUnit)) {
+        if (channel.TestUnitReady(channel.Units().currentUnit)) {
             return true;
         }
         discovery.ReleaseDisk();

@@ -35,7 +35,7 @@ void ListProgramView(std::uint32_t codePage, std::ostream& out) {
     const int disks = discovery.ScanForDisks();
     out << "disks found: " << disks << "\n";
     for (int i = 0; i < kDiskTableSize; ++i) {
-        const DiskSlot& slot = discovery.m_table[i];
+        const DiskSlot& slot = discovery.Table()[i];
         if (!slot.IsUsed()) {
             continue;
         }
@@ -46,10 +46,11 @@ void ListProgramView(std::uint32_t codePage, std::ostream& out) {
         out << " \"" << ToUtf8(slot.displayName.GetString(), codePage) << "\" serial "
             << CString(slot.unit0Id).Left(kSerialLength).GetString();
         // Another disk: the units located for the previous one no longer apply.
-        ResetDiskUnits(channel.m_units, channel.Is9x());
-        discovery.m_strSerial = CString(slot.unit0Id).Left(kSerialLength);
+        discovery.ForgetOpenedUnits();
+        discovery.ForgetAspiAddresses();
+        discovery.SelectSerial(CString(slot.unit0Id).Left(kSerialLength));
         if (discovery.ReadStatus(StatusForm::Full)) {
-            const DiskStatus& status = channel.m_status;
+            const DiskStatus& status = channel.Status();
             out << ": " << LockText(status) << ", wrong passwords " << status.failedAttempts
                 << ", hint \"" << ToUtf8(status.hint.GetString(), codePage) << "\"";
         } else {

@@ -45,7 +45,7 @@ TEST(DiscoveryLocate, ASerialOpensThatDiskOnlyAndALocateReleasesFirst) {
         Rig rig(Os("xp") + kTwoDisks, role);
         ASSERT_TRUE(rig.channel.InitTransport());
         auto& d = rig.discovery;
-        d.m_strSerial = "1a2b3c4d";
+        d.SelectSerial("1a2b3c4d");
         d.LocateDisk();
         d.LocateDisk();
         EXPECT_EQ(d.Units().unitCount, 2);
@@ -66,15 +66,15 @@ TEST(DiscoveryLocate, ASerialIsMatchedOnTheUnitIdentifierOnly) {
                 DiscoveryRole::LoginDialog);
         ASSERT_TRUE(rig.channel.InitTransport());
         auto& d = rig.discovery;
-        d.m_strSerial = serial;
+        d.SelectSerial(serial);
         EXPECT_EQ(d.ScanForDisks(), 1) << serial;
-        EXPECT_EQ(std::string(d.m_table[0].unit0Id), std::string(serial) + "&0") << serial;
-        EXPECT_EQ(d.m_chLetters[0], 'g') << serial;
+        EXPECT_EQ(std::string(d.Table()[0].unit0Id), std::string(serial) + "&0") << serial;
+        EXPECT_EQ(d.Letter(0), 'g') << serial;
         d.LocateDisk();
         EXPECT_EQ(d.Units().unitCount, 2) << serial;
         EXPECT_EQ(OpenDevices(rig), 2u) << serial;
         // A shorter serial is not a disk's serial either.
-        d.m_strSerial = CString(serial, 6);
+        d.SelectSerial(CString(serial, 6));
         d.LocateDisk();
         EXPECT_EQ(d.Units().unitCount, 0) << serial;
     }
@@ -85,7 +85,7 @@ TEST(DiscoveryLocate, AClosingWindowKeepsItsUnitsUntilItGoes) {
     ASSERT_TRUE(rig.channel.InitTransport());
     auto window = std::make_unique<CDiskDiscovery>(rig.channel, DiscoveryRole::LoginDialog);
     window->LocateDisk();
-    window->m_bClosing = true;
+    window->BeginClosing();
     window->ReleaseDisk();
     EXPECT_EQ(OpenDevices(rig), 3u);
     window.reset();
@@ -97,10 +97,10 @@ TEST(DiscoveryLocate, NineXFindsUnitsOnTheBusOnceAndKeepsThem) {
     ASSERT_TRUE(rig.channel.InitTransport());
     auto& d = rig.discovery;
     auto& u = d.Units();
-    ResetDiskUnits(u, true);
+    d.ForgetAspiAddresses();
     int requests = 0;
     rig.m->SetRequestObserver([&](const char*, std::span<const std::uint8_t>) { ++requests; });
-    d.m_strSerial = "1A2B3C4D"; // the disk's own text matches in any case
+    d.SelectSerial("1A2B3C4D"); // the disk's own text matches in any case
     EXPECT_EQ(d.LocateDisk(), AspiWalkResult::Done);
     EXPECT_EQ(u.units[0], MakeAspiAddress(0, 0, 0));
     EXPECT_EQ(u.units[1], MakeAspiAddress(0, 0, 1));
@@ -116,8 +116,8 @@ TEST(DiscoveryLocate, NineXFindsUnitsOnTheBusOnceAndKeepsThem) {
     EXPECT_EQ(u.currentUnit, MakeAspiAddress(0, 0, 0));
 
     // The second disk, after a reset, sits at the next target.
-    ResetDiskUnits(u, true);
-    d.m_strSerial = "5e6f7a8b";
+    d.ForgetAspiAddresses();
+    d.SelectSerial("5e6f7a8b");
     d.LocateDisk();
     EXPECT_EQ(u.currentUnit, MakeAspiAddress(0, 1, 0));
     EXPECT_EQ(u.units[1], kNoUnitAddress9x);
@@ -160,11 +160,11 @@ TEST(DiscoveryLocate, TheWalksTwoFailuresStopItAndFindNoDisk) {
         ASSERT_TRUE(rig.channel.InitTransport());
         auto& d = rig.discovery;
         auto& u = d.Units();
-        ResetDiskUnits(u, true);
+        d.ForgetAspiAddresses();
         g_supportInfo = c.supportInfo;
         g_failingAdapter = c.failingAdapter;
         d.SetAspiManager(&FakeSupportInfo, &FakeSend);
-        d.m_strSerial = "1a2b3c4d";
+        d.SelectSerial("1a2b3c4d");
         EXPECT_EQ(d.LocateDisk(), c.result) << c.supportInfo;
         EXPECT_STREQ(AspiWalkErrorText(c.result), c.text);
         EXPECT_EQ(d.LastWalkResult(), c.result);

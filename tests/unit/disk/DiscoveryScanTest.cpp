@@ -62,62 +62,60 @@ TEST_P(DiscoveryScan, OneDiskWithTwoUnits) {
     Rig rig(Script(std::string(kD1) + "plug d1\n"));
     auto& d = rig.discovery;
     EXPECT_EQ(d.ScanForDisks(), 1);
-    EXPECT_EQ(View(d.m_table[0]), (SlotView{Id("1a2b3c4d", 0), Id("1a2b3c4d", 1), "EF", 0}));
-    EXPECT_FALSE(d.m_table[1].IsUsed());
-    EXPECT_EQ(d.m_nDisks, 1);
-    EXPECT_EQ(d.m_nLetters, 2);
-    EXPECT_EQ(d.m_chLetters[0], 'e');
-    EXPECT_EQ(d.m_chLetters[1], 'f');
-    EXPECT_FALSE(d.m_bUnit1LetterFirst);
-    EXPECT_EQ(d.m_strSerial, "1a2b3c4d");
+    EXPECT_EQ(View(d.Table()[0]), (SlotView{Id("1a2b3c4d", 0), Id("1a2b3c4d", 1), "EF", 0}));
+    EXPECT_FALSE(d.Table()[1].IsUsed());
+    EXPECT_EQ(d.DiskCount(), 1);
+    EXPECT_EQ(d.LetterCount(), 2);
+    EXPECT_EQ(d.Letter(0), 'e');
+    EXPECT_EQ(d.Letter(1), 'f');
+    EXPECT_FALSE(d.IsUnit1LetterFirst());
+    EXPECT_EQ(d.Serial(), "1a2b3c4d");
     EXPECT_EQ(rig.Setting(), "1a2b3c4d");
-    EXPECT_EQ(d.m_table[0].displayName, GetParam().name);
+    EXPECT_EQ(d.Table()[0].displayName, GetParam().name);
 }
 
 TEST_P(DiscoveryScan, OneDiskWithOneUnit) {
     Rig rig(Script("disk d1 serial=1a2b3c4d units=1 letters=E\nplug d1\n"));
     auto& d = rig.discovery;
     EXPECT_EQ(d.ScanForDisks(), 1);
-    EXPECT_EQ(View(d.m_table[0]), (SlotView{Id("1a2b3c4d", 0), "", "E", 0}));
-    EXPECT_EQ(d.m_nLetters, 1);
-    EXPECT_EQ(d.m_chLetters[1], 0);
-    EXPECT_FALSE(d.m_bUnit1LetterFirst);
+    EXPECT_EQ(View(d.Table()[0]), (SlotView{Id("1a2b3c4d", 0), "", "E", 0}));
+    EXPECT_EQ(d.LetterCount(), 1);
+    EXPECT_EQ(d.Letter(1), 0);
+    EXPECT_FALSE(d.IsUnit1LetterFirst());
 }
 
 TEST_P(DiscoveryScan, TwoDisksInTheOrderMet) {
     Rig rig(Script(std::string(kD1) + kD2 + "plug d1\nplug d2\n"));
     auto& d = rig.discovery;
     EXPECT_EQ(d.ScanForDisks(), 2);
-    EXPECT_EQ(View(d.m_table[0]), (SlotView{Id("1a2b3c4d", 0), Id("1a2b3c4d", 1), "EF", 0}));
-    EXPECT_EQ(View(d.m_table[1]), (SlotView{Id("5e6f7a8b", 0), Id("5e6f7a8b", 1), "GH", 0}));
-    EXPECT_EQ(d.m_strSerial, "1a2b3c4d");
+    EXPECT_EQ(View(d.Table()[0]), (SlotView{Id("1a2b3c4d", 0), Id("1a2b3c4d", 1), "EF", 0}));
+    EXPECT_EQ(View(d.Table()[1]), (SlotView{Id("5e6f7a8b", 0), Id("5e6f7a8b", 1), "GH", 0}));
+    EXPECT_EQ(d.Serial(), "1a2b3c4d");
     EXPECT_EQ(rig.Setting(), "1a2b3c4d");
 }
 
 TEST_P(DiscoveryScan, NoDiskWritesAnEmptySettingAndKeepsTheSelection) {
-    Rig rig(Script(kD1)); // not plugged
+    Rig rig(Script("disk d2 serial=5e6f7a8b units=2 letters=H,G\nplug d2\n"));
     auto& d = rig.discovery;
-    d.m_strSerial = "5e6f7a8b";
-    d.m_chLetters[0] = 'g';
-    d.m_nLetters = 1;
-    d.m_bUnit1LetterFirst = true;
+    ASSERT_EQ(d.ScanForDisks(), 1);
+    rig.m->Unplug("d2");
     EXPECT_EQ(d.ScanForDisks(), 0);
-    EXPECT_EQ(d.m_nDisks, 0);
+    EXPECT_EQ(d.DiskCount(), 0);
     EXPECT_EQ(rig.Setting(), "");
-    EXPECT_EQ(d.m_strSerial, "5e6f7a8b");
-    EXPECT_EQ(d.m_chLetters[0], 'g');
-    EXPECT_EQ(d.m_nLetters, 1);
-    EXPECT_TRUE(d.m_bUnit1LetterFirst);
+    EXPECT_EQ(d.Serial(), "5e6f7a8b");
+    EXPECT_EQ(d.Letter(0), 'g');
+    EXPECT_EQ(d.LetterCount(), 2);
+    EXPECT_TRUE(d.IsUnit1LetterFirst());
 }
 
 TEST_P(DiscoveryScan, SeventeenDisksFillSixteenSlots) {
     Rig rig(Script(discoverytest::SingleUnitDisks(17)));
     auto& d = rig.discovery;
     EXPECT_EQ(d.ScanForDisks(), 16);
-    EXPECT_EQ(View(d.m_table[0]), (SlotView{Id("10000001", 0), "", "D", 0}));
-    EXPECT_EQ(View(d.m_table[15]), (SlotView{Id("10000016", 0), "", "S", 0}));
+    EXPECT_EQ(View(d.Table()[0]), (SlotView{Id("10000001", 0), "", "D", 0}));
+    EXPECT_EQ(View(d.Table()[15]), (SlotView{Id("10000016", 0), "", "S", 0}));
     for (int i = 0; i < 16; ++i) {
-        EXPECT_EQ(d.m_table[i].displayName, GetParam().name) << i;
+        EXPECT_EQ(d.Table()[i].displayName, GetParam().name) << i;
     }
 }
 
@@ -131,11 +129,11 @@ TEST_P(DiscoveryScan, Unit1MetBeforeUnit0EndsInOneSlot) {
         auto& d = rig.discovery;
         EXPECT_EQ(d.ScanForDisks(), 2) << letters;
         const int flag = letters[0] == 'F' ? 1 : 0;
-        EXPECT_EQ(View(d.m_table[0]), (SlotView{Id("1a2b3c4d", 0), Id("1a2b3c4d", 1), "EF", flag}))
+        EXPECT_EQ(View(d.Table()[0]), (SlotView{Id("1a2b3c4d", 0), Id("1a2b3c4d", 1), "EF", flag}))
             << letters;
-        EXPECT_EQ(View(d.m_table[1]), (SlotView{Id("5e6f7a8b", 0), Id("5e6f7a8b", 1), "GH", 0}));
+        EXPECT_EQ(View(d.Table()[1]), (SlotView{Id("5e6f7a8b", 0), Id("5e6f7a8b", 1), "GH", 0}));
         EXPECT_EQ(rig.Setting(), "1a2b3c4d");
-        EXPECT_EQ(d.m_bUnit1LetterFirst, flag == 1);
+        EXPECT_EQ(d.IsUnit1LetterFirst(), flag == 1);
     }
 }
 
@@ -190,11 +188,11 @@ TEST_P(DiscoveryScan, EveryListingOrderGivesEachDiskItsOwnSlot) {
             const int flag = letters.size() == 2 && letters[1] < letters[0] ? 1 : 0;
             std::sort(letters.begin(), letters.end());
             const std::string unit1 = disk.units == 2 ? Id(disk.serial, 1) : "";
-            EXPECT_EQ(View(d.m_table[static_cast<int>(i)]),
+            EXPECT_EQ(View(d.Table()[static_cast<int>(i)]),
                       (SlotView{Id(disk.serial, 0), unit1, letters, flag}))
                 << c.name << ", slot " << i;
         }
-        EXPECT_EQ(d.m_bUnit1LetterFirst, d.m_table[0].unit1LetterFirst == 1) << c.name;
+        EXPECT_EQ(d.IsUnit1LetterFirst(), d.Table()[0].unit1LetterFirst == 1) << c.name;
     }
 }
 
@@ -202,9 +200,9 @@ TEST_P(DiscoveryScan, LettersFThenEReadEThenFWithUnit1First) {
     Rig rig(Script("disk d1 serial=1a2b3c4d units=2 letters=F,E\nplug d1\n"));
     auto& d = rig.discovery;
     EXPECT_EQ(d.ScanForDisks(), 1);
-    EXPECT_EQ(View(d.m_table[0]), (SlotView{Id("1a2b3c4d", 0), Id("1a2b3c4d", 1), "EF", 1}));
-    EXPECT_EQ(d.m_chLetters[0], 'e');
-    EXPECT_TRUE(d.m_bUnit1LetterFirst);
+    EXPECT_EQ(View(d.Table()[0]), (SlotView{Id("1a2b3c4d", 0), Id("1a2b3c4d", 1), "EF", 1}));
+    EXPECT_EQ(d.Letter(0), 'e');
+    EXPECT_TRUE(d.IsUnit1LetterFirst());
 }
 
 TEST_P(DiscoveryScan, Unit1WithoutAVolume) {
@@ -212,8 +210,8 @@ TEST_P(DiscoveryScan, Unit1WithoutAVolume) {
     auto& d = rig.discovery;
     EXPECT_EQ(d.ScanForDisks(), 1);
     std::string unit1 = GetParam().seesUnitWithoutVolume ? Id("1a2b3c4d", 1) : "";
-    EXPECT_EQ(View(d.m_table[0]), (SlotView{Id("1a2b3c4d", 0), unit1, "E", 0}));
-    EXPECT_EQ(d.m_nLetters, 1);
+    EXPECT_EQ(View(d.Table()[0]), (SlotView{Id("1a2b3c4d", 0), unit1, "E", 0}));
+    EXPECT_EQ(d.LetterCount(), 1);
 }
 
 TEST_P(DiscoveryScan, ADialogScanSkipsTheOtherDisks) {
@@ -223,13 +221,13 @@ TEST_P(DiscoveryScan, ADialogScanSkipsTheOtherDisks) {
                        "plug d1\nplug d2\n"),
                 role);
         auto& d = rig.discovery;
-        d.m_strSerial = "5e6f7a8b";
+        d.SelectSerial("5e6f7a8b");
         EXPECT_EQ(d.ScanForDisks(), 1);
-        EXPECT_EQ(View(d.m_table[0]), (SlotView{Id("5e6f7a8b", 0), Id("5e6f7a8b", 1), "GH", 0}));
-        EXPECT_FALSE(d.m_table[1].IsUsed());
-        EXPECT_EQ(d.m_table[0].displayName, "");
-        EXPECT_EQ(d.m_nLetters, 2);
-        EXPECT_EQ(d.m_chLetters[0], 'g');
+        EXPECT_EQ(View(d.Table()[0]), (SlotView{Id("5e6f7a8b", 0), Id("5e6f7a8b", 1), "GH", 0}));
+        EXPECT_FALSE(d.Table()[1].IsUsed());
+        EXPECT_EQ(d.Table()[0].displayName, "");
+        EXPECT_EQ(d.LetterCount(), 2);
+        EXPECT_EQ(d.Letter(0), 'g');
         EXPECT_EQ(rig.Setting(), "untouched");
     }
 }
@@ -246,9 +244,9 @@ TEST_P(DiscoveryScan, EachDiskGetsItsOwnName) {
                            "Other Disk USB Device  ");
     auto& d = rig.discovery;
     EXPECT_EQ(d.ScanForDisks(), 2);
-    EXPECT_EQ(d.m_table[0].displayName, GetParam().name);
+    EXPECT_EQ(d.Table()[0].displayName, GetParam().name);
     // Stored as read on the NT family, trimmed on the 9x family.
-    EXPECT_EQ(d.m_table[1].displayName, nt ? "Other Disk USB Device  " : "Other Disk USB Device");
+    EXPECT_EQ(d.Table()[1].displayName, nt ? "Other Disk USB Device  " : "Other Disk USB Device");
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, DiscoveryScan, ::testing::ValuesIn(kFamilies),
@@ -278,20 +276,20 @@ TEST(DiscoveryScanOther, Windows98NeedsTheRevisionInTheDeviceRecord) {
                                "1.00");
     }
     EXPECT_EQ(rig.discovery.ScanForDisks(), 1);
-    EXPECT_EQ(std::string(rig.discovery.m_table[0].unit0Id), "5e6f7a8b&0");
+    EXPECT_EQ(std::string(rig.discovery.Table()[0].unit0Id), "5e6f7a8b&0");
 }
 
 TEST(DiscoveryScanOther, ADeviceRecordWithoutFriendlyNameClosesTheMainWindow) {
     Rig rig(Os("xp") + "disk d1 serial=1a2b3c4d nofriendlyname\nplug d1\n");
     int calls = 0;
     rig.discovery.SetNotReadyHandler([&] {
-        EXPECT_FALSE(rig.discovery.m_bClosing);
+        EXPECT_FALSE(rig.discovery.IsClosing());
         ++calls;
     });
     EXPECT_EQ(rig.discovery.ScanForDisks(), 1); // the scan still finishes
     EXPECT_EQ(calls, 1);
-    EXPECT_TRUE(rig.discovery.m_bClosing);
-    EXPECT_EQ(rig.discovery.m_table[0].displayName, "");
+    EXPECT_TRUE(rig.discovery.IsClosing());
+    EXPECT_EQ(rig.discovery.Table()[0].displayName, "");
     EXPECT_EQ(rig.Setting(), "1a2b3c4d");
 }
 
@@ -300,7 +298,7 @@ TEST(DiscoveryScanOther, ACountOfZeroReadsNoFurtherValue) {
     rig.m->Reg().SetDword(machine::Hive::LocalMachine,
                           "SYSTEM\\CurrentControlSet\\Services\\Disk\\Enum", "Count", 0);
     EXPECT_EQ(rig.discovery.ScanForDisks(), 1);
-    EXPECT_EQ(rig.discovery.m_table[0].displayName, "");
+    EXPECT_EQ(rig.discovery.Table()[0].displayName, "");
 }
 
 TEST(DiscoveryScanOther, AMountedRecordIsMatchedOnItsFirst199Characters) {

@@ -24,14 +24,21 @@ StatusView View(const DiskStatus& s) {
     return {s.isLocked, s.hasPassword, s.failedAttempts, s.hint.GetString()};
 }
 
-// What a window kept from an earlier read.
-const StatusView kEarlier{true, true, 7, "earlier"};
+// What a window kept from an earlier read: the status of another disk, read before.
+const StatusView kEarlier{true, true, 1, "earlier"};
+constexpr const char* kEarlierDisk =
+    "disk earlier serial=9e9e9e9e password=pw hint=\"earlier\" failed=1\nplug earlier\n";
 
-void Preset(CDiskChannel& channel) {
-    channel.m_status.isLocked = kEarlier.isLocked;
-    channel.m_status.hasPassword = kEarlier.hasPassword;
-    channel.m_status.failedAttempts = kEarlier.failedAttempts;
-    channel.m_status.hint = kEarlier.hint.c_str();
+// Reads the earlier disk's status, then turns to the disk under test (serial 1a2b3c4d)
+// with no unit of it known yet.
+void Preset(Rig& rig) {
+    rig.discovery.ForgetAspiAddresses();
+    rig.discovery.SelectSerial("9e9e9e9e");
+    ASSERT_TRUE(rig.discovery.ReadStatus(StatusForm::Full));
+    ASSERT_EQ(View(rig.channel.Status()), kEarlier);
+    rig.discovery.ForgetOpenedUnits();
+    rig.discovery.ForgetAspiAddresses();
+    rig.discovery.SelectSerial("1a2b3c4d");
 }
 
 struct ByteCase {
@@ -51,16 +58,14 @@ class DiscoveryStatus : public ::testing::TestWithParam<const char*> {};
 TEST_P(DiscoveryStatus, BothFormsOnEveryStatusByte) {
     for (const auto& c : kBytes) {
         for (auto form : {StatusForm::Full, StatusForm::Short}) {
-            Rig rig(Os(GetParam()) +
+            Rig rig(Os(GetParam()) + kEarlierDisk +
                         "disk d1 serial=1a2b3c4d password=pw hint=\"on disk\" "
                         "failed=2 status=" +
                         c.status + "\nplug d1\n",
                     form == StatusForm::Full ? DiscoveryRole::LoginDialog
                                              : DiscoveryRole::MainWindow);
             ASSERT_TRUE(rig.channel.InitTransport());
-            ResetDiskUnits(rig.discovery.Units(), rig.channel.Is9x());
-            rig.discovery.m_strSerial = "1a2b3c4d";
-            Preset(rig.channel);
+            Preset(rig);
             const bool full = form == StatusForm::Full;
             const std::string label = std::string(c.status) + (full ? " full" : " short");
 
@@ -71,7 +76,7 @@ TEST_P(DiscoveryStatus, BothFormsOnEveryStatusByte) {
             } else if (!full) {
                 expected.isLocked = expected.hasPassword = false;
             }
-            EXPECT_EQ(View(rig.channel.m_status), expected) << label;
+            EXPECT_EQ(View(rig.channel.Status()), expected) << label;
             // A good read releases the units; a failed one leaves them to the caller.
             if (!rig.channel.Is9x()) {
                 EXPECT_EQ(rig.m->Objects().OpenCountOf("device"), c.good ? 0u : 2u) << label;
@@ -84,7 +89,7 @@ TEST_P(DiscoveryStatus, HintsOfEveryLength) {
     const std::string longest(255, 'h');
     const std::string withZero = std::string("left", 4) + '\0' + "right";
     for (const std::string& hint : {std::string(), longest, withZero}) {
-        Rig rig(Os(GetParam()), DiscoveryRole::ChangePasswordDialog);
+        Rig rig(Os(GetParam()) + kEarlierDisk, DiscoveryRole::ChangePasswordDialog);
         machine::DiskSpec description;
         description.name = "d1";
         description.secrets.password = "pw";
@@ -92,23 +97,19 @@ TEST_P(DiscoveryStatus, HintsOfEveryLength) {
         rig.m->AddDisk(description);
         rig.m->Plug("d1");
         ASSERT_TRUE(rig.channel.InitTransport());
-        ResetDiskUnits(rig.discovery.Units(), rig.channel.Is9x());
-        rig.discovery.m_strSerial = "1a2b3c4d";
-        Preset(rig.channel);
+        Preset(rig);
         ASSERT_TRUE(rig.discovery.ReadStatus(StatusForm::Full));
-        EXPECT_EQ(rig.channel.m_status.hint, hint == withZero ? "left" : hint.c_str());
+        EXPECT_EQ(rig.channel.Status().hint, hint == withZero ? "left" : hint.c_str());
     }
 }
 
 TEST_P(DiscoveryStatus, NoUnitOfTheDiskLeavesBothFormsAlone) {
     for (auto form : {StatusForm::Full, StatusForm::Short}) {
-        Rig rig(Os(GetParam()) + "disk d1 serial=1a2b3c4d\n"); // never plugged
+        Rig rig(Os(GetParam()) + kEarlierDisk + "disk d1 serial=1a2b3c4d\n"); // never plugged
         ASSERT_TRUE(rig.channel.InitTransport());
-        ResetDiskUnits(rig.discovery.Units(), rig.channel.Is9x());
-        rig.discovery.m_strSerial = "1a2b3c4d";
-        Preset(rig.channel);
+        Preset(rig);
         EXPECT_FALSE(rig.discovery.ReadStatus(form));
-        EXPECT_EQ(View(rig.channel.m_status), kEarlier);
+        EXPECT_EQ(View(rig.channel.Status()), kEarlier);
     }
 }
 
@@ -119,19 +120,18 @@ TEST(DiscoveryStatusOther, AFailedReadKeepsOrClearsAsTheFormSays) {
     // On the 9x family the addresses of a locate stay, so the read itself fails once the
     // disk is gone.
     for (auto form : {StatusForm::Full, StatusForm::Short}) {
-        Rig rig(Os("98") + "disk d1 serial=1a2b3c4d password=pw\nplug d1\n");
+        Rig rig(Os("98") + kEarlierDisk + "disk d1 serial=1a2b3c4d password=pw\nplug d1\n");
         ASSERT_TRUE(rig.channel.InitTransport());
-        ResetDiskUnits(rig.discovery.Units(), true);
-        rig.discovery.m_strSerial = "1a2b3c4d";
-        ASSERT_TRUE(rig.discovery.ReadStatus(form));
-        Preset(rig.channel);
+        Preset(rig);
+        ASSERT_EQ(rig.discovery.LocateDisk(), AspiWalkResult::Done);
+        ASSERT_GT(rig.discovery.Units().unitCount, 0);
         rig.m->Unplug("d1");
         EXPECT_FALSE(rig.discovery.ReadStatus(form));
         StatusView expected = kEarlier;
         if (form == StatusForm::Short) {
             expected.isLocked = expected.hasPassword = false;
         }
-        EXPECT_EQ(View(rig.channel.m_status), expected);
+        EXPECT_EQ(View(rig.channel.Status()), expected);
     }
 }
 

@@ -31,14 +31,14 @@ protected:
     CDiskChannel& channel() { return rig.channel; }
 
     // What discovery will do: commands go to unit 0. NT handles die with a replug.
-    void Locate() { channel().m_units.currentUnit = rig.Unit(0); }
+    void Locate() { channel().SetCurrentUnit(rig.Unit(0)); }
 
     bool ReadStatus() {
         BYTE answer[512] = {};
-        if (!channel().ReadVendorBlock(channel().m_units.currentUnit, op::kReadStatus, answer)) {
+        if (!channel().ReadVendorBlock(channel().Units().currentUnit, op::kReadStatus, answer)) {
             return false;
         }
-        return DecodeStatusAnswer(answer, channel().m_status, StatusForm::Full);
+        return DecodeStatusAnswer(answer, status, StatusForm::Full);
     }
 
     int Login(const char* password) {
@@ -46,6 +46,7 @@ protected:
     }
 
     disktest::DiskRig rig{Options()};
+    DiskStatus status;
     VendorSecrets secrets = LoadVendorSecrets();
 };
 
@@ -53,20 +54,20 @@ protected:
 
 TEST_P(DiskEndToEnd, WrongThenRightPassword) {
     ASSERT_TRUE(ReadStatus());
-    EXPECT_TRUE(channel().m_status.isLocked);
-    EXPECT_TRUE(channel().m_status.hasPassword);
-    EXPECT_EQ(channel().m_status.hint, "my cat");
+    EXPECT_TRUE(status.isLocked);
+    EXPECT_TRUE(status.hasPassword);
+    EXPECT_EQ(status.hint, "my cat");
 
     EXPECT_EQ(Login("secret2"), 1);
     ASSERT_TRUE(ReadStatus());
-    EXPECT_TRUE(channel().m_status.isLocked);
-    EXPECT_EQ(channel().m_status.failedAttempts, 1);
+    EXPECT_TRUE(status.isLocked);
+    EXPECT_EQ(status.failedAttempts, 1);
 
     EXPECT_EQ(Login("secret1"), 1);
-    EXPECT_EQ(channel().SendPostLoginRequest(channel().m_units.currentUnit), 1);
+    EXPECT_EQ(channel().SendPostLoginRequest(channel().Units().currentUnit), 1);
     ASSERT_TRUE(ReadStatus());
-    EXPECT_FALSE(channel().m_status.isLocked);
-    EXPECT_TRUE(channel().m_status.hasPassword);
+    EXPECT_FALSE(status.isLocked);
+    EXPECT_TRUE(status.hasPassword);
 }
 
 TEST_P(DiskEndToEnd, ThreeWrongPasswordsLockOutUntilReplug) {
@@ -74,19 +75,19 @@ TEST_P(DiskEndToEnd, ThreeWrongPasswordsLockOutUntilReplug) {
         Login("nope");
     }
     ASSERT_TRUE(ReadStatus());
-    EXPECT_EQ(channel().m_status.failedAttempts, 3);
+    EXPECT_EQ(status.failedAttempts, 3);
 
     Login("secret1"); // refused during the lockout
     ASSERT_TRUE(ReadStatus());
-    EXPECT_TRUE(channel().m_status.isLocked);
+    EXPECT_TRUE(status.isLocked);
 
     rig.m.Replug("d");
     Locate();
-    EXPECT_EQ(channel().TestUnitReady(channel().m_units.currentUnit), 1);
+    EXPECT_EQ(channel().TestUnitReady(channel().Units().currentUnit), 1);
     EXPECT_EQ(Login("secret1"), 1);
     ASSERT_TRUE(ReadStatus());
-    EXPECT_FALSE(channel().m_status.isLocked);
-    EXPECT_EQ(channel().m_status.failedAttempts, 0);
+    EXPECT_FALSE(status.isLocked);
+    EXPECT_EQ(status.failedAttempts, 0);
 }
 
 TEST_P(DiskEndToEnd, SetPasswordAndHintThenLockWithTheDummy) {
@@ -94,27 +95,27 @@ TEST_P(DiskEndToEnd, SetPasswordAndHintThenLockWithTheDummy) {
     EXPECT_EQ(
         channel().SendPasswordBlock("n3w", secrets.strSignature, "blue door", op::kSetPassword), 1);
     ASSERT_TRUE(ReadStatus());
-    EXPECT_EQ(channel().m_status.hint, "blue door");
-    EXPECT_TRUE(channel().m_status.hasPassword);
+    EXPECT_EQ(status.hint, "blue door");
+    EXPECT_TRUE(status.hasPassword);
 
     EXPECT_EQ(Login(secrets.strLockPassword), 1);
     ASSERT_TRUE(ReadStatus());
-    EXPECT_TRUE(channel().m_status.isLocked);
+    EXPECT_TRUE(status.isLocked);
 
     EXPECT_EQ(Login("secret1"), 1); // the old one no longer opens it
     ASSERT_TRUE(ReadStatus());
-    EXPECT_TRUE(channel().m_status.isLocked);
+    EXPECT_TRUE(status.isLocked);
     EXPECT_EQ(Login("n3w"), 1);
     ASSERT_TRUE(ReadStatus());
-    EXPECT_FALSE(channel().m_status.isLocked);
+    EXPECT_FALSE(status.isLocked);
 }
 
 TEST_P(DiskEndToEnd, FailedStatusReadKeepsThePreviousStatus) {
     ASSERT_TRUE(ReadStatus());
     rig.m.Unplug("d");
     EXPECT_FALSE(ReadStatus());
-    EXPECT_TRUE(channel().m_status.isLocked);
-    EXPECT_EQ(channel().m_status.hint, "my cat");
+    EXPECT_TRUE(status.isLocked);
+    EXPECT_EQ(status.hint, "my cat");
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, DiskEndToEnd,

@@ -153,7 +153,7 @@ TEST(DiskPasswordBlockSend, SeedComesFromTheTimeAndTheBlockGoesToTheCurrentUnit)
         // At 0 seconds the generator's first value is (2531011 >> 16) & 0x7FFF = 0x26.
         rig.m.GetClock().SetWallClockAtBoot(0);
         ASSERT_TRUE(rig.channel.InitTransport());
-        rig.channel.m_units.currentUnit = rig.Unit(0);
+        rig.channel.SetCurrentUnit(rig.Unit(0));
         EXPECT_EQ(rig.channel.SendPasswordBlock("secret1", kSignature, "", 0x74), 1);
         auto r = rig.TakeOnly();
         ASSERT_EQ(r.data.size(), 512u);
@@ -171,7 +171,7 @@ TEST(DiskPasswordBlockSend, OverlongPasswordOrHintSendsNothing) {
     machine::MachineOptions options;
     disktest::DiskRig rig(options);
     ASSERT_TRUE(rig.channel.InitTransport());
-    rig.channel.m_units.currentUnit = rig.Unit(0);
+    rig.channel.SetCurrentUnit(rig.Unit(0));
     const std::string tooLong(111, 'p');
     const std::string hint256(256, 'h');
     EXPECT_EQ(rig.channel.SendPasswordBlock(tooLong.c_str(), kSignature, "", 0x74), 0);
