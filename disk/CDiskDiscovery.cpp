@@ -1,6 +1,7 @@
 #include "disk/CDiskDiscovery.h"
 
 #include "disk/DiscoveryText.h"
+#include "disk/DiskInterfaces.h"
 #include "disk/DrivePaths.h"
 #include "disk/SelectedSerial.h"
 #include "disk/VendorCommands.h"
@@ -11,10 +12,6 @@
 namespace {
 
 constexpr DWORD kNtMajorVersion = 5;
-constexpr DWORD kDiskInterfaceFlags = DIGCF_PRESENT | DIGCF_DEVICEINTERFACE;
-// The 32-bit record sizes of the setup library.
-constexpr DWORD kInterfaceRecordSize = 28;
-constexpr DWORD kDetailRecordSize = 5;
 
 constexpr int kFirstRefreshedDrive = 'C' - 'A';
 constexpr int kDriveCount = 26;
@@ -116,43 +113,20 @@ void CDiskDiscovery::OpenDiskUnits(const GUID& interfaceClass, LPCSTR bus, LPCST
     if (IsMainWindow()) {
         u.kindUnitCount = 0;
     }
-    HDEVINFO set = SetupDiGetClassDevsA(&interfaceClass, nullptr, nullptr, kDiskInterfaceFlags);
-    if (set == INVALID_HANDLE_VALUE) {
-        return;
-    }
-    SP_DEVICE_INTERFACE_DATA data = {};
-    data.cbSize = kInterfaceRecordSize;
-    for (DWORD member = 0;
-         SetupDiEnumDeviceInterfaces(set, nullptr, &interfaceClass, member, &data); ++member) {
-        DWORD size = 0;
-        SetupDiGetDeviceInterfaceDetailA(set, &data, nullptr, 0, &size, nullptr);
-        // A size that cannot even hold the record's size field is a failed allocation.
-        auto* detail = size >= sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A)
-                           ? static_cast<PSP_DEVICE_INTERFACE_DETAIL_DATA_A>(LocalAlloc(LPTR, size))
-                           : nullptr;
-        if (detail == nullptr) {
-            continue;
+    WalkDeviceInterfaces(interfaceClass, UnreadableInterface::Skip, [&](LPCSTR path, DEVINST) {
+        if (!Contains(path, bus) || !Contains(path, revision)) {
+            return;
         }
-        detail->cbSize = kDetailRecordSize;
-        if (!SetupDiGetDeviceInterfaceDetailA(set, &data, detail, size, nullptr, nullptr)) {
-            LocalFree(detail);
-            continue;
+        if (IsMainWindow()) {
+            ++u.kindUnitCount;
         }
-        LPCSTR path = detail->DevicePath;
-        if (Contains(path, bus) && Contains(path, revision)) {
-            if (IsMainWindow()) {
-                ++u.kindUnitCount;
-            }
-            char id[kUnitIdSize];
-            CutUnitId(path, revision, id);
-            if (IsUnitOfSerial(id, serial) && u.unitCount < kMaxDiskUnits) {
-                // A unit that cannot be opened still counts, with the invalid handle.
-                u.units[u.unitCount++] = AddressFromHandle(OpenForReadWrite(path));
-            }
+        char id[kUnitIdSize];
+        CutUnitId(path, revision, id);
+        if (IsUnitOfSerial(id, serial) && u.unitCount < kMaxDiskUnits) {
+            // A unit that cannot be opened still counts, with the invalid handle.
+            u.units[u.unitCount++] = AddressFromHandle(OpenForReadWrite(path));
         }
-        LocalFree(detail);
-    }
-    SetupDiDestroyDeviceInfoList(set);
+    });
 }
 
 void CDiskDiscovery::RefreshDrives(LONG shellEvent) {

@@ -3,16 +3,12 @@
 // records.
 #include "disk/CDiskDiscovery.h"
 #include "disk/DiscoveryText.h"
+#include "disk/DiskInterfaces.h"
 #include "disk/DiskTableOrder.h"
 
 #include <cstring>
 
 namespace {
-
-constexpr DWORD kDiskInterfaceFlags = DIGCF_PRESENT | DIGCF_DEVICEINTERFACE;
-constexpr DWORD kInterfaceRecordSize = 28;
-constexpr DWORD kDeviceInfoRecordSize = 28;
-constexpr DWORD kDetailRecordSize = 5;
 
 constexpr char kMountedDevicesKey[] = "SYSTEM\\MountedDevices";
 constexpr char kDosDeviceTemplate[] = "\\DosDevices\\ :";
@@ -144,51 +140,24 @@ DWORD CDiskDiscovery::GetDriveLetterMask(DEVINST node) {
 }
 
 int CDiskDiscovery::ScanDeviceTree(LPCSTR bus, LPCSTR revision, LPCSTR serial) {
-    HDEVINFO set =
-        SetupDiGetClassDevsA(&GUID_DEVINTERFACE_DISK, nullptr, nullptr, kDiskInterfaceFlags);
-    if (set == INVALID_HANDLE_VALUE) {
-        return 0;
-    }
     DriveLetterResolver letters;
     int cursor = 0;
     // Unit-1 masks, for units listed before their unit 0 (see JoinEarlyUnits).
     DWORD unit1Masks[kDiskTableSize] = {};
-    SP_DEVICE_INTERFACE_DATA data = {};
-    data.cbSize = kInterfaceRecordSize;
-    for (DWORD member = 0;
-         SetupDiEnumDeviceInterfaces(set, nullptr, &GUID_DEVINTERFACE_DISK, member, &data);
-         ++member) {
-        DWORD size = 0;
-        SetupDiGetDeviceInterfaceDetailA(set, &data, nullptr, 0, &size, nullptr);
-        auto* detail = size >= sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A)
-                           ? static_cast<PSP_DEVICE_INTERFACE_DETAIL_DATA_A>(LocalAlloc(LPTR, size))
-                           : nullptr;
-        if (detail == nullptr) {
-            break;
-        }
-        detail->cbSize = kDetailRecordSize;
-        SP_DEVINFO_DATA info = {};
-        info.cbSize = kDeviceInfoRecordSize;
-        if (!SetupDiGetDeviceInterfaceDetailA(set, &data, detail, size, nullptr, &info)) {
-            LocalFree(detail);
-            break;
-        }
-        LPCSTR path = detail->DevicePath;
+    const auto fileUnit = [&](LPCSTR path, DEVINST node) {
         char id[kUnitIdSize];
         CutUnitId(path, revision, id);
-        const bool matches = Contains(path, bus) && Contains(path, revision) &&
-                             (serial == nullptr || IsUnitOfSerial(id, serial));
-        LocalFree(detail);
-        if (!matches) {
-            continue;
+        if (!Contains(path, bus) || !Contains(path, revision) ||
+            (serial != nullptr && !IsUnitOfSerial(id, serial))) {
+            return;
         }
         if (cursor >= kDiskTableSize) {
-            continue; // the table is full
+            return; // the table is full
         }
-        const DWORD mask = letters.Mask(info.DevInst);
+        const DWORD mask = letters.Mask(node);
         if (Contains(id, "&0")) {
             if (m_table[cursor].unit0Id[0] != '\0' && ++cursor >= kDiskTableSize) {
-                continue;
+                return;
             }
             DiskSlot& slot = m_table[cursor];
             int position = 0;
@@ -204,7 +173,7 @@ int CDiskDiscovery::ScanDeviceTree(LPCSTR bus, LPCSTR revision, LPCSTR serial) {
             if (m_table[cursor].unit0Id[0] != '\0' &&
                 !SameStartNoCase(m_table[cursor].unit0Id, id, kSerialLength) &&
                 ++cursor >= kDiskTableSize) {
-                continue;
+                return;
             }
             DiskSlot& slot = m_table[cursor];
             for (int drive = 0; drive < kDriveCount; ++drive) {
@@ -217,8 +186,9 @@ int CDiskDiscovery::ScanDeviceTree(LPCSTR bus, LPCSTR revision, LPCSTR serial) {
             unit1Masks[cursor] = mask;
             ++cursor;
         }
-    }
-    SetupDiDestroyDeviceInfoList(set);
+    };
+    // A detail that cannot be read ends the walk; the slots filled so far stay.
+    WalkDeviceInterfaces(GUID_DEVINTERFACE_DISK, UnreadableInterface::StopWalk, fileUnit);
     JoinEarlyUnits(m_table, unit1Masks);
     return MoveUsedSlotsFirst(m_table);
 }
