@@ -18,14 +18,12 @@ constexpr DWORD kAfterFlushMs = 2000;
 } // namespace
 
 CChangePasswordDlg::CChangePasswordDlg(CWnd* pParent)
-    : CDialog(IDD_CHANGE_PASSWORD, pParent),
-      m_discovery(m_channel, DiscoveryRole::ChangePasswordDialog), m_hIcon(LoadDialogIcon()) {
-    m_strCaption.LoadString(IDS_CHANGE_PASSWORD_TITLE);
-    m_discovery.ReadSelectedDisk();
+    : CPasswordDialog(IDD_CHANGE_PASSWORD, pParent, DiscoveryRole::ChangePasswordDialog,
+                      IDS_CHANGE_PASSWORD_TITLE) {
 }
 
 CChangePasswordDlg::~CChangePasswordDlg() {
-    WipePasswords();
+    WipeSecrets();
 }
 
 void CChangePasswordDlg::DoDataExchange(CDataExchange* pDX) {
@@ -50,30 +48,17 @@ void CChangePasswordDlg::DoDataExchange(CDataExchange* pDX) {
     DDV_MaxChars(pDX, m_strNewHint, kMaxHintChars);
 }
 
-BEGIN_MESSAGE_MAP(CChangePasswordDlg, CDialog)
-ON_WM_PAINT()
-ON_WM_QUERYDRAGICON()
+BEGIN_MESSAGE_MAP(CChangePasswordDlg, CPasswordDialog)
 ON_BN_CLICKED(IDC_APPLY, OnApply)
-ON_WM_CLOSE()
-ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 // ---- start-up ----
 
 BOOL CChangePasswordDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
-    SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
-    SetWindowText(m_strCaption);
+    ShowIconAndCaption();
     SetControlTexts();
-
-    const DiskStartup startup = OpenSelectedDisk(m_channel, m_discovery);
-    if (!startup.bReady) {
-        if (startup.nMessage != 0) {
-            Message(startup.nMessage, startup.nIcon);
-        }
-        PostMessage(WM_CLOSE);
-        m_discovery.BeginClosing();
+    if (!OpenSelectedDisk()) {
         return FALSE;
     }
     m_edHint.SetWindowText(m_channel.Status().hint);
@@ -92,10 +77,6 @@ void CChangePasswordDlg::SetControlTexts() {
     for (CEdit* edit : {&m_edHint, &m_edOldPassword, &m_edNewPassword, &m_edConfirmPassword}) {
         edit->SetWindowText("");
     }
-}
-
-int CChangePasswordDlg::Message(UINT textId, UINT icon) {
-    return ShowDialogMessage(*this, m_strCaption, textId, icon);
 }
 
 // ---- Apply ----
@@ -166,10 +147,10 @@ void CChangePasswordDlg::EndWith(int nResult) {
     } else {
         EndDialog(nResult);
     }
-    WipePasswords();
+    WipeSecrets();
 }
 
-void CChangePasswordDlg::WipePasswords() {
+void CChangePasswordDlg::WipeSecrets() {
     WipeString(m_strOldPassword);
     WipeString(m_strNewPassword);
     WipeString(m_strConfirmPassword);
@@ -178,7 +159,7 @@ void CChangePasswordDlg::WipePasswords() {
 // ---- disk operations ----
 
 BOOL CChangePasswordDlg::VerifyPassword(LPCSTR lpszOldPassword) {
-    if (!m_channel.Is9x() && !WaitForUnitReady(m_channel, m_discovery)) {
+    if (!m_channel.Is9x() && !WaitForUnitReady()) {
         Message(IDS_NOT_READY, MB_ICONHAND);
         return FALSE;
     }
@@ -206,7 +187,7 @@ BOOL CChangePasswordDlg::VerifyPassword(LPCSTR lpszOldPassword) {
 }
 
 BOOL CChangePasswordDlg::SetPassword(LPCSTR lpszNewPassword, LPCSTR lpszHint) {
-    if (!WaitForUnitReady(m_channel, m_discovery)) {
+    if (!WaitForUnitReady()) {
         return FALSE;
     }
     int nSent = 0;
@@ -224,7 +205,7 @@ BOOL CChangePasswordDlg::SetPassword(LPCSTR lpszNewPassword, LPCSTR lpszHint) {
 
 BOOL CChangePasswordDlg::LockDisk() {
     if (!m_channel.Is9x()) {
-        if (!WaitForUnitReady(m_channel, m_discovery)) {
+        if (!WaitForUnitReady()) {
             Message(IDS_NOT_READY, MB_ICONHAND);
             return FALSE;
         }
@@ -250,36 +231,4 @@ BOOL CChangePasswordDlg::LockDisk() {
     }
     m_discovery.ReleaseDisk();
     return nSent != 0 ? TRUE : FALSE;
-}
-
-// ---- window messages ----
-
-LRESULT CChangePasswordDlg::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (IsRemovalOfDisk(message, wParam, lParam, m_discovery)) {
-        PostMessage(WM_CLOSE);
-    }
-    return CDialog::DefWindowProc(message, wParam, lParam);
-}
-
-void CChangePasswordDlg::OnClose() {
-    m_channel.ReleaseTransport();
-    CDialog::OnClose();
-}
-
-void CChangePasswordDlg::OnDestroy() {
-    // Every ending, not only a close, gives the units and the transport back.
-    m_discovery.ReleaseAll();
-    m_channel.ReleaseTransport();
-    WipePasswords();
-    CDialog::OnDestroy();
-}
-
-void CChangePasswordDlg::OnPaint() {
-    if (!PaintMinimizedIcon(*this, m_hIcon)) {
-        CDialog::OnPaint();
-    }
-}
-
-HCURSOR CChangePasswordDlg::OnQueryDragIcon() {
-    return reinterpret_cast<HCURSOR>(m_hIcon);
 }

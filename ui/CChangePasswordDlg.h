@@ -3,11 +3,9 @@
 // finds the disk by itself from the "SerialKey" setting and has its own channel.
 #pragma once
 
-#include "disk/CDiskChannel.h"
-#include "disk/CDiskDiscovery.h"
-#include "platform/mfc/afxwin.h"
+#include "ui/CPasswordDialog.h"
 
-class CChangePasswordDlg : public CDialog {
+class CChangePasswordDlg : public CPasswordDialog {
 public:
     explicit CChangePasswordDlg(CWnd* pParent = nullptr);
     ~CChangePasswordDlg() override;
@@ -37,31 +35,18 @@ public:
     CString m_strNewPassword;
     CString m_strConfirmPassword;
     CString m_strNewHint;
-    CString m_strCaption;
-
-    // The dialog's own device access and discovery state.
-    CDiskChannel m_channel;
-    CDiskDiscovery m_discovery;
-
-    HICON m_hIcon;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
-    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL OnInitDialog() override;
+    void WipeSecrets() override;
 
-    afx_msg void OnPaint();
-    afx_msg HCURSOR OnQueryDragIcon();
     afx_msg void OnApply();
-    afx_msg void OnClose();
-    afx_msg void OnDestroy();
 
     DECLARE_MESSAGE_MAP()
 
 private:
     void SetControlTexts();
-    int Message(UINT textId, UINT icon);
     // Empties the password edits and ends, leaving no copy of a password behind.
     void EndWith(int nResult);
-    void WipePasswords();
 };

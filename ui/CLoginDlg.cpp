@@ -22,13 +22,15 @@ constexpr LONG kDriveEvents[] = {SHCNE_DRIVEADD, SHCNE_UPDATEDIR, SHCNE_FREESPAC
 } // namespace
 
 CLoginDlg::CLoginDlg(CWnd* pParent)
-    : CDialog(IDD_LOGIN, pParent), m_discovery(m_channel, DiscoveryRole::LoginDialog),
-      m_bUnit1LetterFirst(FALSE), m_hIcon(LoadDialogIcon()) {
-    m_strCaption.LoadString(IDS_LOGIN_TITLE);
-    m_discovery.ReadSelectedDisk();
+    : CPasswordDialog(IDD_LOGIN, pParent, DiscoveryRole::LoginDialog, IDS_LOGIN_TITLE),
+      m_bUnit1LetterFirst(FALSE) {
 }
 
 CLoginDlg::~CLoginDlg() {
+    WipeSecrets();
+}
+
+void CLoginDlg::WipeSecrets() {
     WipeString(m_strPassword);
 }
 
@@ -45,34 +47,23 @@ void CLoginDlg::DoDataExchange(CDataExchange* pDX) {
     DDV_MaxChars(pDX, m_strPassword, kMaxPasswordChars);
 }
 
-BEGIN_MESSAGE_MAP(CLoginDlg, CDialog)
-ON_WM_PAINT()
-ON_WM_QUERYDRAGICON()
+BEGIN_MESSAGE_MAP(CLoginDlg, CPasswordDialog)
 ON_BN_CLICKED(IDC_CHANGE_PASSWORD, OnChangePassword)
 ON_BN_CLICKED(IDC_APPLY, OnApply)
-ON_WM_CLOSE()
-ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 // ---- start-up ----
 
 BOOL CLoginDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
-    SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
-    SetWindowText(m_strCaption);
+    ShowIconAndCaption();
     SetControlTexts();
 
-    const DiskStartup startup = OpenSelectedDisk(m_channel, m_discovery);
+    const bool bOpened = OpenSelectedDisk();
     if (m_discovery.DiskCount() > 0) {
         m_bUnit1LetterFirst = m_discovery.IsUnit1LetterFirst() ? TRUE : FALSE;
     }
-    if (!startup.bReady) {
-        if (startup.nMessage != 0) {
-            Message(startup.nMessage, startup.nIcon);
-        }
-        PostMessage(WM_CLOSE);
-        m_discovery.BeginClosing();
+    if (!bOpened) {
         return FALSE;
     }
     if (m_channel.Status().isLocked) {
@@ -101,10 +92,6 @@ void CLoginDlg::SetControlTexts() {
     m_edHint.SetWindowText("");
     m_edHint.EnableWindow(FALSE);
     m_edPassword.SetWindowText("");
-}
-
-int CLoginDlg::Message(UINT textId, UINT icon) {
-    return ShowDialogMessage(*this, m_strCaption, textId, icon);
 }
 
 // ---- commands ----
@@ -170,7 +157,7 @@ void CLoginDlg::EndWithOk() {
 // ---- the login ----
 
 BOOL CLoginDlg::Login(LPCSTR lpszPassword) {
-    if (!m_channel.Is9x() && !WaitForUnitReady(m_channel, m_discovery)) {
+    if (!m_channel.Is9x() && !WaitForUnitReady()) {
         Message(IDS_NOT_READY, MB_ICONHAND);
         return FALSE;
     }
@@ -210,36 +197,4 @@ void CLoginDlg::NotifyShellOfDrives() {
         }
         Sleep(kAfterDriveNotifiedMs);
     }
-}
-
-// ---- window messages ----
-
-LRESULT CLoginDlg::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (IsRemovalOfDisk(message, wParam, lParam, m_discovery)) {
-        PostMessage(WM_CLOSE);
-    }
-    return CDialog::DefWindowProc(message, wParam, lParam);
-}
-
-void CLoginDlg::OnClose() {
-    m_channel.ReleaseTransport();
-    CDialog::OnClose();
-}
-
-void CLoginDlg::OnDestroy() {
-    // Every ending, not only a close, gives the units and the transport back.
-    m_discovery.ReleaseAll();
-    m_channel.ReleaseTransport();
-    WipeString(m_strPassword);
-    CDialog::OnDestroy();
-}
-
-void CLoginDlg::OnPaint() {
-    if (!PaintMinimizedIcon(*this, m_hIcon)) {
-        CDialog::OnPaint();
-    }
-}
-
-HCURSOR CLoginDlg::OnQueryDragIcon() {
-    return reinterpret_cast<HCURSOR>(m_hIcon);
 }

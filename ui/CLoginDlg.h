@@ -4,11 +4,9 @@
 // talks to it through its own channel.
 #pragma once
 
-#include "disk/CDiskChannel.h"
-#include "disk/CDiskDiscovery.h"
-#include "platform/mfc/afxwin.h"
+#include "ui/CPasswordDialog.h"
 
-class CLoginDlg : public CDialog {
+class CLoginDlg : public CPasswordDialog {
 public:
     explicit CLoginDlg(CWnd* pParent = nullptr);
     ~CLoginDlg() override;
@@ -27,36 +25,23 @@ public:
     CButton m_btnApply;
 
     CString m_strPassword; // data exchange of the password edit; emptied after use
-    CString m_strCaption;
-
-    // The dialog's own device access and discovery state (selected serial, drive letters,
-    // m_bClosing, disk table).
-    CDiskChannel m_channel;
-    CDiskDiscovery m_discovery;
 
     // The opener copies its own flag in before DoModal; the dialog's scan takes the disk's.
     // Set: unit 1's drive letter sorts first, and the first letter is the one to open.
     BOOL m_bUnit1LetterFirst;
 
-    HICON m_hIcon;
-
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
-    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL OnInitDialog() override;
+    void WipeSecrets() override;
 
-    afx_msg void OnPaint();
-    afx_msg HCURSOR OnQueryDragIcon();
     afx_msg void OnChangePassword();
     afx_msg void OnApply();
-    afx_msg void OnClose();
-    afx_msg void OnDestroy();
 
     DECLARE_MESSAGE_MAP()
 
 private:
     void SetControlTexts();
-    int Message(UINT textId, UINT icon);
     // Hides this dialog, runs the change-password dialog and ends this one.
     void RunChangePasswordDialog();
     // The drive to open after a login: the first letter when unit 1's sorts first, else

@@ -92,56 +92,6 @@ bool CanCarryPassword(LPCSTR password) {
            PasswordFieldLength(password) >= bytes;
 }
 
-// ---- the disk ----
-
-DiskStartup OpenSelectedDisk(CDiskChannel& channel, CDiskDiscovery& discovery) {
-    if (discovery.Serial().IsEmpty()) {
-        return {};
-    }
-    if (!channel.InitTransport()) {
-        return {false, IDS_INIT_FAILED, MB_ICONHAND};
-    }
-    discovery.ScanForDisks();
-    // Addresses on the ASPI bus: nothing is known until the first walk.
-    discovery.ForgetAspiAddresses();
-    const DiskUnits& units = channel.Units();
-    // A failed bus walk leaves no unit, as if no disk were there.
-    discovery.LocateDisk();
-    BYTE answer[kVendorBlockSize] = {};
-    if (units.unitCount == 0 &&
-        !channel.ReadVendorBlock(units.currentUnit, op::kReadStatus, answer)) {
-        return {false, IDS_NO_DISK, MB_ICONEXCLAMATION};
-    }
-    channel.ReadVendorBlock(units.currentUnit, op::kReadGeometry, answer);
-    discovery.ReleaseDisk();
-    if (!discovery.ReadStatus(StatusForm::Full)) {
-        return {false, IDS_NOT_READY, MB_ICONHAND};
-    }
-    return {true, 0, 0};
-}
-
-bool WaitForUnitReady(CDiskChannel& channel, CDiskDiscovery& discovery) {
-    const DWORD start = GetTickCount();
-    for (int round = 1;; ++round) {
-        discovery.LocateDisk();
-        // On the NT family a disk that was pulled out has no interface left: waiting for
-        // it would only freeze the dialog. (The 9x family keeps the addresses it found.)
-        if (!channel.Is9x() && channel.Units().unitCount == 0) {
-            return false;
-        }
-        if (channel.TestUnitReady(channel.Units().currentUnit)) {
-            return true;
-        }
-        discovery.ReleaseDisk();
-        if (GetTickCount() - start >= kUnitReadyTimeoutMs) {
-            return false;
-        }
-        if (round >= kImmediateReadyRounds) {
-            Sleep(kReadyRoundPauseMs);
-        }
-    }
-}
-
 bool IsRemovalOfDisk(UINT message, WPARAM wParam, LPARAM lParam, const CDiskDiscovery& discovery) {
     if (message != WM_DEVICECHANGE || lParam == 0 ||
         (wParam != DBT_DEVICEREMOVECOMPLETE && wParam != DBT_DEVICEQUERYREMOVE)) {
@@ -157,32 +107,4 @@ bool IsRemovalOfDisk(UINT message, WPARAM wParam, LPARAM lParam, const CDiskDisc
     default:
         return false;
     }
-}
-
-// ---- the window ----
-
-bool PaintMinimizedIcon(CWnd& dialog, HICON icon) {
-    if (!dialog.IsIconic()) {
-        return false;
-    }
-    CPaintDC dc(&dialog);
-    dialog.SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
-    const int cxIcon = GetSystemMetrics(SM_CXICON);
-    const int cyIcon = GetSystemMetrics(SM_CYICON);
-    CRect rect;
-    dialog.GetClientRect(&rect);
-    const int x = (rect.Width() - cxIcon + 1) / 2;
-    const int y = (rect.Height() - cyIcon + 1) / 2;
-    dc.DrawIcon(x, y, icon);
-    return true;
-}
-
-int ShowDialogMessage(CWnd& dialog, const CString& caption, UINT textId, UINT icon) {
-    CString text;
-    text.LoadString(textId);
-    return dialog.MessageBox(text, caption, MB_OK | icon);
-}
-
-HICON LoadDialogIcon() {
-    return LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME));
 }

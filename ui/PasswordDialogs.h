@@ -75,35 +75,8 @@ struct ControlText {
 // Gives each control its text in the thread's language.
 void LoadControlTexts(std::initializer_list<ControlText> texts);
 
-// How opening the selected disk at start-up ended. Without a message the dialog simply
-// closes (no disk was selected).
-struct DiskStartup {
-    bool bReady = false;
-    UINT nMessage = 0; // string id, 0 for none
-    UINT nIcon = 0;    // MB_ICON...
-};
-
-// Prepares the transport, finds the disk named by the setting, checks that it answers and
-// reads its status and hint. The discovery's selection members take the disk's letters.
-DiskStartup OpenSelectedDisk(CDiskChannel& channel, CDiskDiscovery& discovery);
-
-// Locates the disk and sends TEST UNIT READY until the unit is ready; true with the units
-// open. False, with the units released and nothing else sent, when the unit does not
-// become ready within kUnitReadyTimeoutMs, or at once when on the NT family no unit of the
-// disk is present any more.
-bool WaitForUnitReady(CDiskChannel& channel, CDiskDiscovery& discovery);
-
 // Whether a window message says the dialog's disk went away: one of its drive letters was
 // removed, or a device of the supported controller (any disk of the kind) was. A volume
 // whose media changed (the protected area closing, which the dialogs' own password blocks
 // cause) is not a removal: the drive stays.
 bool IsRemovalOfDisk(UINT message, WPARAM wParam, LPARAM lParam, const CDiskDiscovery& discovery);
-
-// Draws the icon centred in a minimised dialog; false when the dialog is not minimised.
-bool PaintMinimizedIcon(CWnd& dialog, HICON icon);
-
-// A message box of a dialog: the string `textId`, the dialog's caption, OK and one icon.
-int ShowDialogMessage(CWnd& dialog, const CString& caption, UINT textId, UINT icon);
-
-// The application icon, for the dialogs' title bars.
-HICON LoadDialogIcon();

@@ -1,0 +1,50 @@
+// What the login and change-password dialogs share: each finds the disk named by the
+// "SerialKey" setting by itself and talks to it through a channel of its own, closes when
+// the disk goes away, gives units and transport back on every ending, and shows the
+// program icon when minimised.
+#pragma once
+
+#include "disk/CDiskChannel.h"
+#include "disk/CDiskDiscovery.h"
+#include "platform/mfc/afxwin.h"
+
+class CPasswordDialog : public CDialog {
+public:
+    CString m_strCaption; // the dialog's title and the caption of its message boxes
+
+    // The dialog's own device access and discovery state.
+    CDiskChannel m_channel;
+    CDiskDiscovery m_discovery;
+
+    HICON m_hIcon;
+
+protected:
+    // Reads the selected disk's serial from the setting.
+    CPasswordDialog(UINT nIDTemplate, CWnd* pParent, DiscoveryRole role, UINT nCaptionId);
+
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    // The program icon in both sizes and the caption, as initialisation starts.
+    void ShowIconAndCaption();
+    // Prepares the transport, finds the selected disk, checks that it answers and reads its
+    // status and hint. When that fails the dialog says why (nothing when no disk was
+    // selected), posts WM_CLOSE to itself and keeps its units for its end; false then.
+    bool OpenSelectedDisk();
+    // Locates the disk and sends TEST UNIT READY until the unit is ready; true with the
+    // units open. False, with the units released and nothing else sent, when the unit does
+    // not become ready within kUnitReadyTimeoutMs, or at once when on the NT family no unit
+    // of the disk is present any more.
+    bool WaitForUnitReady();
+    // A message box with the string `textId`, the caption, OK and one icon.
+    int Message(UINT textId, UINT icon);
+    // Overwrites every copy of a typed password the dialog holds; called as the window goes
+    // (the destructors wipe again, for a window that never ran).
+    virtual void WipeSecrets() {}
+
+    afx_msg void OnPaint();
+    afx_msg HCURSOR OnQueryDragIcon();
+    afx_msg void OnClose();
+    afx_msg void OnDestroy();
+
+    DECLARE_MESSAGE_MAP()
+};
