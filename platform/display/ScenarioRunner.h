@@ -77,6 +77,7 @@ private:
     int Number(const machine::ScriptLine& line, std::size_t index, std::string_view what);
 
     void ExpectWindow(const machine::ScriptLine& line);
+    void ExpectWindowAt(const machine::ScriptLine& line);
     void ExpectControl(const machine::ScriptLine& line);
     void ExpectItems(const machine::ScriptLine& line);
     void ExpectMsgBox(const machine::ScriptLine& line);

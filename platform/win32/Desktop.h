@@ -327,10 +327,16 @@ HWND HitTest(POINT screen);
 BOOL ApplyWindowPos(HWND hwnd, HWND insertAfter, const RECT& requested, UINT flags);
 // What DefWindowProc makes of WM_WINDOWPOSCHANGED: WM_MOVE and WM_SIZE.
 void NotifyMoveAndSize(HWND hwnd, const WINDOWPOS& pos);
+// Windows stay above their owner: after the owner moved in the z-order, the windows it owns
+// (and theirs) come just above it, in the order they had.
+void KeepOwnedAbove(HWND owner);
 // After the active window was hidden, minimised or destroyed: activates the next one.
 void ActivateNextAfter(HWND leaving);
 // Runs a dialog's modal loop until EndDialog or its destruction.
 void RunModalLoop(HWND dialog);
+// The end of a modal run, by EndDialog or by the dialog's destruction: enables the owner
+// that the run disabled and returns it (null when the run disabled none).
+HWND GiveBackModalOwner(HWND dialog);
 // Quoted text for the transcript, in the scenario syntax.
 std::string Quote(const std::string& text);
 // A window that the transcript reports: a top-level (or reparented pop-up) window that is

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <utility>
 
 using win32::Desktop;
 using win32::DialogState;
@@ -218,6 +219,18 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const win32::res::DialogTempla
     return desk.FindLive(hwnd) != nullptr ? hwnd : nullptr;
 }
 
+// A modal dialog that was hidden before its end (one that opened another in its place)
+// leaves no window active; its owner, back on the screen, takes over.
+void ActivateIfNoneIs(HWND owner) {
+    auto& desk = Desktop::Current();
+    Window* w = desk.FindLive(owner);
+    if (w == nullptr || desk.m_hwndActive != nullptr ||
+        (w->style & (WS_DISABLED | WS_MINIMIZE)) != 0 || !win32::IsShown(owner)) {
+        return;
+    }
+    SetActiveWindow(owner);
+}
+
 const win32::res::DialogTemplate* TemplateNamed(LPCSTR name) {
     if (name == nullptr || !IS_INTRESOURCE(name)) {
         return nullptr;
@@ -228,6 +241,16 @@ const win32::res::DialogTemplate* TemplateNamed(LPCSTR name) {
 } // namespace
 
 namespace win32 {
+
+HWND GiveBackModalOwner(HWND dialog) {
+    Window* w = Desktop::Current().Find(dialog);
+    if (w == nullptr || !w->dialog || w->dialog->hwndDisabledOwner == nullptr) {
+        return nullptr;
+    }
+    HWND owner = std::exchange(w->dialog->hwndDisabledOwner, nullptr);
+    EnableWindow(owner, TRUE);
+    return IsWindow(owner) ? owner : nullptr;
+}
 
 void RunModalLoop(HWND dialog) {
     auto& desk = Desktop::Current();
@@ -292,12 +315,7 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const win32::res::DialogTemp
     INT_PTR result = 0;
     if (Window* done = desk.Find(hwnd)) {
         result = done->dialog ? done->dialog->result : 0;
-        if (done->dialog && done->dialog->hwndDisabledOwner != nullptr) {
-            HWND disabled = done->dialog->hwndDisabledOwner;
-            done->dialog->hwndDisabledOwner = nullptr;
-            EnableWindow(disabled, TRUE);
-        }
-        DestroyWindow(hwnd);
+        DestroyWindow(hwnd); // gives the owner back if the run ended without EndDialog
     }
     return result;
 }
@@ -323,17 +341,14 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
     state.bEnded = true;
     // The owner comes back at once and the dialog leaves the screen; the modal loop
     // destroys it when it sees the end.
-    if (state.hwndDisabledOwner != nullptr) {
-        HWND owner = state.hwndDisabledOwner;
-        state.hwndDisabledOwner = nullptr;
-        EnableWindow(owner, TRUE);
-    }
+    HWND owner = win32::GiveBackModalOwner(dialog);
     if (IsWindowVisible(dialog)) {
         SetWindowPos(dialog, nullptr, 0, 0, 0, 0,
                      SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     } else if (desk.m_hwndActive == dialog) {
         win32::ActivateNextAfter(dialog);
     }
+    ActivateIfNoneIs(owner);
     return TRUE;
 }
 

@@ -270,6 +270,9 @@ BOOL DestroyWindow(HWND hwnd) {
             DestroyWindow(other);
         }
     }
+    // A modal dialog destroyed before its end still gives its owner back, in time for the
+    // owner to take the activation over.
+    win32::GiveBackModalOwner(hwnd);
     w = desk.FindLive(hwnd);
     if (w == nullptr) {
         return TRUE;
