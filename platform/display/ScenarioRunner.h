@@ -43,6 +43,7 @@ public:
     // Carries out one input line on the current machine's running program (the desktop's
     // scripted screenshots use it too). Throws machine::ScriptError.
     void Input(const machine::ScriptLine& line);
+    void MouseLine(const machine::ScriptLine& line);
 
 private:
     struct ScriptEnd {};
