@@ -337,6 +337,9 @@ void RunModalLoop(HWND dialog);
 // The end of a modal run, by EndDialog or by the dialog's destruction: enables the owner
 // that the run disabled and returns it (null when the run disabled none).
 HWND GiveBackModalOwner(HWND dialog);
+// A modal dialog that was hidden before its end (one that opened another in its place)
+// leaves no window active; the owner it gave back, on the screen, takes over.
+void ActivateOwnerIfNoneActive(HWND owner);
 // Quoted text for the transcript, in the scenario syntax.
 std::string Quote(const std::string& text);
 // A window that the transcript reports: a top-level (or reparented pop-up) window that is

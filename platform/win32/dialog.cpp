@@ -219,18 +219,6 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const win32::res::DialogTempla
     return desk.FindLive(hwnd) != nullptr ? hwnd : nullptr;
 }
 
-// A modal dialog that was hidden before its end (one that opened another in its place)
-// leaves no window active; its owner, back on the screen, takes over.
-void ActivateIfNoneIs(HWND owner) {
-    auto& desk = Desktop::Current();
-    Window* w = desk.FindLive(owner);
-    if (w == nullptr || desk.m_hwndActive != nullptr ||
-        (w->style & (WS_DISABLED | WS_MINIMIZE)) != 0 || !win32::IsShown(owner)) {
-        return;
-    }
-    SetActiveWindow(owner);
-}
-
 const win32::res::DialogTemplate* TemplateNamed(LPCSTR name) {
     if (name == nullptr || !IS_INTRESOURCE(name)) {
         return nullptr;
@@ -250,6 +238,16 @@ HWND GiveBackModalOwner(HWND dialog) {
     HWND owner = std::exchange(w->dialog->hwndDisabledOwner, nullptr);
     EnableWindow(owner, TRUE);
     return IsWindow(owner) ? owner : nullptr;
+}
+
+void ActivateOwnerIfNoneActive(HWND owner) {
+    auto& desk = Desktop::Current();
+    Window* w = desk.FindLive(owner);
+    if (w == nullptr || desk.m_hwndActive != nullptr ||
+        (w->style & (WS_DISABLED | WS_MINIMIZE)) != 0 || !IsShown(owner)) {
+        return;
+    }
+    SetActiveWindow(owner);
 }
 
 void RunModalLoop(HWND dialog) {
@@ -348,7 +346,7 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
     } else if (desk.m_hwndActive == dialog) {
         win32::ActivateNextAfter(dialog);
     }
-    ActivateIfNoneIs(owner);
+    win32::ActivateOwnerIfNoneActive(owner);
     return TRUE;
 }
 

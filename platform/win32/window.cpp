@@ -272,7 +272,7 @@ BOOL DestroyWindow(HWND hwnd) {
     }
     // A modal dialog destroyed before its end still gives its owner back, in time for the
     // owner to take the activation over.
-    win32::GiveBackModalOwner(hwnd);
+    HWND givenBack = win32::GiveBackModalOwner(hwnd);
     w = desk.FindLive(hwnd);
     if (w == nullptr) {
         return TRUE;
@@ -319,6 +319,7 @@ BOOL DestroyWindow(HWND hwnd) {
     if (reported) {
         desk.Record("window destroyed " + win32::Quote(caption));
     }
+    win32::ActivateOwnerIfNoneActive(givenBack);
     return TRUE;
 }
 
