@@ -233,6 +233,10 @@ public:
     // The list a window sits in: its parent's children or the top-level windows.
     std::vector<HWND>& SiblingList(const Window& window);
     HWND RootOf(HWND hwnd);
+    // The window that owns a pop-up created with hwnd as its parent: hwnd itself or its
+    // nearest ancestor that is not a child window (the main window also while it hides
+    // under its notification-area owner).
+    HWND OwnerWindowOf(HWND hwnd);
 
     const WindowClass* FindClass(const std::string& name) const;
 

@@ -288,7 +288,7 @@ HWND CreateDialogIndirectParamA(HINSTANCE instance, const win32::res::DialogTemp
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    HWND root = owner != nullptr ? Desktop::Current().RootOf(owner) : nullptr;
+    HWND root = owner != nullptr ? Desktop::Current().OwnerWindowOf(owner) : nullptr;
     return CreateDialogFromTemplate(instance, *dialog, root, proc, param, false);
 }
 
@@ -299,7 +299,7 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const win32::res::DialogTemp
         SetLastError(ERROR_INVALID_PARAMETER);
         return -1;
     }
-    HWND root = owner != nullptr ? desk.RootOf(owner) : nullptr;
+    HWND root = owner != nullptr ? desk.OwnerWindowOf(owner) : nullptr;
     HWND hwnd = CreateDialogFromTemplate(instance, *dialog, root, proc, param, true);
     if (hwnd == nullptr) {
         return -1;

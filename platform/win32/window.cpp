@@ -182,7 +182,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
             return nullptr;
         }
     } else if (parent != nullptr) {
-        owner = desk.RootOf(parent);
+        owner = desk.OwnerWindowOf(parent);
         parent = nullptr;
     }
     if ((style & (WS_POPUP | WS_CHILD)) == 0) {
@@ -482,6 +482,7 @@ HWND SetParent(HWND child, HWND newParent) {
         p->children.insert(p->children.begin(), child);
     } else {
         desk.m_topLevel.insert(desk.m_topLevel.begin(), child);
+        win32::KeepOwnedAbove(child);
     }
     // The window keeps its coordinates, now read in the new parent's client area.
     win32::InvalidateTree(child, true, true);

@@ -1,6 +1,7 @@
 // The owner of a modal dialog in the window layer: it stays under the dialog in the z-order,
 // hands the activation on to it, and takes input and the activation back however the run
-// ends, also when the dialog was hidden first or destroyed without EndDialog.
+// ends, also when the dialog was hidden first or destroyed without EndDialog. A pop-up
+// parented under another window is itself the owner of what it opens.
 #include "platform/win32/driver.h"
 #include "platform/win32/winuser.h"
 
@@ -85,6 +86,29 @@ TEST_F(ModalOwnerTest, RaisedOrActivatedOwnerStaysUnderItsDialog) {
             SetWindowPos(m_hwndOwner, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
             EXPECT_EQ(driver::TopLevelWindows().front(), OwnedDialog());
             EXPECT_EQ(GetActiveWindow(), OwnedDialog());
+            SetActiveWindow(m_hwndOwner);
+            EXPECT_EQ(GetActiveWindow(), OwnedDialog());
+            EXPECT_EQ(driver::TopLevelWindows().front(), OwnedDialog());
+            Press(IDOK);
+        },
+    });
+    EXPECT_TRUE(IsWindowEnabled(m_hwndOwner));
+    EXPECT_EQ(GetActiveWindow(), m_hwndOwner);
+}
+
+// The main window hides in the notification area as a pop-up parented under a hidden
+// window; a dialog it opens there is still its own, and stays above it once it is back.
+TEST_F(ModalOwnerTest, PopupParentedUnderAnotherWindowIsItselfTheOwner) {
+    HWND hider = CreateWindowExA(0, "OwnerWindow", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                 nullptr, nullptr);
+    ShowWindow(m_hwndOwner, SW_HIDE);
+    SetParent(m_hwndOwner, hider);
+    RunOwned({
+        [&] {
+            EXPECT_FALSE(IsWindowEnabled(m_hwndOwner));
+            EXPECT_TRUE(IsWindowEnabled(hider));
+            SetParent(m_hwndOwner, nullptr); // brought back
+            ShowWindow(m_hwndOwner, SW_SHOW);
             SetActiveWindow(m_hwndOwner);
             EXPECT_EQ(GetActiveWindow(), OwnedDialog());
             EXPECT_EQ(driver::TopLevelWindows().front(), OwnedDialog());
