@@ -288,8 +288,8 @@ HWND CreateDialogIndirectParamA(HINSTANCE instance, const win32::res::DialogTemp
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    HWND root = owner != nullptr ? Desktop::Current().OwnerWindowOf(owner) : nullptr;
-    return CreateDialogFromTemplate(instance, *dialog, root, proc, param, false);
+    HWND ownerWindow = Desktop::Current().OwnerWindowOf(owner);
+    return CreateDialogFromTemplate(instance, *dialog, ownerWindow, proc, param, false);
 }
 
 INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const win32::res::DialogTemplate* dialog,
@@ -299,15 +299,16 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const win32::res::DialogTemp
         SetLastError(ERROR_INVALID_PARAMETER);
         return -1;
     }
-    HWND root = owner != nullptr ? desk.OwnerWindowOf(owner) : nullptr;
-    HWND hwnd = CreateDialogFromTemplate(instance, *dialog, root, proc, param, true);
+    HWND ownerWindow = desk.OwnerWindowOf(owner);
+    HWND hwnd = CreateDialogFromTemplate(instance, *dialog, ownerWindow, proc, param, true);
     if (hwnd == nullptr) {
         return -1;
     }
     Window* w = desk.FindLive(hwnd);
-    if (w != nullptr && !w->dialog->bEnded && root != nullptr && IsWindowEnabled(root)) {
-        w->dialog->hwndDisabledOwner = root;
-        EnableWindow(root, FALSE);
+    if (w != nullptr && !w->dialog->bEnded && ownerWindow != nullptr &&
+        IsWindowEnabled(ownerWindow)) {
+        w->dialog->hwndDisabledOwner = ownerWindow;
+        EnableWindow(ownerWindow, FALSE);
     }
     win32::RunModalLoop(hwnd);
     INT_PTR result = 0;
