@@ -113,6 +113,8 @@ void ScenarioRunner::Expect(const ScriptLine& line) {
     const std::string& what = Word(line, 1);
     if (what == "window" || what == "nowindow" || what == "active") {
         ExpectWindow(line);
+    } else if (what == "at") {
+        ExpectWindowAt(line);
     } else if (what == "text" || what == "enabled" || what == "disabled" || what == "visible" ||
                what == "hidden" || what == "nocontrol" || what == "focus" || what == "bitmap") {
         ExpectControl(line);
@@ -177,6 +179,18 @@ void ScenarioRunner::ExpectWindow(const ScriptLine& line) {
         throw ScriptError(line.number, "a window is on screen, hidden or offscreen");
     }
     Check(line, seen == wanted, "window " + Quoted(caption) + " " + wanted, seen);
+}
+
+void ScenarioRunner::ExpectWindowAt(const ScriptLine& line) {
+    const POINT point{Number(line, 2, "x"), Number(line, 3, "y")};
+    const std::string caption = Word(line, 4);
+    // What a person sees there: the window layer's own hit test, whatever the window's state.
+    HWND hit = WindowFromPoint(point);
+    HWND top = hit != nullptr ? GetAncestor(hit, GA_ROOT) : nullptr;
+    const std::string seen = top != nullptr ? Quoted(TextOf(top)) : "no window";
+    Check(line, top != nullptr && TextOf(top) == caption,
+          "at " + std::to_string(point.x) + "," + std::to_string(point.y) + " " + Quoted(caption),
+          seen);
 }
 
 void ScenarioRunner::ExpectControl(const ScriptLine& line) {

@@ -6,6 +6,8 @@
 #include "platform/machine/MachineScript.h"
 #include "platform/win32/driver.h"
 
+#include <vector>
+
 namespace display {
 
 using machine::ScriptError;
@@ -50,6 +52,8 @@ void ScenarioRunner::Input(const ScriptLine& line) {
         } else {
             driver::Hover(Control(line, 1));
         }
+    } else if (command == "mouse") {
+        MouseLine(line);
     } else if (command == "type") {
         HWND edit = Control(line, 1);
         driver::Type(edit, ProgramText(Word(line, 2)));
@@ -132,6 +136,35 @@ void ScenarioRunner::Input(const ScriptLine& line) {
         PcLockLine(line);
     } else {
         throw ScriptError(line.number, "unknown line '" + command + "'");
+    }
+}
+
+// mouse X Y left|right|double|move|down|up: raw input at a screen point, as the desktop
+// gives it; the window layer decides what it hits.
+void ScenarioRunner::MouseLine(const ScriptLine& line) {
+    const POINT p{Number(line, 1, "x"), Number(line, 2, "y")};
+    if (p.x < 0 || p.y < 0 || p.x >= GetSystemMetrics(SM_CXSCREEN) ||
+        p.y >= GetSystemMetrics(SM_CYSCREEN)) {
+        throw ScriptError(line.number, "the point is off the screen");
+    }
+    const std::string& how = Word(line, 3);
+    std::vector<UINT> buttons;
+    if (how == "left") {
+        buttons = {WM_LBUTTONDOWN, WM_LBUTTONUP};
+    } else if (how == "right") {
+        buttons = {WM_RBUTTONDOWN, WM_RBUTTONUP};
+    } else if (how == "double") {
+        buttons = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP};
+    } else if (how == "down") {
+        buttons = {WM_LBUTTONDOWN};
+    } else if (how == "up") {
+        buttons = {WM_LBUTTONUP};
+    } else if (how != "move") {
+        throw ScriptError(line.number, "mouse takes left, right, double, move, down or up");
+    }
+    driver::MoveMouse(p);
+    for (UINT message : buttons) {
+        driver::MouseButton(message, p);
     }
 }
 

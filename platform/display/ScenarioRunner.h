@@ -43,6 +43,7 @@ public:
     // Carries out one input line on the current machine's running program (the desktop's
     // scripted screenshots use it too). Throws machine::ScriptError.
     void Input(const machine::ScriptLine& line);
+    void MouseLine(const machine::ScriptLine& line);
 
 private:
     struct ScriptEnd {};
@@ -77,6 +78,7 @@ private:
     int Number(const machine::ScriptLine& line, std::size_t index, std::string_view what);
 
     void ExpectWindow(const machine::ScriptLine& line);
+    void ExpectWindowAt(const machine::ScriptLine& line);
     void ExpectControl(const machine::ScriptLine& line);
     void ExpectItems(const machine::ScriptLine& line);
     void ExpectMsgBox(const machine::ScriptLine& line);

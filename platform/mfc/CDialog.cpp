@@ -20,10 +20,16 @@ CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
 }
 
 INT_PTR CDialog::DoModal() {
-    HWND owner = m_pParentWnd != nullptr ? m_pParentWnd->m_hWnd : nullptr;
+    HWND owner = ModalOwner();
     HookCreation hook(this);
     return ::DialogBoxParamA(AfxGetResourceHandle(), MAKEINTRESOURCEA(m_nIDTemplate), owner,
                              nullptr, 0);
+}
+
+HWND CDialog::ModalOwner() const {
+    CWnd* owner = GetSafeOwner(m_pParentWnd);
+    // The main window runs as a dialog too; it cannot own itself.
+    return owner != nullptr && owner != this ? owner->m_hWnd : nullptr;
 }
 
 BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd) {
@@ -58,7 +64,26 @@ void CDialog::EndDialog(int nResult) {
 }
 
 BOOL CDialog::HandleInitDialog(WPARAM, LPARAM) {
-    return OnInitDialog();
+    CRect before;
+    GetWindowRect(&before);
+    const BOOL result = OnInitDialog();
+    CenterIfNotPlaced(before.TopLeft());
+    return result;
+}
+
+void CDialog::CenterIfNotPlaced(POINT placeBeforeInit) {
+    if (!::IsWindow(m_hWnd)) {
+        return; // OnInitDialog destroyed it
+    }
+    // DS_CENTER templates were centred when they were created; children stay in their parent.
+    if ((GetStyle() & (DS_CENTER | WS_CHILD)) != 0) {
+        return;
+    }
+    CRect now;
+    GetWindowRect(&now);
+    if (now.TopLeft() == CPoint(placeBeforeInit)) {
+        CenterWindow();
+    }
 }
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)

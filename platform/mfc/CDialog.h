@@ -1,5 +1,7 @@
 // A dialog from a template of the resources. DoModal runs it until EndDialog: Enter is IDOK
-// (OnOK), Escape and WM_CLOSE are IDCANCEL (OnCancel).
+// (OnOK), Escape and WM_CLOSE are IDCANCEL (OnCancel). Its owner (see CWnd::GetSafeOwner)
+// takes no input while the run lasts and is active again after it. A dialog that
+// OnInitDialog did not move is centred over its owner, or on the screen when it has none.
 #pragma once
 
 #include "platform/mfc/CWnd.h"
@@ -7,7 +9,7 @@
 class CDialog : public CWnd {
 public:
     CDialog() = default;
-    // With no parent the dialog has no owner and disables nothing while it runs.
+    // With no parent a modal run is owned by the application's main window.
     explicit CDialog(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
 
     UINT m_nIDTemplate = 0;
@@ -25,6 +27,12 @@ public:
 
 protected:
     BOOL HandleInitDialog(WPARAM wParam, LPARAM lParam) override;
+
+private:
+    // The window that a modal run disables: none for the main window's own run.
+    HWND ModalOwner() const;
+    // Centres the dialog unless it left its place during OnInitDialog or has one already.
+    void CenterIfNotPlaced(POINT placeBeforeInit);
 
     DECLARE_MESSAGE_MAP()
 };

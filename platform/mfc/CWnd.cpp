@@ -279,6 +279,18 @@ CWnd* CWnd::GetParent() const {
     return FromHandle(::GetParent(m_hWnd));
 }
 
+CWnd* CWnd::GetSafeOwner(CWnd* pParent) {
+    CWnd* start = pParent != nullptr ? pParent : AfxGetMainWnd();
+    HWND hwnd = start != nullptr ? start->m_hWnd : nullptr;
+    while (hwnd != nullptr && (::GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD) != 0) {
+        hwnd = ::GetParent(hwnd);
+    }
+    if (hwnd == nullptr || !::IsWindow(hwnd)) {
+        return nullptr;
+    }
+    return hwnd == start->m_hWnd ? start : FromHandle(hwnd);
+}
+
 CWnd* CWnd::SetParent(CWnd* pWndNewParent) {
     return FromHandle(
         ::SetParent(m_hWnd, pWndNewParent != nullptr ? pWndNewParent->m_hWnd : nullptr));

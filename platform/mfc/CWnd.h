@@ -60,6 +60,9 @@ public:
     int GetDlgItemText(int nID, CString& rString) const;
     CWnd* GetParent() const;
     CWnd* SetParent(CWnd* pWndNewParent);
+    // The owner for a modal window: the first window that is not a child, from pParent or,
+    // when that is null, from the application's main window. Null when there is none.
+    static CWnd* GetSafeOwner(CWnd* pParent = nullptr);
 
     CWnd* SetFocus();
     static CWnd* GetFocus();

@@ -113,6 +113,14 @@ HWND Desktop::RootOf(HWND hwnd) {
     return w != nullptr ? w->hwnd : nullptr;
 }
 
+HWND Desktop::OwnerWindowOf(HWND hwnd) {
+    Window* w = Find(hwnd);
+    while (w != nullptr && w->IsChildStyle()) {
+        w = Find(w->parent);
+    }
+    return w != nullptr ? w->hwnd : nullptr;
+}
+
 const WindowClass* Desktop::FindClass(const std::string& name) const {
     const std::string wanted = Upper(name);
     for (const auto& cls : m_classes) {

@@ -234,6 +234,10 @@ public:
     // The list a window sits in: its parent's children or the top-level windows.
     std::vector<HWND>& SiblingList(const Window& window);
     HWND RootOf(HWND hwnd);
+    // The window that owns a pop-up created with hwnd as its parent: hwnd itself or its
+    // nearest ancestor that is not a child window (the main window also while it hides
+    // under its notification-area owner).
+    HWND OwnerWindowOf(HWND hwnd);
 
     const WindowClass* FindClass(const std::string& name) const;
 
@@ -328,10 +332,19 @@ HWND HitTest(POINT screen);
 BOOL ApplyWindowPos(HWND hwnd, HWND insertAfter, const RECT& requested, UINT flags);
 // What DefWindowProc makes of WM_WINDOWPOSCHANGED: WM_MOVE and WM_SIZE.
 void NotifyMoveAndSize(HWND hwnd, const WINDOWPOS& pos);
+// Windows stay above their owner: after the owner moved in the z-order, the windows it owns
+// (and theirs) come just above it, in the order they had.
+void KeepOwnedAbove(HWND owner);
 // After the active window was hidden, minimised or destroyed: activates the next one.
 void ActivateNextAfter(HWND leaving);
 // Runs a dialog's modal loop until EndDialog or its destruction.
 void RunModalLoop(HWND dialog);
+// The end of a modal run, by EndDialog or by the dialog's destruction: enables the owner
+// that the run disabled and returns it (null when the run disabled none).
+HWND GiveBackModalOwner(HWND dialog);
+// A modal dialog that was hidden before its end (one that opened another in its place)
+// leaves no window active; the owner it gave back, on the screen, takes over.
+void ActivateOwnerIfNoneActive(HWND owner);
 // Quoted text for the transcript, in the scenario syntax.
 std::string Quote(const std::string& text);
 // A window that the transcript reports: a top-level (or reparented pop-up) window that is

@@ -75,7 +75,7 @@ UINT ButtonKey(UINT message) {
 }
 
 bool IsButtonDown(UINT message) {
-    return message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN;
+    return message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_LBUTTONDBLCLK;
 }
 
 } // namespace
@@ -204,6 +204,13 @@ bool Desktop::TranslateInput(const InputEvent& event, MSG* msg) {
             if (FindLive(target) == nullptr) {
                 return false;
             }
+        }
+        // The second press of a double click is a plain press to a class that did not ask
+        // for double clicks.
+        if (message == WM_LBUTTONDBLCLK) {
+            const Window* hit = FindLive(target);
+            message = hit != nullptr && (hit->classStyle & CS_DBLCLKS) != 0 ? WM_LBUTTONDBLCLK
+                                                                            : WM_LBUTTONDOWN;
         }
         POINT client = event.pt;
         ScreenToClient(target, &client);

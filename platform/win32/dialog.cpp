@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <utility>
 
 using win32::Desktop;
 using win32::DialogState;
@@ -229,6 +230,26 @@ const win32::res::DialogTemplate* TemplateNamed(LPCSTR name) {
 
 namespace win32 {
 
+HWND GiveBackModalOwner(HWND dialog) {
+    Window* w = Desktop::Current().Find(dialog);
+    if (w == nullptr || !w->dialog || w->dialog->hwndDisabledOwner == nullptr) {
+        return nullptr;
+    }
+    HWND owner = std::exchange(w->dialog->hwndDisabledOwner, nullptr);
+    EnableWindow(owner, TRUE);
+    return IsWindow(owner) ? owner : nullptr;
+}
+
+void ActivateOwnerIfNoneActive(HWND owner) {
+    auto& desk = Desktop::Current();
+    Window* w = desk.FindLive(owner);
+    if (w == nullptr || desk.m_hwndActive != nullptr ||
+        (w->style & (WS_DISABLED | WS_MINIMIZE)) != 0 || !IsShown(owner)) {
+        return;
+    }
+    SetActiveWindow(owner);
+}
+
 void RunModalLoop(HWND dialog) {
     auto& desk = Desktop::Current();
     desk.CancelMenuTracking();
@@ -267,8 +288,8 @@ HWND CreateDialogIndirectParamA(HINSTANCE instance, const win32::res::DialogTemp
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    HWND root = owner != nullptr ? Desktop::Current().RootOf(owner) : nullptr;
-    return CreateDialogFromTemplate(instance, *dialog, root, proc, param, false);
+    HWND ownerWindow = Desktop::Current().OwnerWindowOf(owner);
+    return CreateDialogFromTemplate(instance, *dialog, ownerWindow, proc, param, false);
 }
 
 INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const win32::res::DialogTemplate* dialog,
@@ -278,26 +299,22 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const win32::res::DialogTemp
         SetLastError(ERROR_INVALID_PARAMETER);
         return -1;
     }
-    HWND root = owner != nullptr ? desk.RootOf(owner) : nullptr;
-    HWND hwnd = CreateDialogFromTemplate(instance, *dialog, root, proc, param, true);
+    HWND ownerWindow = desk.OwnerWindowOf(owner);
+    HWND hwnd = CreateDialogFromTemplate(instance, *dialog, ownerWindow, proc, param, true);
     if (hwnd == nullptr) {
         return -1;
     }
     Window* w = desk.FindLive(hwnd);
-    if (w != nullptr && !w->dialog->bEnded && root != nullptr && IsWindowEnabled(root)) {
-        w->dialog->hwndDisabledOwner = root;
-        EnableWindow(root, FALSE);
+    if (w != nullptr && !w->dialog->bEnded && ownerWindow != nullptr &&
+        IsWindowEnabled(ownerWindow)) {
+        w->dialog->hwndDisabledOwner = ownerWindow;
+        EnableWindow(ownerWindow, FALSE);
     }
     win32::RunModalLoop(hwnd);
     INT_PTR result = 0;
     if (Window* done = desk.Find(hwnd)) {
         result = done->dialog ? done->dialog->result : 0;
-        if (done->dialog && done->dialog->hwndDisabledOwner != nullptr) {
-            HWND disabled = done->dialog->hwndDisabledOwner;
-            done->dialog->hwndDisabledOwner = nullptr;
-            EnableWindow(disabled, TRUE);
-        }
-        DestroyWindow(hwnd);
+        DestroyWindow(hwnd); // gives the owner back if the run ended without EndDialog
     }
     return result;
 }
@@ -323,17 +340,14 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
     state.bEnded = true;
     // The owner comes back at once and the dialog leaves the screen; the modal loop
     // destroys it when it sees the end.
-    if (state.hwndDisabledOwner != nullptr) {
-        HWND owner = state.hwndDisabledOwner;
-        state.hwndDisabledOwner = nullptr;
-        EnableWindow(owner, TRUE);
-    }
+    HWND owner = win32::GiveBackModalOwner(dialog);
     if (IsWindowVisible(dialog)) {
         SetWindowPos(dialog, nullptr, 0, 0, 0, 0,
                      SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     } else if (desk.m_hwndActive == dialog) {
         win32::ActivateNextAfter(dialog);
     }
+    win32::ActivateOwnerIfNoneActive(owner);
     return TRUE;
 }
 

@@ -141,7 +141,8 @@ void MouseButton(UINT message, POINT screen) {
     InputEvent event = Event(InputEvent::Kind::MouseButton);
     event.pt = screen;
     event.message = message;
-    event.bDown = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN;
+    event.bDown =
+        message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_LBUTTONDBLCLK;
     Queue(event);
 }
 

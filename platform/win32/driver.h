@@ -62,7 +62,8 @@ std::optional<std::uint64_t> NextTimerDueMs();
 // ---- Input, as a person gives it -----------------------------------------------------------
 
 void MoveMouse(POINT screen);
-// WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN or WM_RBUTTONUP at a screen point.
+// WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN or WM_RBUTTONUP at a screen point;
+// WM_LBUTTONDBLCLK is the second press of a double click.
 void MouseButton(UINT message, POINT screen);
 // The middle of a window on the screen.
 POINT CenterOf(HWND hwnd);

@@ -24,6 +24,26 @@ WPARAM ActivateParam(Desktop& desk, WORD state, HWND hwnd) {
     return MAKEWPARAM(state, minimized ? 1 : 0);
 }
 
+// A window that a modal run disabled hands the activation on to the window it is waiting
+// for: the shown window it owns (the dialog or message box), and so on down.
+HWND ModalWindowOf(Desktop& desk, HWND hwnd) {
+    for (std::size_t steps = desk.m_topLevel.size(); steps > 0; --steps) {
+        Window* w = desk.FindLive(hwnd);
+        if (w == nullptr || (w->style & WS_DISABLED) == 0) {
+            break;
+        }
+        auto owned = std::find_if(desk.m_topLevel.begin(), desk.m_topLevel.end(), [&](HWND h) {
+            Window* o = desk.FindLive(h);
+            return o != nullptr && o->owner == hwnd && (o->style & WS_VISIBLE) != 0;
+        });
+        if (owned == desk.m_topLevel.end()) {
+            break;
+        }
+        hwnd = *owned;
+    }
+    return hwnd;
+}
+
 } // namespace
 
 namespace win32 {
@@ -62,7 +82,7 @@ HWND SetActiveWindow(HWND hwnd) {
     auto& desk = Desktop::Current();
     HWND old = desk.m_hwndActive;
     if (hwnd != nullptr) {
-        hwnd = desk.RootOf(hwnd);
+        hwnd = ModalWindowOf(desk, desk.RootOf(hwnd));
         if (desk.FindLive(hwnd) == nullptr) {
             return nullptr;
         }
@@ -80,6 +100,7 @@ HWND SetActiveWindow(HWND hwnd) {
         auto& list = desk.m_topLevel;
         list.erase(std::remove(list.begin(), list.end(), hwnd), list.end());
         list.insert(list.begin(), hwnd);
+        win32::KeepOwnedAbove(hwnd);
     }
     if (old != nullptr && desk.Find(old) != nullptr) {
         win32::SendToWindow(old, WM_ACTIVATE, ActivateParam(desk, WA_INACTIVE, old),

@@ -3,6 +3,7 @@
 #include "platform/win32/Desktop.h"
 
 #include <algorithm>
+#include <iterator>
 
 using win32::Desktop;
 using win32::ScreenMetrics;
@@ -34,15 +35,28 @@ void PlaceInZOrder(Desktop& desk, Window& w, HWND insertAfter) {
     list.erase(std::remove(list.begin(), list.end(), w.hwnd), list.end());
     if (insertAfter == HWND_BOTTOM) {
         list.push_back(w.hwnd);
-        return;
-    }
-    auto after = std::find(list.begin(), list.end(), insertAfter);
-    if (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST ||
-        after == list.end()) {
+    } else if (auto after = std::find(list.begin(), list.end(), insertAfter);
+               insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST ||
+               insertAfter == HWND_NOTOPMOST || after == list.end()) {
         list.insert(list.begin(), w.hwnd);
     } else {
         list.insert(after + 1, w.hwnd);
     }
+    if (w.parent == nullptr) {
+        win32::KeepOwnedAbove(w.hwnd);
+    }
+}
+
+// Whether owner is hwnd's owner, or its owner's, and so on.
+bool IsOwnedBy(Desktop& desk, HWND hwnd, HWND owner) {
+    std::size_t steps = desk.m_topLevel.size(); // a chain longer than that is a loop
+    for (Window* w = desk.Find(hwnd); w != nullptr && w->owner != nullptr && steps > 0;
+         w = desk.Find(w->owner), --steps) {
+        if (w->owner == owner) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool TransparentToMouse(const Window& w) {
@@ -77,6 +91,19 @@ HWND DescendHit(Desktop& desk, HWND hwnd, POINT screen) {
 } // namespace
 
 namespace win32 {
+
+void KeepOwnedAbove(HWND owner) {
+    auto& desk = Desktop::Current();
+    auto& list = desk.m_topLevel;
+    auto owned = [&](HWND h) { return h != owner && IsOwnedBy(desk, h, owner); };
+    std::vector<HWND> above;
+    std::copy_if(list.begin(), list.end(), std::back_inserter(above), owned);
+    if (above.empty()) {
+        return;
+    }
+    list.erase(std::remove_if(list.begin(), list.end(), owned), list.end());
+    list.insert(std::find(list.begin(), list.end(), owner), above.begin(), above.end());
+}
 
 RECT NonClientInsets(DWORD style, DWORD exStyle) {
     int frame = 0;

@@ -182,7 +182,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
             return nullptr;
         }
     } else if (parent != nullptr) {
-        owner = desk.RootOf(parent);
+        owner = desk.OwnerWindowOf(parent);
         parent = nullptr;
     }
     if ((style & (WS_POPUP | WS_CHILD)) == 0) {
@@ -270,6 +270,9 @@ BOOL DestroyWindow(HWND hwnd) {
             DestroyWindow(other);
         }
     }
+    // A modal dialog destroyed before its end still gives its owner back, in time for the
+    // owner to take the activation over.
+    HWND givenBack = win32::GiveBackModalOwner(hwnd);
     w = desk.FindLive(hwnd);
     if (w == nullptr) {
         return TRUE;
@@ -316,6 +319,7 @@ BOOL DestroyWindow(HWND hwnd) {
     if (reported) {
         desk.Record("window destroyed " + win32::Quote(caption));
     }
+    win32::ActivateOwnerIfNoneActive(givenBack);
     return TRUE;
 }
 
@@ -478,6 +482,7 @@ HWND SetParent(HWND child, HWND newParent) {
         p->children.insert(p->children.begin(), child);
     } else {
         desk.m_topLevel.insert(desk.m_topLevel.begin(), child);
+        win32::KeepOwnedAbove(child);
     }
     // The window keeps its coordinates, now read in the new parent's client area.
     win32::InvalidateTree(child, true, true);

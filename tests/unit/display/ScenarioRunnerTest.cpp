@@ -91,6 +91,10 @@ TEST(ScenarioRunner, ScriptErrorsStopTheScenarioWithTheirLine) {
         {"start\nexpect shell \"open\"\nexpect running\n", "ERROR line 2: usage: expect shell"},
         {"start\nexpect noshell \"open\"\nexpect running\n",
          "ERROR line 2: usage: expect noshell [started]"},
+        {"start\nmouse 1024 10 left\nexpect running\n",
+         "ERROR line 2: the point is off the screen"},
+        {"start\nmouse 10 10 sideways\nexpect running\n",
+         "ERROR line 2: mouse takes left, right, double, move, down or up"},
     };
     for (const auto& c : cases) {
         auto outcome = RunScenario(c.script);
@@ -98,6 +102,25 @@ TEST(ScenarioRunner, ScriptErrorsStopTheScenarioWithTheirLine) {
         EXPECT_NE(outcome.output.find(c.error), std::string::npos) << c.script << outcome.output;
         EXPECT_EQ(outcome.output.find("expect running"), std::string::npos);
     }
+}
+
+// The box alone is centred on the screen; its OK button's middle is at 640,356.
+TEST(ScenarioRunner, MouseInputAndPointChecksGoThroughTheWindowLayersHitTest) {
+    auto outcome = RunScenario("start\n"
+                               "expect at 512 369 \"About Kelda\"\n"
+                               "expect at 5 5 \"About Kelda\"\n"
+                               "mouse 512 369 left\n"
+                               "mouse 5 5 double\n"
+                               "expect running\n"
+                               "mouse 640 356 down\n"
+                               "expect running\n"
+                               "mouse 640 356 up\n"
+                               "expect exited 1\n");
+    EXPECT_NE(outcome.status, 0);
+    EXPECT_NE(outcome.output.find("FAIL line 3: expected at 5,5 \"About Kelda\", saw no window"),
+              std::string::npos)
+        << outcome.output;
+    EXPECT_TRUE(EndsWith(outcome.output, "4 passed, 1 failed\n")) << outcome.output;
 }
 
 TEST(ScenarioRunner, TheScriptEndingWhileTheProgramRunsEndsTheProcess) {

@@ -1,6 +1,7 @@
 // Dialogs of the class library: how a modal run ends, message maps and the DefWindowProc
 // override, data exchange with its limit, the system menu's About item, message boxes
-// owned by the dialog, combo-box notifications and the application object.
+// owned by the dialog, combo-box notifications, the application object, and the owner of a
+// modal run: the main window, disabled while it lasts, and where the dialog is placed.
 #include "platform/mfc/afxwin.h"
 #include "platform/win32/driver.h"
 
@@ -8,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,13 +21,17 @@ namespace driver = win32::driver;
 
 constexpr UINT kMainTemplate = 500;
 constexpr UINT kAboutTemplate = 501;
+constexpr UINT kCenteredTemplate = 502;
 constexpr int kPassword = 1006;
 constexpr int kApply = 1009;
 constexpr int kDisks = 1005;
 constexpr UINT kSysAbout = 0x10;
 constexpr UINT WM_PRIVATE = WM_USER + 1;
+constexpr UINT WM_RUN = WM_USER + 2; // the main dialog runs g_runFromMain
+constexpr UINT WM_DESTROY_SELF = WM_USER + 3;
 
 std::vector<std::string> g_events;
+std::function<void()> g_runFromMain;
 
 class CAboutTestDlg : public CDialog {
 public:
@@ -100,6 +107,14 @@ protected:
         g_events.push_back("second entry");
         return 8;
     }
+    afx_msg LRESULT OnRun(WPARAM, LPARAM) {
+        g_runFromMain();
+        return 0;
+    }
+    afx_msg LRESULT OnDestroySelf(WPARAM, LPARAM) {
+        DestroyWindow();
+        return 0;
+    }
     afx_msg void OnClose() {
         g_events.push_back("close");
         CDialog::OnClose();
@@ -114,6 +129,8 @@ ON_COMMAND(kApply, OnApply)
 ON_CBN_SELCHANGE(kDisks, OnSelchangeDisks)
 ON_MESSAGE(WM_PRIVATE, OnPrivate)
 ON_MESSAGE(WM_PRIVATE, OnPrivateAgain)
+ON_MESSAGE(WM_RUN, OnRun)
+ON_MESSAGE(WM_DESTROY_SELF, OnDestroySelf)
 ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
@@ -132,6 +149,10 @@ struct DialogTest : mfctest::ResourceFixture {
         AddDialog(
             kAboutTemplate,
             Dialog("About Kelda", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 150, 40,
+                   {Control("BUTTON", "OK", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, 90, 5, 50, 14)}));
+        AddDialog(
+            kCenteredTemplate,
+            Dialog("Login", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER, 150, 40,
                    {Control("BUTTON", "OK", IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, 90, 5, 50, 14)}));
         Install();
     }
@@ -228,7 +249,9 @@ TEST_F(DialogTest, SystemMenuAboutItemIsTheCommandWithoutItsLowBits) {
         [&] {
             EXPECT_EQ(Caption(Top()), "About Kelda"); // shown by its modal loop
             EXPECT_TRUE(IsWindowVisible(Top()));
-            EXPECT_TRUE(IsWindowEnabled(main)); // opened with no parent: nothing is disabled
+            // Opened with no parent and there is no application's main window: nothing is
+            // disabled.
+            EXPECT_TRUE(IsWindowEnabled(main));
             driver::PressKey(VK_RETURN);
         },
         [&] {
@@ -332,6 +355,202 @@ TEST_F(DialogTest, ApplicationRunsItsMainDialogAndEndsWithoutALoopOfItsOwn) {
     EXPECT_EQ(app.m_nResult, IDCANCEL);
     EXPECT_EQ(app.m_pMainAfter, nullptr); // the main window's end clears it
     EXPECT_TRUE(script.Finished());
+}
+
+// ---- The owner of a modal run -------------------------------------------------------------
+
+// A dialog opened by the main dialog with no parent; it may move itself or end at once in
+// OnInitDialog.
+struct Probe {
+    UINT nTemplate = kAboutTemplate;
+    bool bMoveAtInit = false;
+    bool bEndAtInit = false;
+};
+constexpr POINT kPlacedAtInit{7, 9};
+constexpr POINT kMainMovedTo{40, 60};
+constexpr INT_PTR kEndedAtInit = 42;
+
+class CProbeDlg : public CDialog {
+public:
+    explicit CProbeDlg(const Probe& probe) : CDialog(probe.nTemplate), m_probe(probe) {}
+
+protected:
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        if (m_probe.bMoveAtInit) {
+            SetWindowPos(nullptr, kPlacedAtInit.x, kPlacedAtInit.y, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        if (m_probe.bEndAtInit) {
+            EndDialog(kEndedAtInit);
+        }
+        return TRUE;
+    }
+
+private:
+    Probe m_probe;
+};
+
+struct ModalOwnerTest : DialogTest {
+    void TearDown() override {
+        g_runFromMain = nullptr;
+        DialogTest::TearDown();
+    }
+    // The main dialog, as the application's main window unless told otherwise, moved off
+    // the middle of the screen, opens the probe; the steps then run while it is open.
+    void RunProbeFromMain(const Probe& probe, std::vector<std::function<void()>> steps,
+                          bool bMainWindow = true) {
+        CTestDlg dlg;
+        std::optional<CWinApp> app;
+        if (bMainWindow) {
+            app.emplace();
+            app->m_pMainWnd = &dlg;
+        }
+        g_runFromMain = [&] {
+            CProbeDlg probeDlg(probe);
+            m_nProbeResult = probeDlg.DoModal();
+            g_events.push_back("probe closed");
+        };
+        steps.insert(steps.begin(), [&] {
+            m_hwndMain = dlg.m_hWnd;
+            RECT r;
+            GetWindowRect(m_hwndMain, &r);
+            MoveWindow(m_hwndMain, kMainMovedTo.x, kMainMovedTo.y, r.right - r.left,
+                       r.bottom - r.top, TRUE);
+            PostMessageA(m_hwndMain, WM_RUN, 0, 0);
+        });
+        IdleScript script(std::move(steps));
+        dlg.DoModal();
+        EXPECT_TRUE(script.Finished());
+    }
+    // A click on the main window's control where the dialog does not cover it.
+    void ClickUncoveredCorner(HWND control) {
+        RECT r;
+        GetWindowRect(control, &r);
+        const POINT p{r.left + 2, r.top + 2};
+        ASSERT_EQ(GetAncestor(WindowFromPoint(p), GA_ROOT), m_hwndMain);
+        driver::MoveMouse(p);
+        driver::MouseButton(WM_LBUTTONDOWN, p);
+        driver::MouseButton(WM_LBUTTONUP, p);
+    }
+    static POINT Middle(const RECT& r) {
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
+    // Centred: the middles agree to the pixel that halving a width loses.
+    static void ExpectCentredOver(const RECT& dialog, const RECT& around, const char* name) {
+        EXPECT_NEAR(Middle(dialog).x, Middle(around).x, 1) << name;
+        EXPECT_NEAR(Middle(dialog).y, Middle(around).y, 1) << name;
+    }
+
+    HWND m_hwndMain = nullptr;
+    INT_PTR m_nProbeResult = -2;
+};
+
+TEST_F(ModalOwnerTest, MainWindowOwnsTheRunRefusesInputAndIsActiveAgainAfterEveryEnding) {
+    struct Case {
+        const char* name;
+        std::function<void(HWND)> end;
+        INT_PTR result;
+    };
+    const Case cases[] = {
+        {"ok button", [](HWND d) { driver::Click(GetDlgItem(d, IDOK)); }, IDOK},
+        {"enter", [](HWND) { driver::PressKey(VK_RETURN); }, IDOK},
+        {"escape", [](HWND) { driver::PressKey(VK_ESCAPE); }, IDCANCEL},
+        {"close box", [](HWND d) { driver::SystemCommand(d, SC_CLOSE); }, IDCANCEL},
+        {"posted close", [](HWND d) { PostMessageA(d, WM_CLOSE, 0, 0); }, IDCANCEL},
+    };
+    for (const Case& c : cases) {
+        g_events.clear();
+        HWND probe = nullptr;
+        RunProbeFromMain(Probe{}, {
+                                      [&] {
+                                          probe = Top();
+                                          EXPECT_EQ(Caption(probe), "About Kelda") << c.name;
+                                          EXPECT_EQ(GetWindow(probe, GW_OWNER), m_hwndMain)
+                                              << c.name;
+                                          EXPECT_FALSE(IsWindowEnabled(m_hwndMain)) << c.name;
+                                          ClickUncoveredCorner(GetDlgItem(m_hwndMain, IDOK));
+                                      },
+                                      [&] {
+                                          EXPECT_EQ(Top(), probe) << c.name;
+                                          EXPECT_TRUE(driver::MessageBoxes().empty()) << c.name;
+                                          c.end(probe);
+                                      },
+                                      [&] {
+                                          EXPECT_TRUE(IsWindowEnabled(m_hwndMain)) << c.name;
+                                          EXPECT_EQ(Top(), m_hwndMain) << c.name;
+                                          driver::PressKey(VK_ESCAPE);
+                                      },
+                                  });
+        EXPECT_EQ(m_nProbeResult, c.result) << c.name;
+        const std::vector<std::string> expected{"init", "probe closed", "cancel"};
+        EXPECT_EQ(g_events, expected) << c.name; // the main window's OK never came
+    }
+}
+
+TEST_F(ModalOwnerTest, EndedInInitDialogLeavesTheMainWindowEnabledAndActive) {
+    Probe probe;
+    probe.bEndAtInit = true;
+    RunProbeFromMain(probe, {[&] {
+                         EXPECT_TRUE(IsWindowEnabled(m_hwndMain));
+                         EXPECT_EQ(Top(), m_hwndMain);
+                         driver::PressKey(VK_ESCAPE);
+                     }});
+    EXPECT_EQ(m_nProbeResult, kEndedAtInit);
+}
+
+TEST_F(ModalOwnerTest, MainWindowDestroyedDuringTheRunTakesTheDialogWithIt) {
+    RunProbeFromMain(Probe{}, {[&] {
+                         EXPECT_EQ(Caption(Top()), "About Kelda");
+                         PostMessageA(m_hwndMain, WM_DESTROY_SELF, 0, 0);
+                     }});
+    EXPECT_FALSE(IsWindow(m_hwndMain));
+    EXPECT_EQ(m_nProbeResult, 0);
+    EXPECT_EQ(g_events.back(), "probe closed");
+}
+
+TEST_F(ModalOwnerTest, DialogIsCentredUnlessItsTemplateOrItsInitialisationPlacedIt) {
+    RECT screen{};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &screen, 0);
+    struct Case {
+        const char* name;
+        Probe probe;
+        bool bMainWindow;
+        enum { OverMain, OverScreen, Placed } where;
+    };
+    const Case cases[] = {
+        {"no place of its own", {kAboutTemplate, false, false}, true, Case::OverMain},
+        {"no main window", {kAboutTemplate, false, false}, false, Case::OverScreen},
+        {"DS_CENTER", {kCenteredTemplate, false, false}, true, Case::OverScreen},
+        {"moved by OnInitDialog", {kAboutTemplate, true, false}, true, Case::Placed},
+    };
+    for (const Case& c : cases) {
+        RECT dialog{};
+        RECT main{};
+        RunProbeFromMain(c.probe,
+                         {[&] {
+                              GetWindowRect(Top(), &dialog);
+                              GetWindowRect(m_hwndMain, &main);
+                              EXPECT_EQ(IsWindowEnabled(m_hwndMain) != FALSE, !c.bMainWindow)
+                                  << c.name;
+                              driver::PressKey(VK_ESCAPE);
+                          },
+                          [] { driver::PressKey(VK_ESCAPE); }},
+                         c.bMainWindow);
+        ASSERT_EQ(main.left, kMainMovedTo.x) << c.name; // the two middles differ
+        switch (c.where) {
+        case Case::OverMain:
+            ExpectCentredOver(dialog, main, c.name);
+            break;
+        case Case::OverScreen:
+            ExpectCentredOver(dialog, screen, c.name);
+            break;
+        case Case::Placed:
+            EXPECT_EQ(dialog.left, kPlacedAtInit.x) << c.name;
+            EXPECT_EQ(dialog.top, kPlacedAtInit.y) << c.name;
+            break;
+        }
+    }
 }
 
 } // namespace
