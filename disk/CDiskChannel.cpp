@@ -11,15 +11,10 @@ namespace {
 constexpr DWORD kOsMajor9x = 4;
 constexpr DWORD kOsMinor98 = 10;
 constexpr DWORD kOsMinorMe = 90;
-constexpr LPCSTR kAspiLibraryName = "WNASPI32.DLL";
 
 bool HasAspiManager(const OSVERSIONINFOA& version) {
     return version.dwMajorVersion == kOsMajor9x &&
            (version.dwMinorVersion == kOsMinor98 || version.dwMinorVersion == kOsMinorMe);
-}
-
-PassThroughShape NtShape(const Cdb& cdbBytes, BYTE dataIn, DWORD length, DWORD timeOutSeconds) {
-    return PassThroughShape{cdbBytes, dataIn, length, timeOutSeconds};
 }
 
 // A cleared 512-byte answer buffer.
@@ -35,105 +30,50 @@ CDiskChannel::~CDiskChannel() {
 }
 
 bool CDiskChannel::InitTransport() {
-    // A channel holds one library reference at most, and never keeps entry points of a
-    // library it no longer holds.
     ReleaseTransport();
-
-    std::memset(&m_osVersion, 0, sizeof m_osVersion);
-    m_osVersion.dwOSVersionInfoSize = sizeof(OSVERSIONINFOA);
-    GetVersionExA(&m_osVersion);
-    m_bIs9x = m_osVersion.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS;
-
-    if (HasAspiManager(m_osVersion)) {
-        m_hAspiLibrary = LoadLibraryA(kAspiLibraryName);
-        if (m_hAspiLibrary == nullptr) {
-            return false;
-        }
-        m_pfnGetASPI32SupportInfo = reinterpret_cast<GETASPI32SUPPORTINFO>(
-            GetProcAddress(m_hAspiLibrary, "GetASPI32SupportInfo"));
-        m_pfnSendASPI32Command = reinterpret_cast<SENDASPI32COMMAND>(
-            GetProcAddress(m_hAspiLibrary, "SendASPI32Command"));
+    OSVERSIONINFOA version = {};
+    version.dwOSVersionInfoSize = sizeof(OSVERSIONINFOA);
+    GetVersionExA(&version);
+    if (version.dwPlatformId != VER_PLATFORM_WIN32_WINDOWS) {
+        m_pTransport = std::make_unique<CPassThroughTransport>();
+        m_pAspi = nullptr;
+        m_addresses = AddressKind::Handle;
+        return true;
     }
-    if (m_bIs9x && (m_pfnGetASPI32SupportInfo == nullptr || m_pfnSendASPI32Command == nullptr)) {
-        return false;
-    }
-    return true;
+    auto aspi = std::make_unique<CAspiTransport>();
+    m_pAspi = aspi.get();
+    m_pTransport = std::move(aspi);
+    m_addresses = AddressKind::AspiPlace;
+    // Windows 95 has no ASPI manager of its own.
+    return HasAspiManager(version) && m_pAspi->Load();
 }
 
 void CDiskChannel::ReleaseTransport() {
-    if (m_hAspiLibrary != nullptr) {
-        FreeLibrary(m_hAspiLibrary);
-        m_hAspiLibrary = nullptr;
+    if (m_pAspi != nullptr) {
+        m_pAspi->Release();
     }
-    m_pfnGetASPI32SupportInfo = nullptr;
-    m_pfnSendASPI32Command = nullptr;
 }
 
-// ---- carriers ----
-
-int CDiskChannel::SendPassThrough(DiskAddress address, const PassThroughShape& shape,
-                                  const void* buffer) {
-    PassThroughRequest request;
-    BuildPassThroughRequest(request, shape, PtrToUlong(buffer));
-    DWORD returned = 0;
-    BOOL ok = DeviceIoControl(HandleFromAddress(address), IOCTL_SCSI_PASS_THROUGH_DIRECT,
-                              request.bytes, sizeof request.bytes, request.bytes,
-                              sizeof request.bytes, &returned, nullptr);
-    return PassThroughSucceeded(ok, request) ? 1 : 0;
+HMODULE CDiskChannel::AspiLibrary() const {
+    return m_pAspi != nullptr ? m_pAspi->Library() : nullptr;
 }
 
-int CDiskChannel::SendAspi(const AspiShape& shape, const void* buffer, DWORD waitMs) {
-    // Never call through an entry point that was not found.
-    if (m_pfnSendASPI32Command == nullptr) {
-        return 0;
-    }
-    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    // Without an event the request could finish after this frame is gone.
-    if (event == nullptr) {
-        return 0;
-    }
-    AspiRequest request;
-    BuildAspiRequest(request, shape, PtrToUlong(buffer), event);
-    ResetEvent(event);
-    if (m_pfnSendASPI32Command(request.bytes) == SS_PENDING) {
-        WaitForSingleObject(event, waitMs);
-    }
-    CloseHandle(event);
-    return request.bytes[srb::kStatus] == SS_COMP ? 1 : 0;
+GETASPI32SUPPORTINFO CDiskChannel::AspiSupportInfoProc() const {
+    return m_pAspi != nullptr ? m_pAspi->SupportInfoProc() : nullptr;
 }
 
-int CDiskChannel::SendSectorRequest(const SectorRequest& request) {
-    return SendAspi(AspiShapeFromSectorRequest(request), request.buffer,
-                    aspireq::kSectorRequestWaitMs);
+SENDASPI32COMMAND CDiskChannel::AspiCommandProc() const {
+    return m_pAspi != nullptr ? m_pAspi->CommandProc() : nullptr;
 }
 
 // ---- commands ----
 
 int CDiskChannel::TestUnitReady(DiskAddress address) {
-    if (m_bIs9x) {
-        return SendSectorRequest(MakeSectorRequest(address, op::kTestUnitReady, 0, 0, nullptr));
-    }
-    // The request announces data from the device with length 0 over a scratch buffer.
-    HLOCAL scratch = LocalAlloc(LPTR, kVendorBlockSize);
-    if (scratch == nullptr) {
-        ExitProcess(1);
-    }
-    int result = SendPassThrough(address,
-                                 NtShape(MakeOpcodeCdb(op::kTestUnitReady), SCSI_IOCTL_DATA_IN, 0,
-                                         ptreq::kShortTimeOutSeconds),
-                                 scratch);
-    LocalFree(scratch);
-    return result;
+    return m_pTransport->TestUnitReady(address);
 }
 
 int CDiskChannel::ReadVendorBlock(DiskAddress address, BYTE opcode, BYTE* buffer) {
-    if (m_bIs9x) {
-        return SendSectorRequest(MakeSectorRequest(address, opcode, 1, 0, buffer));
-    }
-    return SendPassThrough(address,
-                           NtShape(MakeOpcodeCdb(opcode), SCSI_IOCTL_DATA_IN, kVendorBlockSize,
-                                   ptreq::kShortTimeOutSeconds),
-                           buffer);
+    return m_pTransport->ReadVendorBlock(address, opcode, buffer);
 }
 
 int CDiskChannel::WriteVendorBlock(DiskAddress address, BYTE opcode, int length,
@@ -141,14 +81,7 @@ int CDiskChannel::WriteVendorBlock(DiskAddress address, BYTE opcode, int length,
     if (length < 0) {
         return 0;
     }
-    if (m_bIs9x) {
-        return SendSectorRequest(
-            MakeSectorRequest(address, opcode, SectorsForLength(length), 1, buffer));
-    }
-    return SendPassThrough(address,
-                           NtShape(MakeOpcodeCdb(opcode), SCSI_IOCTL_DATA_OUT,
-                                   static_cast<DWORD>(length), ptreq::kLongTimeOutSeconds),
-                           buffer);
+    return m_pTransport->WriteVendorBlock(address, opcode, length, buffer);
 }
 
 int CDiskChannel::ReadWithCdb(DiskAddress address, BYTE c0, BYTE c1, BYTE c2, BYTE c3, BYTE c4,
@@ -156,39 +89,16 @@ int CDiskChannel::ReadWithCdb(DiskAddress address, BYTE c0, BYTE c1, BYTE c2, BY
     if (length < 0) {
         return 0;
     }
-    Cdb bytes = MakeCallerCdb(c0, c1, c2, c3, c4, c5);
-    if (m_bIs9x) {
-        const LONG sectors = SectorsForLength(length);
-        bytes.bytes[cdb::kSectorCount] = LOBYTE(sectors);
-        AspiShape shape{address, aspireq::kFlagsIn, static_cast<DWORD>(sectors) * kSectorSize,
-                        bytes};
-        return SendAspi(shape, buffer, aspireq::kDirectRequestWaitMs);
-    }
-    return SendPassThrough(
-        address,
-        NtShape(bytes, SCSI_IOCTL_DATA_IN, static_cast<DWORD>(length), ptreq::kLongTimeOutSeconds),
-        buffer);
+    return m_pTransport->ReadWithCdb(address, MakeCallerCdb(c0, c1, c2, c3, c4, c5), length,
+                                     buffer);
 }
 
 int CDiskChannel::Inquiry(DiskAddress address, BYTE* buffer) {
-    Cdb bytes = MakeOpcodeCdb(op::kInquiry);
-    if (m_bIs9x) {
-        bytes.bytes[cdb::kInquiryAllocationLength] = aspireq::kInquiryLength;
-        AspiShape shape{address, aspireq::kFlagsIn, aspireq::kInquiryLength, bytes};
-        return SendAspi(shape, buffer, aspireq::kDirectRequestWaitMs);
-    }
-    // Allocation length 0 in the CDB while 512 bytes are offered: the controllers we serve
-    // answer their standard data all the same.
-    return SendPassThrough(
-        address, NtShape(bytes, SCSI_IOCTL_DATA_IN, kVendorBlockSize, ptreq::kShortTimeOutSeconds),
-        buffer);
+    return m_pTransport->Inquiry(address, buffer);
 }
 
 int CDiskChannel::ReadCapacity(DiskAddress address, BYTE* buffer) {
-    if (!m_bIs9x) {
-        return 0;
-    }
-    return SendSectorRequest(MakeSectorRequest(address, op::kReadCapacity, 1, 0, buffer));
+    return m_pTransport->ReadCapacity(address, buffer);
 }
 
 // ---- vendor operations ----

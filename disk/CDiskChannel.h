@@ -8,31 +8,35 @@
 #include "disk/DiskAddress.h"
 #include "disk/DiskStatus.h"
 #include "disk/ScsiRequest.h"
+#include "disk/ScsiTransport.h"
 #include "platform/win32/windows.h"
+
+#include <memory>
 
 class CDiskChannel {
 public:
     CDiskChannel() = default;
-    // Frees the ASPI library if the owner never released it.
     ~CDiskChannel();
     CDiskChannel(const CDiskChannel&) = delete;
     CDiskChannel& operator=(const CDiskChannel&) = delete;
 
-    // Transport. InitTransport decides the family and, on 98 and Me, loads the ASPI
-    // library; false when the transport cannot be prepared.
+    // Transport. InitTransport decides the family once: pass-through on the NT family, the
+    // ASPI manager on the 9x family (loaded on 98 and Me); false when the transport cannot
+    // be prepared. ReleaseTransport frees the ASPI library; the family stays.
     bool InitTransport();
     void ReleaseTransport();
 
-    bool Is9x() const { return m_bIs9x; }
-    const OSVERSIONINFOA& OsVersion() const { return m_osVersion; }
-    HMODULE AspiLibrary() const { return m_hAspiLibrary; }
-    // Null unless InitTransport found them.
-    GETASPI32SUPPORTINFO AspiSupportInfoProc() const { return m_pfnGetASPI32SupportInfo; }
-    SENDASPI32COMMAND AspiCommandProc() const { return m_pfnSendASPI32Command; }
+    bool Is9x() const { return m_addresses == AddressKind::AspiPlace; }
+    AddressKind Addresses() const { return m_addresses; }
+    // The ASPI manager's library and entry points; null unless InitTransport found them.
+    HMODULE AspiLibrary() const;
+    GETASPI32SUPPORTINFO AspiSupportInfoProc() const;
+    SENDASPI32COMMAND AspiCommandProc() const;
     // The no-unit address of the current family.
-    DiskAddress NoUnit() const { return NoUnitAddress(m_bIs9x); }
+    DiskAddress NoUnit() const { return NoUnitAddress(m_addresses); }
 
-    // Commands. `buffer` holds 512 bytes unless said otherwise.
+    // Commands, through the transport (pass-through until InitTransport decides). `buffer`
+    // holds 512 bytes unless said otherwise.
     int TestUnitReady(DiskAddress address);
     int ReadVendorBlock(DiskAddress address, BYTE opcode, BYTE* buffer);
     // On the 9x family whole sectors travel: the buffer must hold the length rounded up to
@@ -64,15 +68,9 @@ public:
 private:
     friend class CDiskDiscovery;
 
-    int SendPassThrough(DiskAddress address, const PassThroughShape& shape, const void* buffer);
-    int SendAspi(const AspiShape& shape, const void* buffer, DWORD waitMs);
-    int SendSectorRequest(const SectorRequest& request);
-
-    bool m_bIs9x = false;
-    HMODULE m_hAspiLibrary = nullptr;
-    GETASPI32SUPPORTINFO m_pfnGetASPI32SupportInfo = nullptr;
-    SENDASPI32COMMAND m_pfnSendASPI32Command = nullptr;
-    OSVERSIONINFOA m_osVersion = {};
+    std::unique_ptr<CScsiTransport> m_pTransport = std::make_unique<CPassThroughTransport>();
+    CAspiTransport* m_pAspi = nullptr; // the transport, when it is the ASPI manager
+    AddressKind m_addresses = AddressKind::Handle;
     DiskUnits m_units;
     DiskStatus m_status;
 };

@@ -50,15 +50,15 @@ LPCSTR CDiskDiscovery::SerialFilter() const {
 AspiWalkResult CDiskDiscovery::LocateDisk() {
     DiskUnits& u = MutableUnits();
     if (!Is9x()) {
-        if (IsUnitAddress(u.currentUnit, false)) {
+        if (IsUnitAddress(u.currentUnit, AddressKind::Handle)) {
             ReleaseDisk();
         }
         OpenDiskUnits(GUID_DEVINTERFACE_DISK, m_match.strBus, m_match.strRevision, m_strSerial);
-        u.currentUnit = u.unitCount > 0 ? u.units[0] : NoUnitAddress(false);
+        u.currentUnit = u.unitCount > 0 ? u.units[0] : NoUnitAddress(AddressKind::Handle);
         return AspiWalkResult::Done;
     }
     // The addresses found before stay valid until the window resets them.
-    if (u.unitCount > 0 && IsUnitAddress(u.currentUnit, true)) {
+    if (u.unitCount > 0 && IsUnitAddress(u.currentUnit, AddressKind::AspiPlace)) {
         return AspiWalkResult::Done;
     }
     if (IsMainWindow()) {
@@ -66,7 +66,8 @@ AspiWalkResult CDiskDiscovery::LocateDisk() {
     }
     m_lastWalk = ScanAspiBus(kAspiModelText, m_match.strRevision, m_strSerial);
     // A walk that failed counts as no disk found.
-    u.currentUnit = m_lastWalk == AspiWalkResult::Done ? u.units[0] : NoUnitAddress(true);
+    u.currentUnit =
+        m_lastWalk == AspiWalkResult::Done ? u.units[0] : NoUnitAddress(AddressKind::AspiPlace);
     return m_lastWalk;
 }
 
@@ -77,12 +78,12 @@ void CDiskDiscovery::ReleaseDisk() {
     DiskUnits& u = MutableUnits();
     const int opened = u.unitCount < kMaxDiskUnits ? u.unitCount : kMaxDiskUnits;
     for (int i = 0; i < opened; ++i) {
-        if (IsUnitAddress(u.units[i], false)) {
+        if (IsUnitAddress(u.units[i], AddressKind::Handle)) {
             CloseHandle(HandleFromAddress(u.units[i]));
-            u.units[i] = NoUnitAddress(false);
+            u.units[i] = NoUnitAddress(AddressKind::Handle);
         }
     }
-    u.currentUnit = NoUnitAddress(false);
+    u.currentUnit = NoUnitAddress(AddressKind::Handle);
     u.unitCount = 0;
 }
 
@@ -102,7 +103,7 @@ void CDiskDiscovery::ForgetOpenedUnits() {
 void CDiskDiscovery::ForgetAspiAddresses() {
     // Decided by the OS record, so it also serves before the transport is initialised.
     if (m_osvi.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS) {
-        ResetDiskUnits(MutableUnits(), true);
+        ResetDiskUnits(MutableUnits(), AddressKind::AspiPlace);
     }
 }
 
@@ -155,7 +156,7 @@ bool CDiskDiscovery::ReadStatus(StatusForm form) {
     LocateDisk();
     DiskUnits& u = MutableUnits();
     // The short form leaves the status alone when no unit of the disk opens.
-    if (form == StatusForm::Short && !IsUnitAddress(u.currentUnit, Is9x())) {
+    if (form == StatusForm::Short && !IsUnitAddress(u.currentUnit, m_channel.Addresses())) {
         return false;
     }
     BYTE answer[status_answer::kSize] = {};

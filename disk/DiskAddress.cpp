@@ -1,7 +1,7 @@
 #include "disk/DiskAddress.h"
 
-void ResetDiskUnits(DiskUnits& units, bool is9x) {
-    const DiskAddress none = NoUnitAddress(is9x);
+void ResetDiskUnits(DiskUnits& units, AddressKind kind) {
+    const DiskAddress none = NoUnitAddress(kind);
     units.currentUnit = none;
     units.units[0] = none;
     units.units[1] = none;

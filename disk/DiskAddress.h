@@ -10,14 +10,20 @@
 
 typedef DWORD DiskAddress;
 
+// How the transport in use names a unit.
+enum class AddressKind {
+    Handle,    // NT family: a handle on the unit's disk interface
+    AspiPlace, // 9x family: host adapter, target and logical unit on the ASPI bus
+};
+
 // NT family: the invalid-handle value.
 constexpr DiskAddress kNoUnitAddressNt = 0xFFFFFFFF;
 // 9x family: 0xFF in bytes 0 to 2. Only those bytes count when an address is tested.
 constexpr DiskAddress kNoUnitAddress9x = 0x00FFFFFF;
 constexpr DiskAddress kAspiAddressMask = 0x00FFFFFF;
 
-inline DiskAddress NoUnitAddress(bool is9x) {
-    return is9x ? kNoUnitAddress9x : kNoUnitAddressNt;
+inline DiskAddress NoUnitAddress(AddressKind kind) {
+    return kind == AddressKind::AspiPlace ? kNoUnitAddress9x : kNoUnitAddressNt;
 }
 
 // NT family: handle <-> address.
@@ -49,9 +55,9 @@ inline bool IsNoUnit9x(DiskAddress address) {
     return (address & kAspiAddressMask) == kNoUnitAddress9x;
 }
 
-// Whether the address names a unit, in the reading of the given family.
-inline bool IsUnitAddress(DiskAddress address, bool is9x) {
-    return is9x ? !IsNoUnit9x(address) : !IsNoUnitNt(address);
+// Whether the address names a unit, in the reading of the given kind.
+inline bool IsUnitAddress(DiskAddress address, AddressKind kind) {
+    return kind == AddressKind::AspiPlace ? !IsNoUnit9x(address) : !IsNoUnitNt(address);
 }
 
 constexpr int kMaxDiskUnits = 32;
@@ -78,4 +84,4 @@ struct DiskUnits {
 
 // Before the first locate on the 9x family, and on a new selection: current unit and
 // units 0 and 1 become the no-unit value and the count 0.
-void ResetDiskUnits(DiskUnits& units, bool is9x);
+void ResetDiskUnits(DiskUnits& units, AddressKind kind);

@@ -25,7 +25,7 @@ TEST(DiscoveryLocate, AnEmptySerialOpensEveryUnitOfTheKindOnNt) {
     EXPECT_EQ(u.kindUnitCount, 3);
     EXPECT_EQ(OpenDevices(rig), 3u);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_TRUE(IsUnitAddress(u.units[i], false)) << i;
+        EXPECT_TRUE(IsUnitAddress(u.units[i], AddressKind::Handle)) << i;
     }
     EXPECT_EQ(u.currentUnit, u.units[0]);
 

@@ -85,11 +85,11 @@ TEST(DiskAddressValues, NoUnitValuesAndAspiBytes) {
     EXPECT_EQ(AspiTarget(0x00030201), 0x02);
 
     DiskUnits units;
-    EXPECT_FALSE(IsUnitAddress(units.currentUnit, false));
-    EXPECT_FALSE(IsUnitAddress(units.units[1], true));
+    EXPECT_FALSE(IsUnitAddress(units.currentUnit, AddressKind::Handle));
+    EXPECT_FALSE(IsUnitAddress(units.units[1], AddressKind::AspiPlace));
     units.currentUnit = MakeAspiAddress(0, 0, 1);
     units.unitCount = 2;
-    ResetDiskUnits(units, true);
+    ResetDiskUnits(units, AddressKind::AspiPlace);
     EXPECT_TRUE(IsNoUnit9x(units.currentUnit));
     EXPECT_EQ(units.unitCount, 0);
 }
