@@ -242,16 +242,16 @@ std::string Other(const std::string& name) {
     return name == "d1" ? "d2" : "d1";
 }
 
+// The disk's unit paths: those that open a unit of that disk.
 std::vector<std::string> UsbPathsOf(Machine& m, const std::string& disk) {
     std::vector<std::string> paths;
-    const auto* d = m.FindDisk(disk);
-    for (const auto& i : m.Views().Interfaces()) {
-        const auto& tree = m.Views().Tree();
-        auto usbNode = tree.Parent(i.node);
-        if (usbNode &&
-            tree.InstanceId(*usbNode) ==
-                "USB\\VID_0D5A&PID_4F27\\" + machine::ToUpperAscii(d->Names().usbInstance)) {
-            paths.push_back(i.path);
+    for (const auto& path : UsbPaths(m)) {
+        auto handle = m.OpenUnit(path);
+        if (handle && m.LiveDevice(*handle)->m_pDisk == m.FindDisk(disk)) {
+            paths.push_back(path);
+        }
+        if (handle) {
+            m.Objects().Close(*handle);
         }
     }
     return paths;
@@ -427,6 +427,10 @@ const NamesCase kNamesCases[] = {
      "ABCDEFGH A,B             ", "ABCDEFGH", "2"},
 };
 
+void PrintTo(const NamesCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
 class DeviceNames : public ::testing::TestWithParam<NamesCase> {};
 
 TEST_P(DeviceNames, NtNamesComeFromTheInquiryAnswer) {
@@ -474,6 +478,12 @@ INSTANTIATE_TEST_SUITE_P(Identities, DeviceNames, ::testing::ValuesIn(kNamesCase
 
 // --- mounted-device records -------------------------------------------------------------------
 
+// A MountedDevices value's bytes, empty when it is not there.
+std::vector<std::uint8_t> Mounted(Machine& m, const std::string& name) {
+    const auto* value = m.Reg().GetValue(Hive::LocalMachine, "SYSTEM\\MountedDevices", name);
+    return value ? value->data : std::vector<std::uint8_t>{};
+}
+
 std::vector<std::uint8_t> RemovableRecord(const std::string& number) {
     return Utf16("\\??\\STORAGE#RemovableMedia#7&" + number +
                  "&0&RM#"
@@ -485,11 +495,7 @@ TEST(DeviceViews, NtMountedRecordsOutliveTheDiskAndBringBackItsVolumeAndLetter) 
     auto m = Build("2000", "disk d1 serial=1a2b3c4d units=1 letters=E\n"
                            "disk d2 serial=5e6f7a8b units=1 letters=E\n"
                            "plug d1\nplug d2\n");
-    const char* key = "SYSTEM\\MountedDevices";
-    auto record = [&](const std::string& name) {
-        const auto* value = m->Reg().GetValue(Hive::LocalMachine, key, name);
-        return value ? value->data : std::vector<std::uint8_t>{};
-    };
+    auto record = [&](const std::string& name) { return Mounted(*m, name); };
     const auto& d1 = *m->FindDisk("d1");
     const auto& d2 = *m->FindDisk("d2");
     ASSERT_EQ(m->DriveLetterOf(d2, 0), 'D');
@@ -521,24 +527,19 @@ TEST(DeviceViews, NtATakenLetterGoesToItsNewVolume) {
                            "disk d2 serial=5e6f7a8b units=1 letters=E\n"
                            "disk d3 serial=99999999 units=1 letters=F\n"
                            "plug d1\n");
-    const char* key = "SYSTEM\\MountedDevices";
     m->Unplug("d1");
     // E: is free, so d2 takes it and its record; d1's record of E: is gone with that.
     m->Plug("d2");
     ASSERT_EQ(m->DriveLetterOf(*m->FindDisk("d2"), 0), 'E');
-    EXPECT_EQ(m->Reg().GetValue(Hive::LocalMachine, key, "\\DosDevices\\E:")->data,
-              RemovableRecord("00000002"));
+    EXPECT_EQ(Mounted(*m, "\\DosDevices\\E:"), RemovableRecord("00000002"));
     // d1 back while d2 holds E: the first free letter; d3's own letter F: was free.
     m->Plug("d3");
     m->Plug("d1");
     EXPECT_EQ(m->DriveLetterOf(*m->FindDisk("d3"), 0), 'F');
     EXPECT_EQ(m->DriveLetterOf(*m->FindDisk("d1"), 0), 'D');
     // Its old volume name still knows it.
-    EXPECT_EQ(
-        m->Reg()
-            .GetValue(Hive::LocalMachine, key, "\\??\\Volume{6E0E5A32-7C1B-11D9-A9C1-806D6172696F}")
-            ->data,
-        RemovableRecord("00000001"));
+    EXPECT_EQ(Mounted(*m, "\\??\\Volume{6E0E5A32-7C1B-11D9-A9C1-806D6172696F}"),
+              RemovableRecord("00000001"));
 }
 
 TEST(DeviceViews, NineXLettersDoNotOutliveTheDisk) {
