@@ -21,12 +21,7 @@ class FlashController {
 public:
     struct Settings {
         std::string serial = "1a2b3c4d"; // 8 characters
-        // The identification fields of the INQUIRY answer, as bytes; a shorter text is
-        // padded with zero bytes, a longer one cut to the field.
-        std::string vendor = "Velta";
-        std::string product = "Flash Disk";
-        std::string revision = "8.07";
-        int unitCount = 2; // 1 or 2
+        int unitCount = 2;               // 1 or 2
         // Sectors of 512 bytes; the units differ in size, which is how a host tells them
         // apart (the geometry answer gives unit 0's count).
         std::array<std::uint32_t, 2> unitSectors{0x0003C000, 0x00014000};
@@ -34,6 +29,11 @@ public:
         int notReadyAfterPowerOn = 0;
         // Answer this status byte instead of the real one (a firmware fault).
         std::optional<std::uint8_t> statusByteOverride;
+        // The identification fields of the INQUIRY answer, as bytes; a shorter text is
+        // padded with zero bytes, a longer one cut to the field.
+        std::string vendor = "Velta";
+        std::string product = "Flash Disk";
+        std::string revision = "8.07";
     };
 
     struct Secrets {

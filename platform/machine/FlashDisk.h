@@ -43,10 +43,9 @@ public:
     // The identification fields the disk's INQUIRY answer carries.
     InquiryIdentity Identity() const;
 
-    // The names the system gave the disk when it was last plugged in: the part of its USB
-    // device's instance identifier after vendor and product, and the start of its unit
-    // identifiers. Both are the serial unless another plugged disk held it already; then
-    // the system made them.
+    // The names the system gave the disk when it was last plugged in: the last part of its
+    // USB device's instance identifier, and the start of its unit identifiers. Both are the
+    // serial unless another plugged disk held it already; then the system made them.
     struct SystemNames {
         std::string usbInstance;
         std::string unitIdBase;
