@@ -1,7 +1,7 @@
 // The names the operating system builds for a flash disk from its INQUIRY identification
 // (vendor, product and revision fields), on both families. Identifiers turn blanks and
-// unprintable bytes into "_"; display texts turn unprintable bytes into blanks. Both are in
-// upper case, as this system keeps them.
+// unprintable bytes into "_"; display texts turn unprintable bytes into blanks. The fields
+// show in upper case, as this system keeps them.
 #pragma once
 
 #include "platform/machine/FlashController.h"

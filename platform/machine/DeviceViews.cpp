@@ -65,8 +65,10 @@ std::string Hex8(std::uint32_t value) {
     return buf;
 }
 
+constexpr const char* kDosDevicesPrefix = "\\DosDevices\\";
+
 std::string DosDeviceName(char letter) {
-    return std::string("\\DosDevices\\") + letter + ":";
+    return kDosDevicesPrefix + std::string(1, letter) + ":";
 }
 
 // The made-up identifiers stay the same for a disk from one plug to the next, as they do
@@ -294,9 +296,22 @@ std::vector<std::uint8_t> DeviceViews::MountedRecord(const KnownVolume& volume) 
 
 void DeviceViews::AddMountedRecord(char letter, const KnownVolume& volume) {
     auto record = MountedRecord(volume);
+    const std::string dosName = DosDeviceName(letter);
+    // A volume holds one letter: a record of another letter that still names it is left
+    // from a letter that something else holds now.
+    auto mounted = m_registry.Create(Hive::LocalMachine, kMountedDevicesKey);
+    std::vector<std::string> stale;
+    for (const auto& value : mounted->Values()) {
+        if (value.name.rfind(kDosDevicesPrefix, 0) == 0 && value.name != dosName &&
+            value.data == record) {
+            stale.push_back(value.name);
+        }
+    }
+    for (const auto& name : stale) {
+        mounted->RemoveValue(name);
+    }
     m_registry.SetBinary(Hive::LocalMachine, kMountedDevicesKey, volume.volumeName, record);
-    m_registry.SetBinary(Hive::LocalMachine, kMountedDevicesKey, DosDeviceName(letter),
-                         std::move(record));
+    m_registry.SetBinary(Hive::LocalMachine, kMountedDevicesKey, dosName, std::move(record));
 }
 
 void DeviceViews::Plug9x(PluggedDisk& p, const std::vector<int>& order) {

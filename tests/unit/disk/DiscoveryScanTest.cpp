@@ -271,6 +271,19 @@ TEST(DiscoveryScanOther, ADiskBackGetsItsOldLetterAndAnOldRecordNamesNoOtherDisk
     EXPECT_EQ(View(d.m_table[1]), (SlotView{"1a2b3c4d&0", "", "E", 0}));
 }
 
+TEST(DiscoveryScanOther, ADiskBackWhileItsOldLetterIsAnotherDrivesHasOneLetter) {
+    // E: has become a CD-ROM drive while d1 was away, so d1 gets F:, and the record of E:
+    // that named d1's volume must not make the lookup see d1 behind E:.
+    Rig rig(Os("2000") + "drive D: cdrom\n"
+                         "disk d1 serial=1a2b3c4d units=1 letters=E\n"
+                         "plug d1\nunplug d1\n"
+                         "drive E: cdrom\n"
+                         "plug d1\n");
+    auto& d = rig.discovery;
+    EXPECT_EQ(d.ScanForDisks(), 1);
+    EXPECT_EQ(View(d.m_table[0]), (SlotView{"1a2b3c4d&0", "", "F", 0}));
+}
+
 TEST(DiscoveryScanOther, AMountedRecordIsMatchedOnItsFirst199Characters) {
     for (std::size_t padding : {std::size_t{0}, std::size_t{157}, std::size_t{158}}) {
         Rig rig(Os("2000") + "disk d1 serial=1a2b3c4d units=1 letters=E\nplug d1\n");

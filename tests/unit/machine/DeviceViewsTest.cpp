@@ -542,6 +542,17 @@ TEST(DeviceViews, NtATakenLetterGoesToItsNewVolume) {
               RemovableRecord("00000001"));
 }
 
+TEST(DeviceViews, NtAVolumeBackUnderAnotherLetterKeepsOneLetterRecord) {
+    auto m = Build("2000", "drive D: cdrom\n"
+                           "disk d1 serial=1a2b3c4d units=1 letters=E\n"
+                           "plug d1\nunplug d1\n"
+                           "drive E: cdrom\n"
+                           "plug d1\n");
+    ASSERT_EQ(m->DriveLetterOf(*m->FindDisk("d1"), 0), 'F');
+    EXPECT_EQ(Mounted(*m, "\\DosDevices\\F:"), RemovableRecord("00000001"));
+    EXPECT_EQ(Mounted(*m, "\\DosDevices\\E:"), std::vector<std::uint8_t>{});
+}
+
 TEST(DeviceViews, NineXLettersDoNotOutliveTheDisk) {
     auto m = Build("98", "disk d1 serial=1a2b3c4d units=1 letters=E\n"
                          "disk d2 serial=5e6f7a8b units=1 letters=E\n"
