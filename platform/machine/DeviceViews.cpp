@@ -1,5 +1,6 @@
 #include "platform/machine/DeviceViews.h"
 
+#include "platform/machine/DeviceNames.h"
 #include "platform/machine/Drives.h"
 #include "platform/machine/FlashDisk.h"
 #include "platform/machine/OsProfile.h"
@@ -31,12 +32,15 @@ constexpr const char* kUsbControllerInstance =
 constexpr const char* kUsbHubInstance = "USB\\ROOT_HUB\\3&2A9A1CC&0";
 constexpr const char* kUsbDeviceInstancePrefix = "USB\\VID_0D5A&PID_4F27\\";
 
-constexpr const char* kFriendlyName = "VELTA FLASH DISK USB Device";
-// On the 9x family the description is the INQUIRY vendor and product fields, padded.
-constexpr const char* kDeviceDesc9x = "VELTA    FLASH DISK      ";
-constexpr const char* kRevision = "8.07";
-constexpr const char* kHardwareKey98Prefix = "SCSI\\VELTA___FLASH_DISK\\";
-constexpr const char* kHardwareKeyMePrefix = "SCSI\\VELTA___FLASH_DISK_____8.07\\";
+// The generic hardware identifier every USB disk has besides its own.
+constexpr const char* kGenericDiskId = "GenDisk";
+// Identifiers the system makes for a device whose serial is not unique: the USB device's
+// and, from it, the start of its units'.
+constexpr const char* kMadeUsbInstanceStart = "6&";
+constexpr const char* kMadeUnitIdStart = "7&";
+constexpr const char* kMadeIdEnd = "&0";
+constexpr std::uint32_t kFnvOffsetBasis = 0x811C9DC5u;
+constexpr std::uint32_t kFnvPrime = 0x01000193u;
 constexpr const char* kIdeHardwareKey9x =
     "ESDI\\GENERIC_IDE__DISK_TYPE47_\\MF&CHILD0000&PCI&VEN_8086&DEV_7111&SUBSYS_00000000&REV_01&"
     "BUS_00&DEV_07&FUNC_0100";
@@ -59,6 +63,26 @@ std::string Hex8(std::uint32_t value) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%08X", value);
     return buf;
+}
+
+constexpr const char* kDosDevicesPrefix = "\\DosDevices\\";
+
+std::string DosDeviceName(char letter) {
+    return kDosDevicesPrefix + std::string(1, letter) + ":";
+}
+
+// The made-up identifiers stay the same for a disk from one plug to the next, as they do
+// for a device that stays in its port.
+std::uint32_t Fnv1a(const std::string& text) {
+    std::uint32_t hash = kFnvOffsetBasis;
+    for (char c : text) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * kFnvPrime;
+    }
+    return hash;
+}
+
+std::string MadeId(const char* start, const std::string& seed) {
+    return start + ToLowerAscii(Hex8(Fnv1a(seed))) + kMadeIdEnd;
 }
 
 } // namespace
@@ -110,19 +134,16 @@ std::string DeviceViews::NextConfigEntryName() {
 }
 
 std::string DeviceViews::UnitInstanceId(const FlashDisk& disk, int unit) {
-    // The interface path is "\\?\" + the instance id with "#" for "\" + "#" + class.
-    std::string path = disk.InterfacePath(unit);
-    std::string body = path.substr(4, path.rfind("#{") - 4);
-    return ToUpperAscii(Replace(body, '#', '\\'));
+    return disk.InstanceId(unit);
 }
 
 std::string DeviceViews::HardwareKey(const FlashDisk& disk, int unit) const {
     std::string id = ToUpperAscii(disk.UnitId(unit));
     // Windows Me keys end with the unit identifier and the logical unit of the target.
     if (m_os.version == OsVersion::WinMe) {
-        return kHardwareKeyMePrefix + id + "&0";
+        return names::HardwareKeyPrefixMe(disk.Identity()) + id + "&0";
     }
-    return kHardwareKey98Prefix + id;
+    return names::HardwareKeyPrefix98(disk.Identity()) + id;
 }
 
 void DeviceViews::ListUnit1First(const std::string& diskName, bool first) {
@@ -147,25 +168,14 @@ char DeviceViews::LetterOf(const FlashDisk& disk, int unit) const {
     return p != nullptr && unit >= 0 && unit < 2 ? p->letters[static_cast<std::size_t>(unit)] : 0;
 }
 
-void DeviceViews::OnPlug(const FlashDisk& disk) {
+void DeviceViews::OnPlug(FlashDisk& disk) {
     if (Find(disk) != nullptr) {
         return;
     }
+    GiveNames(disk);
     PluggedDisk p;
     p.disk = &disk;
-    // A unit keeps its own letter when that letter is free; otherwise it takes the first
-    // free one, as Windows does.
-    for (int unit = 0; unit < disk.UnitCount() && unit < 2; ++unit) {
-        char wanted = disk.Letter(unit);
-        if (wanted == 0) {
-            continue;
-        }
-        char letter = m_drives.IsPresent(wanted) ? m_drives.FirstFreeLetter() : wanted;
-        if (letter != 0) {
-            p.letters[static_cast<std::size_t>(unit)] = letter;
-            m_drives.Mount(letter, disk, unit);
-        }
-    }
+    GiveLetters(p);
     std::vector<int> order;
     for (int unit = 0; unit < disk.UnitCount(); ++unit) {
         order.push_back(unit);
@@ -184,9 +194,71 @@ void DeviceViews::OnPlug(const FlashDisk& disk) {
     }
 }
 
+void DeviceViews::GiveNames(FlashDisk& disk) const {
+    const bool serialTaken = std::any_of(m_plugged.begin(), m_plugged.end(), [&](const auto& p) {
+        return EqualsNoCase(p.disk->Names().usbInstance, disk.Serial());
+    });
+    if (!serialTaken) {
+        disk.SetNames({disk.Serial(), disk.Serial()});
+        return;
+    }
+    std::string usbInstance = MadeId(kMadeUsbInstanceStart, disk.Name());
+    std::string unitIdBase = MadeId(kMadeUnitIdStart, usbInstance);
+    disk.SetNames({std::move(usbInstance), std::move(unitIdBase)});
+}
+
+void DeviceViews::GiveLetters(PluggedDisk& p) {
+    const FlashDisk& disk = *p.disk;
+    // A unit takes the letter it had when that letter is free, else its own letter when
+    // that is free, else the first free one, as Windows does.
+    for (int unit = 0; unit < disk.UnitCount() && unit < 2; ++unit) {
+        char own = disk.Letter(unit);
+        if (own == 0) {
+            continue;
+        }
+        char letter = RememberedLetter(disk, unit);
+        if (letter == 0 || m_drives.IsPresent(letter)) {
+            letter = m_drives.IsPresent(own) ? m_drives.FirstFreeLetter() : own;
+        }
+        if (letter != 0) {
+            p.letters[static_cast<std::size_t>(unit)] = letter;
+            m_drives.Mount(letter, disk, unit);
+        }
+    }
+}
+
+// The letter whose mounted-device record still names the unit's volume, 0 when none does.
+char DeviceViews::RememberedLetter(const FlashDisk& disk, int unit) const {
+    auto known = m_volumes.find(disk.InstanceId(unit));
+    auto mounted = m_registry.Open(Hive::LocalMachine, kMountedDevicesKey);
+    if (m_os.Is9x() || known == m_volumes.end() || !mounted) {
+        return 0;
+    }
+    const auto record = MountedRecord(known->second);
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        const RegValue* dos = mounted->Value(DosDeviceName(letter));
+        if (dos != nullptr && dos->data == record) {
+            return letter;
+        }
+    }
+    return 0;
+}
+
+const DeviceViews::KnownVolume& DeviceViews::VolumeOf(const FlashDisk& disk, int unit) {
+    auto [it, added] = m_volumes.try_emplace(disk.InstanceId(unit));
+    if (added) {
+        it->second.instanceId = "STORAGE\\RemovableMedia\\7&" + Hex8(m_nextVolume++) + "&0&RM";
+        it->second.volumeName =
+            "\\??\\Volume{" + Hex8(0x6E0E5A30u + m_nextVolume) + "-7C1B-11D9-A9C1-806D6172696F}";
+    }
+    return it->second;
+}
+
 void DeviceViews::PlugNt(PluggedDisk& p, const std::vector<int>& order) {
     const FlashDisk& disk = *p.disk;
-    p.usbNode = m_tree.Add(m_usbHub, kUsbDeviceInstancePrefix + ToUpperAscii(disk.Serial()));
+    const InquiryIdentity identity = disk.Identity();
+    p.usbNode =
+        m_tree.Add(m_usbHub, kUsbDeviceInstancePrefix + ToUpperAscii(disk.Names().usbInstance));
     std::array<DeviceTree::Node, 2> unitNodes{};
     // The tree keeps the units in unit order whatever order the interfaces are listed in.
     for (int unit = 0; unit < disk.UnitCount(); ++unit) {
@@ -195,19 +267,20 @@ void DeviceViews::PlugNt(PluggedDisk& p, const std::vector<int>& order) {
         unitNodes[static_cast<std::size_t>(unit)] = node;
         char letter = p.letters[static_cast<std::size_t>(unit)];
         if (letter != 0) {
-            std::string volume = "STORAGE\\RemovableMedia\\7&" + Hex8(m_nextVolume++) + "&0&RM";
-            m_tree.Add(node, volume);
-            AddMountedRecord(p, letter, volume);
+            const KnownVolume& volume = VolumeOf(disk, unit);
+            m_tree.Add(node, volume.instanceId);
+            AddMountedRecord(letter, volume);
         }
         std::string enumKey = std::string(kNtEnumKey) + "\\" + instance;
         m_registry.Create(Hive::LocalMachine, enumKey);
         if (disk.Description().hasFriendlyName) {
-            m_registry.SetString(Hive::LocalMachine, enumKey, "FriendlyName", kFriendlyName);
+            m_registry.SetString(Hive::LocalMachine, enumKey, "FriendlyName",
+                                 names::FriendlyName(identity));
         }
         m_registry.SetString(Hive::LocalMachine, enumKey, "DeviceDesc", "Disk drive");
         m_registry.SetString(Hive::LocalMachine, enumKey, "Class", "DiskDrive");
         m_registry.SetMultiString(Hive::LocalMachine, enumKey, "HardwareID",
-                                  {"USBSTOR\\DiskVELTA___FLASH_DISK_____8.07", "GenDisk"});
+                                  {names::UsbstorHardwareId(identity), kGenericDiskId});
         p.enumKeys.push_back(enumKey);
     }
     for (int unit : order) {
@@ -217,19 +290,33 @@ void DeviceViews::PlugNt(PluggedDisk& p, const std::vector<int>& order) {
     }
 }
 
-void DeviceViews::AddMountedRecord(PluggedDisk& p, char letter, const std::string& volumeId) {
-    auto record = Utf16Le("\\??\\" + Replace(volumeId, '\\', '#') + "#" + kVolumeClassText);
-    std::string dosName = std::string("\\DosDevices\\") + letter + ":";
-    std::string volumeName =
-        "\\??\\Volume{" + Hex8(0x6E0E5A30u + m_nextVolume) + "-7C1B-11D9-A9C1-806D6172696F}";
-    m_registry.SetBinary(Hive::LocalMachine, kMountedDevicesKey, volumeName, record);
-    m_registry.SetBinary(Hive::LocalMachine, kMountedDevicesKey, dosName, record);
-    p.mountedValues.push_back(volumeName);
-    p.mountedValues.push_back(dosName);
+std::vector<std::uint8_t> DeviceViews::MountedRecord(const KnownVolume& volume) {
+    return Utf16Le("\\??\\" + Replace(volume.instanceId, '\\', '#') + "#" + kVolumeClassText);
+}
+
+void DeviceViews::AddMountedRecord(char letter, const KnownVolume& volume) {
+    auto record = MountedRecord(volume);
+    const std::string dosName = DosDeviceName(letter);
+    // A volume holds one letter: a record of another letter that still names it is left
+    // from a letter that something else holds now.
+    auto mounted = m_registry.Create(Hive::LocalMachine, kMountedDevicesKey);
+    std::vector<std::string> stale;
+    for (const auto& value : mounted->Values()) {
+        if (value.name.rfind(kDosDevicesPrefix, 0) == 0 && value.name != dosName &&
+            value.data == record) {
+            stale.push_back(value.name);
+        }
+    }
+    for (const auto& name : stale) {
+        mounted->RemoveValue(name);
+    }
+    m_registry.SetBinary(Hive::LocalMachine, kMountedDevicesKey, volume.volumeName, record);
+    m_registry.SetBinary(Hive::LocalMachine, kMountedDevicesKey, dosName, std::move(record));
 }
 
 void DeviceViews::Plug9x(PluggedDisk& p, const std::vector<int>& order) {
     const FlashDisk& disk = *p.disk;
+    const InquiryIdentity identity = disk.Identity();
     for (int unit : order) {
         std::string hardwareKey = HardwareKey(disk, unit);
         std::string entry = std::string(kConfigManagerKey) + "\\" + NextConfigEntryName();
@@ -239,10 +326,13 @@ void DeviceViews::Plug9x(PluggedDisk& p, const std::vector<int>& order) {
         p.configEntries.push_back(entry);
 
         std::string record = std::string(k9xEnumKey) + "\\" + hardwareKey;
-        m_registry.SetString(Hive::LocalMachine, record, "DeviceDesc", kDeviceDesc9x);
+        m_registry.SetString(Hive::LocalMachine, record, "DeviceDesc",
+                             names::DeviceDesc9x(identity));
         m_registry.SetString(Hive::LocalMachine, record, "Class", "DiskDrive");
-        m_registry.SetString(Hive::LocalMachine, record, "Manufacturer", "VELTA");
-        m_registry.SetString(Hive::LocalMachine, record, "RevisionLevel", kRevision);
+        m_registry.SetString(Hive::LocalMachine, record, "Manufacturer",
+                             names::Manufacturer9x(identity));
+        m_registry.SetString(Hive::LocalMachine, record, "RevisionLevel",
+                             names::RevisionLevel9x(identity));
         char letter = p.letters[static_cast<std::size_t>(unit)];
         if (letter != 0) {
             m_registry.SetString(Hive::LocalMachine, record, "CurrentDriveLetterAssignment",
@@ -271,9 +361,7 @@ void DeviceViews::OnUnplug(const FlashDisk& disk) {
         });
         m_tree.Remove(it->usbNode);
     }
-    for (const auto& name : it->mountedValues) {
-        m_registry.DeleteValue(Hive::LocalMachine, kMountedDevicesKey, name);
-    }
+    // The mounted-device records stay: the volume and its letter are known when it returns.
     for (const auto& key : it->enumKeys) {
         m_registry.DeleteKey(Hive::LocalMachine, key);
     }

@@ -1,13 +1,17 @@
 // Every view the operating system keeps of the plugged flash disks, kept up to date on
 // plug and unplug:
 // - NT family: disk device interfaces, the device tree (USB device, one node per unit in
-//   unit order, a unit's volume as its child), "SYSTEM\MountedDevices",
+//   unit order, a unit's volume as its child), "SYSTEM\MountedDevices" (whose records
+//   outlive the disk, so a unit that comes back gets its volume and, when free, its letter
+//   again),
 //   "SYSTEM\CurrentControlSet\Services\Disk\Enum" and the device records under
 //   "SYSTEM\CurrentControlSet\Enum" with their FriendlyName;
 // - 9x family: "Config Manager\Enum" entries under HKEY_DYN_DATA and the device records
 //   under HKEY_LOCAL_MACHINE "Enum" (RevisionLevel, CurrentDriveLetterAssignment,
 //   DeviceDesc);
 // - both: the logical drives (the ASPI bus is the machine's own).
+// Each plugged disk has records of its own: a disk whose serial another plugged disk holds
+// gets identifiers the system makes up, as a PnP manager never gives two devices one.
 #pragma once
 
 #include "platform/machine/DeviceTree.h"
@@ -37,7 +41,7 @@ class DeviceViews {
 public:
     DeviceViews(const OsProfile& os, Registry& registry, Drives& drives);
 
-    void OnPlug(const FlashDisk& disk);
+    void OnPlug(FlashDisk& disk);
     void OnUnplug(const FlashDisk& disk);
 
     const std::vector<DeviceInterface>& Interfaces() const { return m_interfaces; }
@@ -50,7 +54,7 @@ public:
     // the disk's next plug on, as some systems do.
     void ListUnit1First(const std::string& diskName, bool first);
 
-    // Names the views use for a unit (exposed for tests).
+    // Names the views use for a unit of a plugged disk (exposed for tests).
     static std::string UnitInstanceId(const FlashDisk& disk, int unit);
     std::string HardwareKey(const FlashDisk& disk, int unit) const;
 
@@ -67,15 +71,24 @@ private:
         DeviceTree::Node usbNode = 0;
         std::vector<std::string> enumKeys;      // HKLM keys made for the disk
         std::vector<std::string> configEntries; // HKDD entries (9x)
-        std::vector<std::string> mountedValues; // MountedDevices values (NT)
+    };
+    // A volume the mount manager has met: its device and its name, kept after it goes.
+    struct KnownVolume {
+        std::string instanceId;
+        std::string volumeName;
     };
 
     void BuildBaseViews();
     void BuildNtBase();
     void Build9xBase();
+    void GiveNames(FlashDisk& disk) const;
+    void GiveLetters(PluggedDisk& p);
+    char RememberedLetter(const FlashDisk& disk, int unit) const;
+    const KnownVolume& VolumeOf(const FlashDisk& disk, int unit);
     void PlugNt(PluggedDisk& p, const std::vector<int>& order);
     void Plug9x(PluggedDisk& p, const std::vector<int>& order);
-    void AddMountedRecord(PluggedDisk& p, char letter, const std::string& volumeId);
+    static std::vector<std::uint8_t> MountedRecord(const KnownVolume& volume);
+    void AddMountedRecord(char letter, const KnownVolume& volume);
     void RewriteDiskEnum();
     std::string NextConfigEntryName();
     const PluggedDisk* Find(const FlashDisk& disk) const;
@@ -88,6 +101,7 @@ private:
     std::vector<DeviceInterface> m_interfaces;
     std::vector<PluggedDisk> m_plugged; // in plug order
     std::set<std::string> m_unit1First;
+    std::map<std::string, KnownVolume> m_volumes; // by the unit's instance identifier
     std::uint32_t m_nextVolume = 1;
     std::uint32_t m_nextConfigEntry = 0;
 };

@@ -28,24 +28,21 @@ constexpr std::size_t kTenByteCdb = 10;
 constexpr std::size_t kInquiryEvpdByte = 1;
 constexpr std::size_t kInquiryPageByte = 2;
 constexpr std::size_t kInquiryAllocationOffset = 3; // two bytes, most significant first
-constexpr std::size_t kInquirySize = 36;
+constexpr std::size_t kInquirySize = FlashController::kInquirySize;
 constexpr std::size_t kInquiryRemovableByte = 1;
 constexpr std::size_t kInquiryVersionByte = 2;
 constexpr std::size_t kInquiryFormatByte = 3;
 constexpr std::size_t kInquiryAdditionalLengthByte = 4;
 constexpr std::size_t kInquiryVendorOffset = 8;
-constexpr std::size_t kInquiryVendorSize = 8;
+constexpr std::size_t kInquiryVendorSize = FlashController::kVendorSize;
 constexpr std::size_t kInquiryProductOffset = 16;
-constexpr std::size_t kInquiryProductSize = 16;
+constexpr std::size_t kInquiryProductSize = FlashController::kProductSize;
 constexpr std::size_t kInquiryRevisionOffset = 32;
-constexpr std::size_t kInquiryRevisionSize = 4;
+constexpr std::size_t kInquiryRevisionSize = FlashController::kRevisionSize;
 constexpr std::uint8_t kInquiryRemovable = 0x80;
 constexpr std::uint8_t kInquiryVersionScsi2 = 0x02;
 constexpr std::uint8_t kInquiryResponseFormat = 0x02;
-// This firmware pads its identification with zero bytes rather than spaces.
-constexpr const char* kInquiryVendor = "Velta";
-constexpr const char* kInquiryProduct = "Flash Disk";
-constexpr const char* kInquiryRevision = "8.07";
+// This firmware pads its identification (Settings) with zero bytes rather than spaces.
 
 // READ CAPACITY answer.
 constexpr std::size_t kCapacitySize = 8;
@@ -314,18 +311,33 @@ ScsiResult FlashController::Inquiry(int, std::span<const std::uint8_t> cdb,
     if ((cdb[kInquiryEvpdByte] & 0x01) != 0 || cdb[kInquiryPageByte] != 0) {
         return IllegalRequest(kAscInvalidFieldInCdb);
     }
-    std::array<std::uint8_t, kInquirySize> answer{};
-    answer[kInquiryRemovableByte] = kInquiryRemovable;
-    answer[kInquiryVersionByte] = kInquiryVersionScsi2;
-    answer[kInquiryFormatByte] = kInquiryResponseFormat;
-    answer[kInquiryAdditionalLengthByte] = kInquirySize - (kInquiryAdditionalLengthByte + 1);
-    PutField(answer, kInquiryVendorOffset, kInquiryVendorSize, kInquiryVendor);
-    PutField(answer, kInquiryProductOffset, kInquiryProductSize, kInquiryProduct);
-    PutField(answer, kInquiryRevisionOffset, kInquiryRevisionSize, kInquiryRevision);
+    const InquiryAnswer answer = StandardInquiry();
     const std::size_t allocation = (static_cast<std::size_t>(cdb[kInquiryAllocationOffset]) << 8) |
                                    cdb[kInquiryAllocationOffset + 1];
     std::copy_n(answer.begin(), std::min({allocation, answer.size(), data.size()}), data.begin());
     return ScsiResult::Ok();
+}
+
+FlashController::InquiryAnswer FlashController::StandardInquiry() const {
+    InquiryAnswer answer{};
+    answer[kInquiryRemovableByte] = kInquiryRemovable;
+    answer[kInquiryVersionByte] = kInquiryVersionScsi2;
+    answer[kInquiryFormatByte] = kInquiryResponseFormat;
+    answer[kInquiryAdditionalLengthByte] = kInquirySize - (kInquiryAdditionalLengthByte + 1);
+    PutField(answer, kInquiryVendorOffset, kInquiryVendorSize, m_settings.vendor);
+    PutField(answer, kInquiryProductOffset, kInquiryProductSize, m_settings.product);
+    PutField(answer, kInquiryRevisionOffset, kInquiryRevisionSize, m_settings.revision);
+    return answer;
+}
+
+InquiryIdentity ReadInquiryIdentity(const FlashController::InquiryAnswer& answer) {
+    auto field = [&](std::size_t offset, std::size_t size) {
+        return std::string(answer.begin() + static_cast<std::ptrdiff_t>(offset),
+                           answer.begin() + static_cast<std::ptrdiff_t>(offset + size));
+    };
+    return {field(kInquiryVendorOffset, kInquiryVendorSize),
+            field(kInquiryProductOffset, kInquiryProductSize),
+            field(kInquiryRevisionOffset, kInquiryRevisionSize)};
 }
 
 ScsiResult FlashController::ReadCapacity(int unit, std::span<const std::uint8_t>,

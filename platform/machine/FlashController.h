@@ -29,6 +29,11 @@ public:
         int notReadyAfterPowerOn = 0;
         // Answer this status byte instead of the real one (a firmware fault).
         std::optional<std::uint8_t> statusByteOverride;
+        // The identification fields of the INQUIRY answer, as bytes; a shorter text is
+        // padded with zero bytes, a longer one cut to the field.
+        std::string vendor = "Velta";
+        std::string product = "Flash Disk";
+        std::string revision = "8.07";
     };
 
     struct Secrets {
@@ -44,6 +49,12 @@ public:
     static constexpr int kMaxWrongPasswords = 3;
     // Vendor blocks (password blocks and the 512-byte answers) are one sector.
     static constexpr std::size_t kBlockSize = 512;
+    // The standard INQUIRY answer and the sizes of its identification fields.
+    static constexpr std::size_t kInquirySize = 36;
+    static constexpr std::size_t kVendorSize = 8;
+    static constexpr std::size_t kProductSize = 16;
+    static constexpr std::size_t kRevisionSize = 4;
+    using InquiryAnswer = std::array<std::uint8_t, kInquirySize>;
 
     // Throws std::invalid_argument when the unit count is not 1 or 2.
     FlashController(Settings settings, Secrets secrets);
@@ -57,6 +68,9 @@ public:
     void PowerOn();
     void PowerOff();
     bool IsPowered() const { return m_bPowered; }
+
+    // What INQUIRY answers on any unit.
+    InquiryAnswer StandardInquiry() const;
 
     ControllerLock Lock() const;
     // No password is taken until power is lost.
@@ -118,6 +132,14 @@ private:
     int m_notReadyLeft = 0;
     std::function<void(bool)> m_lockChanged;
 };
+
+// The identification fields of a standard INQUIRY answer, each its whole field of bytes.
+struct InquiryIdentity {
+    std::string vendor;
+    std::string product;
+    std::string revision;
+};
+InquiryIdentity ReadInquiryIdentity(const FlashController::InquiryAnswer& answer);
 
 // The fields of a well-formed password block, unmasked. Empty when the block breaks any
 // rule of the format (size, zero areas, markers, seed copies, signature, lengths,

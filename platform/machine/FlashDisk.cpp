@@ -1,11 +1,13 @@
 #include "platform/machine/FlashDisk.h"
 
-#include <cctype>
+#include "platform/machine/DeviceNames.h"
+#include "platform/machine/Registry.h"
 
 namespace machine {
 
 FlashDisk::FlashDisk(DiskSpec description)
-    : m_spec(std::move(description)), m_controller(m_spec.settings, m_spec.secrets) {
+    : m_spec(std::move(description)),
+      m_controller(m_spec.settings, m_spec.secrets), m_names{Serial(), Serial()} {
 }
 
 void FlashDisk::Plug() {
@@ -25,17 +27,20 @@ void FlashDisk::Unplug() {
     m_controller.PowerOff();
 }
 
+InquiryIdentity FlashDisk::Identity() const {
+    return ReadInquiryIdentity(m_controller.StandardInquiry());
+}
+
 std::string FlashDisk::UnitId(int unit) const {
-    return Serial() + "&" + static_cast<char>('0' + unit);
+    return m_names.unitIdBase + "&" + static_cast<char>('0' + unit);
+}
+
+std::string FlashDisk::InstanceId(int unit) const {
+    return ToUpperAscii(names::UsbstorDeviceId(Identity()) + "\\" + UnitId(unit));
 }
 
 std::string FlashDisk::InterfacePath(int unit) const {
-    std::string path = "\\\\?\\usbstor#disk&ven_velta&prod_flash_disk&rev_8.07#" + UnitId(unit) +
-                       "#" + kDiskInterfaceClassText;
-    for (char& c : path) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return path;
+    return names::InterfacePath(InstanceId(unit), kDiskInterfaceClassText);
 }
 
 } // namespace machine

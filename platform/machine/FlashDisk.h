@@ -40,8 +40,23 @@ public:
     void Plug();
     void Unplug();
 
-    // The unit identifier: serial, "&", unit digit.
+    // The identification fields the disk's INQUIRY answer carries.
+    InquiryIdentity Identity() const;
+
+    // The names the system gave the disk when it was last plugged in: the last part of its
+    // USB device's instance identifier, and the start of its unit identifiers. Both are the
+    // serial unless another plugged disk held it already; then the system made them.
+    struct SystemNames {
+        std::string usbInstance;
+        std::string unitIdBase;
+    };
+    const SystemNames& Names() const { return m_names; }
+    void SetNames(SystemNames names) { m_names = std::move(names); }
+
+    // The unit identifier: the start of the unit identifiers, "&", unit digit.
     std::string UnitId(int unit) const;
+    // NT disk device instance identifier of a unit, in upper case.
+    std::string InstanceId(int unit) const;
     // NT disk device interface path of a unit, lower case as Windows gives it.
     std::string InterfacePath(int unit) const;
 
@@ -50,6 +65,7 @@ private:
     FlashController m_controller;
     bool m_bPlugged = false;
     std::uint32_t m_generation = 0;
+    SystemNames m_names;
 };
 
 // The disk device interface class, as it appears in interface paths.

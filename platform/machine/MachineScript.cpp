@@ -161,6 +161,30 @@ void FaultLine(Machine& m, const ScriptLine& line) {
     m.Faults().Add(name, value, count, *kind, after);
 }
 
+// vendor=, product= and revision=: the bytes of the INQUIRY identification fields, in the
+// machine's code page.
+template <typename Encoder>
+void IdentificationOptions(const ScriptLine& line, const Options& options,
+                           FlashController::Settings& settings, const Encoder& encode) {
+    const struct {
+        const char* name;
+        std::size_t size;
+        std::string* field;
+    } fields[] = {{"vendor", FlashController::kVendorSize, &settings.vendor},
+                  {"product", FlashController::kProductSize, &settings.product},
+                  {"revision", FlashController::kRevisionSize, &settings.revision}};
+    for (const auto& f : fields) {
+        if (const ScriptOption* option = Find(options, f.name)) {
+            std::string bytes = encode(option->value);
+            if (bytes.size() > f.size) {
+                throw ScriptError(line.number, std::string(f.name) + " is longer than " +
+                                                   std::to_string(f.size) + " bytes");
+            }
+            *f.field = std::move(bytes);
+        }
+    }
+}
+
 } // namespace
 
 ScriptError::ScriptError(int line, const std::string& reason)
@@ -352,7 +376,7 @@ void MachineSetup::DiskLine(const ScriptLine& line) {
     }
     Options options = ReadOptions(line, 2,
                                   {"serial", "units", "letters", "password", "hint", "failed",
-                                   "locked", "notready", "status"},
+                                   "locked", "notready", "status", "vendor", "product", "revision"},
                                   {"nofriendlyname", "nodetail"});
     DiskSpec description;
     description.name = line.words[1].text;
@@ -424,6 +448,8 @@ void MachineSetup::DiskLine(const ScriptLine& line) {
         description.settings.statusByteOverride =
             static_cast<std::uint8_t>(NumberIn(line, *status, 0, 255));
     }
+    IdentificationOptions(line, options, description.settings,
+                          [this](const std::string& text) { return Encode(text); });
     description.hasFriendlyName = Find(options, "nofriendlyname") == nullptr;
     description.interfaceDetailReadable = Find(options, "nodetail") == nullptr;
 

@@ -18,12 +18,13 @@ namespace {
 const GUID kUsbDeviceInterface = {
     0xA5DCBF10, 0x6530, 0x11D2, {0x90, 0x1F, 0x00, 0xC0, 0x4F, 0xB9, 0x51, 0xED}};
 
+// Named by the instance the system gave the disk's USB device (its serial when unique).
 std::string UsbDeviceName(const machine::FlashDisk& disk) {
-    std::string serial = disk.Serial();
-    for (char& c : serial) {
+    std::string instance = disk.Names().usbInstance;
+    for (char& c : instance) {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
-    return "\\\\?\\USB#VID_0D5A&PID_4F27#" + serial + "#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
+    return "\\\\?\\USB#VID_0D5A&PID_4F27#" + instance + "#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
 }
 
 DWORD LetterBit(char letter) {

@@ -249,6 +249,16 @@ TEST_P(DiscoveryScan, EachDiskGetsItsOwnName) {
     EXPECT_EQ(d.Table()[1].displayName, nt ? "Other Disk USB Device  " : "Other Disk USB Device");
 }
 
+TEST_P(DiscoveryScan, ADiskOutlivesTheUnplugOfAnotherWithItsSerial) {
+    Rig rig(Script(std::string(kD1) + "disk d2 serial=1a2b3c4d units=2 letters=G,H\n" +
+                   "plug d1\nplug d2\nunplug d2\n"));
+    auto& d = rig.discovery;
+    EXPECT_EQ(d.ScanForDisks(), 1);
+    EXPECT_EQ(View(d.m_table[0]), (SlotView{Id("1a2b3c4d", 0), Id("1a2b3c4d", 1), "EF", 0}));
+    EXPECT_EQ(d.m_table[0].displayName, GetParam().name);
+    EXPECT_FALSE(d.m_bClosing);
+}
+
 INSTANTIATE_TEST_SUITE_P(Families, DiscoveryScan, ::testing::ValuesIn(kFamilies),
                          [](const auto& info) { return std::string("os") + info.param.os; });
 
@@ -299,6 +309,39 @@ TEST(DiscoveryScanOther, ACountOfZeroReadsNoFurtherValue) {
                           "SYSTEM\\CurrentControlSet\\Services\\Disk\\Enum", "Count", 0);
     EXPECT_EQ(rig.discovery.ScanForDisks(), 1);
     EXPECT_EQ(rig.discovery.Table()[0].displayName, "");
+}
+
+TEST(DiscoveryScanOther, ADiskBackGetsItsOldLetterAndAnOldRecordNamesNoOtherDisk) {
+    // d2 wants E: as d1 does, and gets D:.
+    Rig rig(Os("2000") + "disk d1 serial=1a2b3c4d units=1 letters=E\n"
+                         "disk d2 serial=5e6f7a8b units=1 letters=E\n"
+                         "plug d1\nplug d2\nunplug d1\n");
+    auto& d = rig.discovery;
+    // E:'s record outlives d1, but E: is no drive now.
+    EXPECT_EQ(d.ScanForDisks(), 1);
+    EXPECT_EQ(View(d.m_table[0]), (SlotView{"5e6f7a8b&0", "", "D", 0}));
+    // Back alone, d2 gets D: again, not its own E:.
+    rig.m->Unplug("d2");
+    rig.m->Plug("d2");
+    EXPECT_EQ(d.ScanForDisks(), 1);
+    EXPECT_EQ(View(d.m_table[0]), (SlotView{"5e6f7a8b&0", "", "D", 0}));
+    rig.m->Plug("d1");
+    EXPECT_EQ(d.ScanForDisks(), 2);
+    EXPECT_EQ(View(d.m_table[0]), (SlotView{"5e6f7a8b&0", "", "D", 0}));
+    EXPECT_EQ(View(d.m_table[1]), (SlotView{"1a2b3c4d&0", "", "E", 0}));
+}
+
+TEST(DiscoveryScanOther, ADiskBackWhileItsOldLetterIsAnotherDrivesHasOneLetter) {
+    // E: has become a CD-ROM drive while d1 was away, so d1 gets F:, and the record of E:
+    // that named d1's volume must not make the lookup see d1 behind E:.
+    Rig rig(Os("2000") + "drive D: cdrom\n"
+                         "disk d1 serial=1a2b3c4d units=1 letters=E\n"
+                         "plug d1\nunplug d1\n"
+                         "drive E: cdrom\n"
+                         "plug d1\n");
+    auto& d = rig.discovery;
+    EXPECT_EQ(d.ScanForDisks(), 1);
+    EXPECT_EQ(View(d.m_table[0]), (SlotView{"1a2b3c4d&0", "", "F", 0}));
 }
 
 TEST(DiscoveryScanOther, AMountedRecordIsMatchedOnItsFirst199Characters) {

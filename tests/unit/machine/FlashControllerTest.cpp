@@ -251,6 +251,36 @@ TEST_F(FlashControllerTest, InquiryAnswerAndAllocationLength) {
     ExpectCheck(Send(Cdb({0x12, 0x01, 0, 0, 0x24}), DataDirection::In, data), 0x05, 0x24, 0x00);
 }
 
+TEST_F(FlashControllerTest, InquiryCarriesTheIdentificationOfTheSettings) {
+    FlashController::Settings settings;
+    settings.vendor = "Acme  "; // blanks are the firmware's own, kept
+    settings.product = "Pen\x01"
+                       "Drive";  // any byte goes
+    settings.revision = "1.234"; // cut to the field
+    Start({}, settings);
+    const Bytes expected = {0x00, 0x80, 0x02, 0x02, 0x1F, 0x00, 0x00, 0x00, // header
+                            0x41, 0x63, 0x6D, 0x65, 0x20, 0x20, 0x00, 0x00, // "Acme  "
+                            0x50, 0x65, 0x6E, 0x01, 0x44, 0x72, 0x69, 0x76, // "Pen\1Driv"
+                            0x65, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, // "e"
+                            0x31, 0x2E, 0x32, 0x33};                        // "1.23"
+    Bytes data(36, 0xEE);
+    ASSERT_TRUE(Send(Cdb({0x12, 0, 0, 0, 0x24}), DataDirection::In, data).Good());
+    EXPECT_EQ(data, expected);
+    const auto standard = C().StandardInquiry();
+    EXPECT_EQ(Bytes(standard.begin(), standard.end()), expected);
+}
+
+TEST(InquiryIdentity, ReadsTheWholeFieldsOfAnAnswer) {
+    FlashController::InquiryAnswer answer{};
+    // Built from its pieces so the zero bytes inside stay.
+    const std::string fields = std::string("VENDOR") + '\0' + '\0' + "PRODUCT TEXT    REV1";
+    std::copy(fields.begin(), fields.end(), answer.begin() + 8);
+    const machine::InquiryIdentity id = machine::ReadInquiryIdentity(answer);
+    EXPECT_EQ(id.vendor, std::string("VENDOR") + '\0' + '\0');
+    EXPECT_EQ(id.product, "PRODUCT TEXT    ");
+    EXPECT_EQ(id.revision, "REV1");
+}
+
 TEST_F(FlashControllerTest, CapacityGeometryAndSerialAnswers) {
     Start({});
     Bytes unit0 = Read({0x25, 0, 0, 0, 0, 0, 0, 0, 0x01}, 0);

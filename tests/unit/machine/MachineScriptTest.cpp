@@ -62,6 +62,21 @@ TEST(MachineScript, NumbersAreDecimalOrHexadecimal) {
     }
 }
 
+TEST(MachineScript, DiskLineSetsTheInquiryIdentification) {
+    auto m = BuildMachineFromScript("disk d1 serial=1a2b3c4d vendor=Acme "
+                                    "product=\"0123456789abcdef\" revision=\"\"\n"
+                                    "disk d2 serial=5e6f7a8b\n");
+    const auto& d1 = m->FindDisk("d1")->Description().settings;
+    EXPECT_EQ(d1.vendor, "Acme");
+    EXPECT_EQ(d1.product, "0123456789abcdef");
+    EXPECT_EQ(d1.revision, "");
+    // Without the options a disk answers as the default disk does.
+    const auto& d2 = m->FindDisk("d2")->Description().settings;
+    EXPECT_EQ(d2.vendor, "Velta");
+    EXPECT_EQ(d2.product, "Flash Disk");
+    EXPECT_EQ(d2.revision, "8.07");
+}
+
 TEST(MachineScript, BuildsTheMachineTheLinesDescribe) {
     auto m = BuildMachineFromScript(
         "# a 98 in Traditional Chinese\n"
@@ -136,6 +151,11 @@ TEST(MachineScript, MalformedLinesNameTheirLineAndTheFault) {
         {"disk d1 serial=1a2b3c4d units", 1, "needs a value"},
         {"disk d1 serial=1a2b3c4d serial=1a2b3c4d", 1, "given twice"},
         {"disk d1 serial=1a2b3c4d size=8", 1, "unknown option 'size' for disk"},
+        {"disk d1 serial=1a2b3c4d vendor=ABCDEFGHI", 1, "vendor is longer than 8 bytes"},
+        {"disk d1 serial=1a2b3c4d product=\"0123456789abcdefg\"", 1,
+         "product is longer than 16 bytes"},
+        {"disk d1 serial=1a2b3c4d revision=8.070", 1, "revision is longer than 4 bytes"},
+        {"disk d1 serial=1a2b3c4d vendor", 1, "needs a value"},
         {"disk d1 serial=1a2b3c4d\ndisk d1 serial=5e6f7a8b", 2, "exists already"},
         {"disk d1 serial=1a2b3c4d hint=\"unclosed", 1, "not closed"},
         {"drive X: tape", 1, "fixed, cdrom, network or removable"},
