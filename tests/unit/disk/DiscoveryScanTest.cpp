@@ -254,9 +254,9 @@ TEST_P(DiscoveryScan, ADiskOutlivesTheUnplugOfAnotherWithItsSerial) {
                    "plug d1\nplug d2\nunplug d2\n"));
     auto& d = rig.discovery;
     EXPECT_EQ(d.ScanForDisks(), 1);
-    EXPECT_EQ(View(d.m_table[0]), (SlotView{Id("1a2b3c4d", 0), Id("1a2b3c4d", 1), "EF", 0}));
-    EXPECT_EQ(d.m_table[0].displayName, GetParam().name);
-    EXPECT_FALSE(d.m_bClosing);
+    EXPECT_EQ(View(d.Table()[0]), (SlotView{Id("1a2b3c4d", 0), Id("1a2b3c4d", 1), "EF", 0}));
+    EXPECT_EQ(d.Table()[0].displayName, GetParam().name);
+    EXPECT_FALSE(d.IsClosing());
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, DiscoveryScan, ::testing::ValuesIn(kFamilies),
@@ -319,16 +319,16 @@ TEST(DiscoveryScanOther, ADiskBackGetsItsOldLetterAndAnOldRecordNamesNoOtherDisk
     auto& d = rig.discovery;
     // E:'s record outlives d1, but E: is no drive now.
     EXPECT_EQ(d.ScanForDisks(), 1);
-    EXPECT_EQ(View(d.m_table[0]), (SlotView{"5e6f7a8b&0", "", "D", 0}));
+    EXPECT_EQ(View(d.Table()[0]), (SlotView{"5e6f7a8b&0", "", "D", 0}));
     // Back alone, d2 gets D: again, not its own E:.
     rig.m->Unplug("d2");
     rig.m->Plug("d2");
     EXPECT_EQ(d.ScanForDisks(), 1);
-    EXPECT_EQ(View(d.m_table[0]), (SlotView{"5e6f7a8b&0", "", "D", 0}));
+    EXPECT_EQ(View(d.Table()[0]), (SlotView{"5e6f7a8b&0", "", "D", 0}));
     rig.m->Plug("d1");
     EXPECT_EQ(d.ScanForDisks(), 2);
-    EXPECT_EQ(View(d.m_table[0]), (SlotView{"5e6f7a8b&0", "", "D", 0}));
-    EXPECT_EQ(View(d.m_table[1]), (SlotView{"1a2b3c4d&0", "", "E", 0}));
+    EXPECT_EQ(View(d.Table()[0]), (SlotView{"5e6f7a8b&0", "", "D", 0}));
+    EXPECT_EQ(View(d.Table()[1]), (SlotView{"1a2b3c4d&0", "", "E", 0}));
 }
 
 TEST(DiscoveryScanOther, ADiskBackWhileItsOldLetterIsAnotherDrivesHasOneLetter) {
@@ -341,7 +341,7 @@ TEST(DiscoveryScanOther, ADiskBackWhileItsOldLetterIsAnotherDrivesHasOneLetter) 
                          "plug d1\n");
     auto& d = rig.discovery;
     EXPECT_EQ(d.ScanForDisks(), 1);
-    EXPECT_EQ(View(d.m_table[0]), (SlotView{"1a2b3c4d&0", "", "F", 0}));
+    EXPECT_EQ(View(d.Table()[0]), (SlotView{"1a2b3c4d&0", "", "F", 0}));
 }
 
 TEST(DiscoveryScanOther, AMountedRecordIsMatchedOnItsFirst199Characters) {
