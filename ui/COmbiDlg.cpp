@@ -4,6 +4,7 @@
 
 #include "res/resource.h"
 #include "ui/CAboutDlg.h"
+#include "ui/MinimizedIcon.h"
 #include "ui/OmbiMessages.h"
 
 namespace {
@@ -125,19 +126,9 @@ void COmbiDlg::OnSysCommand(UINT nID, LPARAM lParam) {
 }
 
 void COmbiDlg::OnPaint() {
-    if (!IsIconic()) {
+    if (!PaintMinimizedIcon(*this, m_hIcon)) {
         CDialog::OnPaint();
-        return;
     }
-    CPaintDC dc(this);
-    SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
-    const int cxIcon = ::GetSystemMetrics(SM_CXICON);
-    const int cyIcon = ::GetSystemMetrics(SM_CYICON);
-    CRect client;
-    GetClientRect(&client);
-    const int x = (client.Width() - cxIcon + 1) / 2;
-    const int y = (client.Height() - cyIcon + 1) / 2;
-    dc.DrawIcon(x, y, m_hIcon);
 }
 
 HCURSOR COmbiDlg::OnQueryDragIcon() {

@@ -3,6 +3,7 @@
 #include "disk/SelectedSerial.h"
 #include "disk/VendorCommands.h"
 #include "res/resource.h"
+#include "ui/MinimizedIcon.h"
 #include "ui/PasswordDialogs.h"
 
 CPasswordDialog::CPasswordDialog(UINT nIDTemplate, CWnd* pParent, DiscoveryRole role,
@@ -117,19 +118,9 @@ void CPasswordDialog::OnDestroy() {
 }
 
 void CPasswordDialog::OnPaint() {
-    if (!IsIconic()) {
+    if (!PaintMinimizedIcon(*this, m_hIcon)) {
         CDialog::OnPaint();
-        return;
     }
-    CPaintDC dc(this);
-    SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
-    const int cxIcon = GetSystemMetrics(SM_CXICON);
-    const int cyIcon = GetSystemMetrics(SM_CYICON);
-    CRect rect;
-    GetClientRect(&rect);
-    const int x = (rect.Width() - cxIcon + 1) / 2;
-    const int y = (rect.Height() - cyIcon + 1) / 2;
-    dc.DrawIcon(x, y, m_hIcon);
 }
 
 HCURSOR CPasswordDialog::OnQueryDragIcon() {
