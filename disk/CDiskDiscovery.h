@@ -92,7 +92,6 @@ public:
         m_pfnSendCommand = sendCommand;
     }
 
-    CDiskChannel& Channel() { return m_channel; }
     const DiskUnits& Units() const { return m_channel.m_units; }
     bool IsMainWindow() const { return m_role == DiscoveryRole::MainWindow; }
     // The last walk error of LocateDisk on the 9x family, Done otherwise.
