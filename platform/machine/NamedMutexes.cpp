@@ -1,5 +1,7 @@
 #include "platform/machine/NamedMutexes.h"
 
+#include "platform/machine/RegistryFile.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -66,13 +68,12 @@ std::filesystem::path MutexLockFile(const std::filesystem::path& folder, std::st
 }
 
 std::filesystem::path DefaultHostLockFolder() {
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime) {
-        std::error_code error;
-        if (std::filesystem::is_directory(runtime, error)) {
-            return runtime;
-        }
-    }
-    return "/tmp";
+    std::filesystem::path folder = DefaultUserHivePath().parent_path();
+    // A folder that cannot be made leaves each program its own mutexes; such a program
+    // cannot save its settings either.
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    return folder;
 }
 
 std::shared_ptr<MutexState> NamedMutexes::Open(const std::string& name) {

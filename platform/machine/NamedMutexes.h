@@ -36,8 +36,10 @@ private:
 // The lock file of a mutex name in a folder: every character other than letters, digits,
 // '.', '-' and '_' becomes '_'.
 std::filesystem::path MutexLockFile(const std::filesystem::path& folder, std::string_view name);
-// The folder an interactive program keeps its lock files in: $XDG_RUNTIME_DIR when it is a
-// folder, else /tmp.
+// The folder an interactive program keeps its lock files in: the folder of its settings
+// file, made when missing. The single-instance lock guards the file the program writes, so
+// two programs that would write the same settings exclude each other whatever session
+// (su, ssh, cron) they run in.
 std::filesystem::path DefaultHostLockFolder();
 
 struct MutexState {

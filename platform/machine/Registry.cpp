@@ -26,10 +26,6 @@ std::size_t HiveIndex(Hive hive) {
     return static_cast<std::size_t>(hive);
 }
 
-std::string JoinPath(const std::string& parent, std::string_view name) {
-    return parent.empty() ? std::string(name) : parent + "\\" + std::string(name);
-}
-
 } // namespace
 
 const char* HiveShortName(Hive hive) {
@@ -109,9 +105,46 @@ std::vector<std::string_view> SplitKeyPath(std::string_view path) {
 
 // ---- RegKey ----
 
-std::string RegKey::Name() const {
-    std::size_t slash = m_path.rfind('\\');
-    return slash == std::string::npos ? m_path : m_path.substr(slash + 1);
+RegKey::~RegKey() {
+    // Takes the subtree apart level by level, so that a deep tree does not end in a chain
+    // of destructors as deep as the tree. A key someone still holds is left whole, as a
+    // tree of its own.
+    std::vector<std::shared_ptr<RegKey>> pending = std::move(m_subkeys);
+    while (!pending.empty()) {
+        std::shared_ptr<RegKey> key = std::move(pending.back());
+        pending.pop_back();
+        key->m_pParent = nullptr;
+        if (key.use_count() == 1) {
+            for (auto& sub : key->m_subkeys) {
+                pending.push_back(std::move(sub));
+            }
+            key->m_subkeys.clear();
+        }
+    }
+}
+
+std::string RegKey::Path() const {
+    std::vector<const std::string*> names;
+    for (const RegKey* key = this; key != nullptr && key->m_pParent != nullptr;
+         key = key->m_pParent) {
+        names.push_back(&key->m_name);
+    }
+    std::string path;
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        if (!path.empty()) {
+            path += '\\';
+        }
+        path += **it;
+    }
+    return path;
+}
+
+std::size_t RegKey::Depth() const {
+    std::size_t depth = 0;
+    for (const RegKey* key = m_pParent; key != nullptr; key = key->m_pParent) {
+        ++depth;
+    }
+    return depth;
 }
 
 std::shared_ptr<RegKey> RegKey::Subkey(std::string_view name) const {
@@ -127,7 +160,8 @@ std::shared_ptr<RegKey> RegKey::AddSubkey(std::string_view name) {
         return nullptr;
     }
     m_subkeyIndex[ToLowerAscii(name)] = m_subkeys.size();
-    m_subkeys.push_back(std::make_shared<RegKey>(m_hive, JoinPath(m_path, name)));
+    m_subkeys.push_back(std::make_shared<RegKey>(m_hive, std::string(name)));
+    m_subkeys.back()->m_pParent = this;
     return m_subkeys.back();
 }
 
@@ -143,13 +177,26 @@ bool RegKey::RemoveSubkey(std::string_view name) {
 }
 
 void RegKey::MarkDeleted() {
-    m_bDeleted = true;
-    m_values.clear();
-    for (auto& key : m_subkeys) {
-        key->MarkDeleted();
+    // Every key of the subtree, without recursion: others may still hold any of them.
+    std::vector<std::shared_ptr<RegKey>> pending = std::move(m_subkeys);
+    ClearAsDeleted();
+    while (!pending.empty()) {
+        std::shared_ptr<RegKey> key = std::move(pending.back());
+        pending.pop_back();
+        for (auto& sub : key->m_subkeys) {
+            pending.push_back(std::move(sub));
+        }
+        key->ClearAsDeleted();
     }
+}
+
+void RegKey::ClearAsDeleted() {
+    m_bDeleted = true;
+    m_pParent = nullptr;
+    m_values.clear();
     m_subkeys.clear();
-    Reindex();
+    m_subkeyIndex.clear();
+    m_valueIndex.clear();
 }
 
 void RegKey::Reindex() {
@@ -200,9 +247,11 @@ void RegKey::TakeContentOf(RegKey& other) {
     m_subkeys.clear();
     m_values = std::move(other.m_values);
     other.m_values.clear();
-    // The moved keys keep their paths: both roots have the same (empty) path.
     m_subkeys = std::move(other.m_subkeys);
     other.m_subkeys.clear();
+    for (auto& key : m_subkeys) {
+        key->m_pParent = this;
+    }
     Reindex();
     other.Reindex();
 }
@@ -233,8 +282,12 @@ std::shared_ptr<RegKey> Registry::Open(Hive hive, std::string_view path) const {
 }
 
 std::shared_ptr<RegKey> Registry::Create(Hive hive, std::string_view path) {
+    const auto parts = SplitKeyPath(path);
+    if (parts.size() > kMaxKeyDepth) {
+        return nullptr;
+    }
     std::shared_ptr<RegKey> key = Root(hive);
-    for (auto part : SplitKeyPath(path)) {
+    for (auto part : parts) {
         key = key->AddSubkey(part);
         if (!key) {
             return nullptr;
@@ -343,7 +396,8 @@ void Registry::AttachUserHiveFile(const std::filesystem::path& file, NoticeSink 
     HiveFileLoad result = LoadHiveFile(file, loaded, HiveLongName(Hive::CurrentUser));
     Root(Hive::CurrentUser)->TakeContentOf(loaded);
     m_bUserHiveDirty = false;
-    m_bSaveDisabled = result.outcome == HiveFileOutcome::Unusable;
+    m_bSaveDisabled =
+        result.outcome == HiveFileOutcome::Unusable || result.outcome == HiveFileOutcome::LeftAlone;
     if (!result.message.empty() && m_notice) {
         m_notice(result.message);
     }
@@ -359,7 +413,9 @@ bool Registry::FlushUserHive() {
     std::string error;
     std::string text = WriteRegedit4(*Root(Hive::CurrentUser), HiveLongName(Hive::CurrentUser));
     if (!SaveFileAtomically(*m_userHiveFile, text, &error)) {
-        if (m_notice) {
+        // Said once: a folder that cannot be written stays so for every later save.
+        if (m_notice && !m_bSaveFailureTold) {
+            m_bSaveFailureTold = true;
             m_notice("ombi: could not save the settings to " + m_userHiveFile->string() + ": " +
                      error);
         }

@@ -33,6 +33,12 @@ constexpr std::uint32_t kDword = 4;
 constexpr std::uint32_t kMultiSz = 7;
 } // namespace regtype
 
+// The registry's own limits: levels of keys below a hive's root, and the lengths of a key's
+// name and of a value's name.
+constexpr std::size_t kMaxKeyDepth = 512;
+constexpr std::size_t kMaxKeyNameLength = 255;
+constexpr std::size_t kMaxValueNameLength = 16383;
+
 const char* RegTypeName(std::uint32_t type); // "REG_SZ", ...; "REG_0x..." for others
 
 bool EqualsNoCase(std::string_view a, std::string_view b);
@@ -47,14 +53,20 @@ struct RegValue {
 
 class RegKey {
 public:
-    RegKey(Hive hive, std::string path) : m_hive(hive), m_path(std::move(path)) {}
+    // A root key (name "") or a detached one; subkeys come from AddSubkey.
+    RegKey(Hive hive, std::string name) : m_hive(hive), m_name(std::move(name)) {}
+    ~RegKey();
     RegKey(const RegKey&) = delete;
     RegKey& operator=(const RegKey&) = delete;
 
     Hive GetHive() const { return m_hive; }
-    // Path below the hive's root, components joined by "\"; "" for the root.
-    const std::string& Path() const { return m_path; }
-    std::string Name() const;
+    // Path below the hive's root, components joined by "\"; "" for the root. Built from
+    // the parents on demand: a key holds its own name only, so a deep tree costs memory in
+    // proportion to its names, not to the square of its depth.
+    std::string Path() const;
+    const std::string& Name() const { return m_name; }
+    // Levels below the hive's root: 0 for the root.
+    std::size_t Depth() const;
     // A key that was deleted stays valid for whoever still holds it, but is empty and
     // refuses every change.
     bool IsDeleted() const { return m_bDeleted; }
@@ -76,10 +88,12 @@ public:
 
 private:
     void MarkDeleted();
+    void ClearAsDeleted();
     void Reindex();
 
     Hive m_hive;
-    std::string m_path;
+    std::string m_name;
+    RegKey* m_pParent = nullptr; // the key that owns this one; null for a root or a deleted key
     bool m_bDeleted = false;
     std::vector<std::shared_ptr<RegKey>> m_subkeys;
     std::vector<RegValue> m_values;
@@ -147,6 +161,7 @@ private:
     bool m_bUserHiveDirty = false;
     std::optional<std::filesystem::path> m_userHiveFile;
     bool m_bSaveDisabled = false;
+    bool m_bSaveFailureTold = false; // the failure of a save was told once
     NoticeSink m_notice;
 };
 

@@ -1,21 +1,27 @@
 #include "platform/machine/RegistryFile.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace machine {
 
 namespace {
 
 constexpr std::string_view kHeader = "REGEDIT4";
+constexpr const char* kSetAsideMark = ".bad-";
+constexpr const char* kTemporaryMark = ".tmp-";
+constexpr std::size_t kReadChunk = 64 * 1024;
+constexpr std::size_t kCounterDigits = 3;
 constexpr const char* kHexDigits = "0123456789abcdef";
 
 // ---- writing ----
@@ -82,16 +88,40 @@ std::string ValueLine(const RegValue& value) {
     return line;
 }
 
-void WriteKey(const RegKey& key, const std::string& fullName, bool isRoot, std::string& out) {
-    if (!isRoot || !key.Values().empty()) {
-        out += "[" + fullName + "]\n";
-        for (const auto& value : key.Values()) {
-            out += ValueLine(value) + "\n";
+// A key is written when it has values, or when it is a leaf that only its own line can
+// name; the others exist through the lines of their subkeys. So the text grows with the
+// keys that matter, not with the square of the tree's depth. Depth first, in the order of
+// the subkeys, without recursion.
+void WriteKeys(const RegKey& root, std::string_view rootName, std::string& out) {
+    struct Pending {
+        const RegKey* key;
+        std::size_t parentNameLength; // of the path text at the time it was queued
+    };
+    std::string name(rootName);
+    std::vector<Pending> pending{{&root, 0}};
+    bool first = true;
+    while (!pending.empty()) {
+        const Pending next = pending.back();
+        pending.pop_back();
+        if (first) {
+            first = false;
+        } else {
+            name.resize(next.parentNameLength);
+            name += '\\';
+            name += next.key->Name();
         }
-        out += "\n";
-    }
-    for (const auto& sub : key.Subkeys()) {
-        WriteKey(*sub, fullName + "\\" + sub->Name(), false, out);
+        const bool isRoot = next.key == &root;
+        if (!next.key->Values().empty() || (!isRoot && next.key->Subkeys().empty())) {
+            out += "[" + name + "]\n";
+            for (const auto& value : next.key->Values()) {
+                out += ValueLine(value) + "\n";
+            }
+            out += "\n";
+        }
+        const auto& subkeys = next.key->Subkeys();
+        for (auto it = subkeys.rbegin(); it != subkeys.rend(); ++it) {
+            pending.push_back({it->get(), name.size()});
+        }
     }
 }
 
@@ -179,9 +209,19 @@ private:
             (name.size() > m_rootName.size() && name[m_rootName.size()] != '\\')) {
             return Error("the key is not under " + std::string(m_rootName));
         }
+        const auto parts = SplitKeyPath(name.substr(m_rootName.size()));
+        if (parts.size() > kMaxKeyDepth) {
+            return Error("a key lies more than " + std::to_string(kMaxKeyDepth) + " levels deep");
+        }
+        for (auto part : parts) {
+            if (part.size() > kMaxKeyNameLength) {
+                return Error("a key name is longer than " + std::to_string(kMaxKeyNameLength) +
+                             " characters");
+            }
+        }
         // Keys are owned by their parents, so the raw pointer stays valid.
         m_current = &m_root;
-        for (auto part : SplitKeyPath(name.substr(m_rootName.size()))) {
+        for (auto part : parts) {
             m_current = m_current->AddSubkey(part).get();
         }
         return std::nullopt;
@@ -274,6 +314,10 @@ private:
         } else {
             return Error("a line must be a [key], a \"name\"=value or @=value");
         }
+        if (name.size() > kMaxValueNameLength) {
+            return Error("a value name is longer than " + std::to_string(kMaxValueNameLength) +
+                         " characters");
+        }
         if (pos >= line.size() || line[pos] != '=') {
             return Error("'=' expected after the value name");
         }
@@ -354,20 +398,58 @@ std::string Timestamp() {
     return buf;
 }
 
-// Renames a bad settings file out of the way; the new name, or empty when it failed.
-std::filesystem::path SetAside(const std::filesystem::path& file) {
-    std::filesystem::path target = file;
-    target += ".bad-" + Timestamp();
-    for (int n = 1; std::filesystem::exists(target); ++n) {
-        target = file;
-        target += ".bad-" + Timestamp() + "-" + std::to_string(n);
-    }
+// The files of a folder whose names start with `prefix`, in name order.
+std::vector<std::filesystem::path> FilesStartingWith(const std::filesystem::path& folder,
+                                                     const std::string& prefix) {
+    std::vector<std::filesystem::path> found;
     std::error_code ec;
-    std::filesystem::rename(file, target, ec);
-    return ec ? std::filesystem::path() : target;
+    for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        if (it->path().filename().string().rfind(prefix, 0) == 0) {
+            found.push_back(it->path());
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
-HiveFileLoad Unusable(const std::filesystem::path& file, const std::string& why) {
+// Keeps the newest few set-aside copies of the file (their names carry the time they were
+// set aside), so an editor that rewrites the file in steps cannot fill the folder.
+void PruneSetAside(const std::filesystem::path& file) {
+    auto copies = FilesStartingWith(file.parent_path(), file.filename().string() + kSetAsideMark);
+    if (copies.size() <= kKeptSetAsideFiles) {
+        return;
+    }
+    for (std::size_t i = 0; i + kKeptSetAsideFiles < copies.size(); ++i) {
+        std::error_code ec;
+        std::filesystem::remove(copies[i], ec);
+    }
+}
+
+// Renames a bad settings file out of the way; the new name, or empty when it failed.
+std::filesystem::path SetAside(const std::filesystem::path& file) {
+    // "<name>.bad-<time>-<n>", n one past the highest of that second: names sort in the
+    // order the files were set aside, even after older ones were pruned.
+    const std::string stamp = file.filename().string() + kSetAsideMark + Timestamp() + "-";
+    long highest = 0;
+    for (const auto& earlier : FilesStartingWith(file.parent_path(), stamp)) {
+        highest = std::max(
+            highest, std::strtol(earlier.filename().string().c_str() + stamp.size(), nullptr, 10));
+    }
+    std::string counter = std::to_string(highest + 1);
+    counter.insert(0, counter.size() < kCounterDigits ? kCounterDigits - counter.size() : 0, '0');
+    const std::filesystem::path target = file.parent_path() / (stamp + counter);
+    std::error_code ec;
+    std::filesystem::rename(file, target, ec);
+    if (ec) {
+        return {};
+    }
+    PruneSetAside(file);
+    return target;
+}
+
+// A file that was read and found damaged: set aside, so the next save does not lose it.
+HiveFileLoad Damaged(const std::filesystem::path& file, const std::string& why) {
     std::filesystem::path aside = SetAside(file);
     if (aside.empty()) {
         return {HiveFileOutcome::Unusable,
@@ -380,11 +462,88 @@ HiveFileLoad Unusable(const std::filesystem::path& file, const std::string& why)
                                            ", starting with empty settings"};
 }
 
+// A file that was not read (it cannot be, or it is no settings file): nothing is known of
+// its content, so it stays as it is and is not overwritten.
+HiveFileLoad LeftAlone(const std::filesystem::path& file, const std::string& why) {
+    return {HiveFileOutcome::LeftAlone,
+            "ombi: settings file " + file.string() + " " + why +
+                "; it is left as it is, and settings of this run will not be saved"};
+}
+
+std::string ErrnoText() {
+    return std::strerror(errno);
+}
+
+// Reads a regular file of at most kMaxHiveFileBytes without ever blocking on it or reading
+// past the limit. On failure `why` says what the file is or why it cannot be read.
+bool ReadSettingsText(int fd, std::string& text, std::string& why) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        why = "cannot be read (" + ErrnoText() + ")";
+        return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        why = "is a folder";
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        why = "is not a regular file";
+        return false;
+    }
+    const std::string tooLarge = "is larger than " + std::to_string(kMaxHiveFileBytes) + " bytes";
+    if (static_cast<std::uintmax_t>(info.st_size) > kMaxHiveFileBytes) {
+        why = tooLarge;
+        return false;
+    }
+    text.clear();
+    char chunk[kReadChunk];
+    for (;;) {
+        const std::size_t room = kMaxHiveFileBytes + 1 - text.size();
+        const ssize_t n = ::read(fd, chunk, std::min(sizeof chunk, room));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            why = "cannot be read (" + ErrnoText() + ")";
+            return false;
+        }
+        if (n == 0) {
+            return true;
+        }
+        text.append(chunk, static_cast<std::size_t>(n));
+        if (text.size() > kMaxHiveFileBytes) {
+            why = tooLarge; // it grew while being read
+            return false;
+        }
+    }
+}
+
+// Temporaries of saves whose process is gone (killed in the middle of a save).
+void RemoveStaleTemporaries(const std::filesystem::path& file) {
+    const std::string prefix = file.filename().string() + kTemporaryMark;
+    for (const auto& temp : FilesStartingWith(file.parent_path(), prefix)) {
+        const std::string rest = temp.filename().string().substr(prefix.size());
+        const long pid = std::strtol(rest.c_str(), nullptr, 10);
+        if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+            std::error_code ec;
+            std::filesystem::remove(temp, ec);
+        }
+    }
+}
+
+// A temporary name no other process and no other save of this one uses.
+std::filesystem::path TemporaryFor(const std::filesystem::path& file) {
+    static std::atomic<unsigned> counter{0};
+    std::filesystem::path temp = file;
+    temp += kTemporaryMark + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    return temp;
+}
+
 } // namespace
 
 std::string WriteRegedit4(const RegKey& root, std::string_view rootName) {
     std::string out = std::string(kHeader) + "\n\n";
-    WriteKey(root, std::string(rootName), true, out);
+    WriteKeys(root, rootName, out);
     return out;
 }
 
@@ -395,26 +554,29 @@ std::optional<HiveFileError> ReadRegedit4(std::string_view text, RegKey& root,
 
 HiveFileLoad LoadHiveFile(const std::filesystem::path& file, RegKey& root,
                           std::string_view rootName) {
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec) && !ec) {
-        return {HiveFileOutcome::Missing, ""};
+    // Without blocking: a FIFO in the file's place must not hold up the start.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            return {HiveFileOutcome::Missing, ""};
+        }
+        return LeftAlone(file, "cannot be read (" + ErrnoText() + ")");
     }
-    if (std::filesystem::is_directory(file, ec)) {
-        return Unusable(file, "is a folder");
+    std::string text;
+    std::string why;
+    const bool read = ReadSettingsText(fd, text, why);
+    ::close(fd);
+    if (!read) {
+        return LeftAlone(file, why);
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        return Unusable(file, "cannot be read (" + std::string(std::strerror(errno)) + ")");
+    // An empty file is an empty registry (an editor may leave one for a moment).
+    if (text.empty()) {
+        return {HiveFileOutcome::Loaded, ""};
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        return Unusable(file, "cannot be read");
-    }
-    in.close();
     RegKey scratch(root.GetHive(), "");
     if (auto error = ReadRegedit4(text, scratch, rootName)) {
         std::string where = error->line > 0 ? "line " + std::to_string(error->line) + ": " : "";
-        return Unusable(file, "is damaged (" + where + error->what + ")");
+        return Damaged(file, "is damaged (" + where + error->what + ")");
     }
     root.TakeContentOf(scratch);
     return {HiveFileOutcome::Loaded, ""};
@@ -437,9 +599,9 @@ bool SaveFileAtomically(const std::filesystem::path& file, std::string_view text
             return fail("cannot create " + folder.string());
         }
     }
-    std::filesystem::path temp = file;
-    temp += ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    RemoveStaleTemporaries(file);
+    const std::filesystem::path temp = TemporaryFor(file);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
         return fail("cannot create " + temp.string());
     }

@@ -4,6 +4,7 @@
 
 #include "platform/machine/Registry.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -24,12 +25,19 @@ std::string WriteRegedit4(const RegKey& root, std::string_view rootName);
 std::optional<HiveFileError> ReadRegedit4(std::string_view text, RegKey& root,
                                           std::string_view rootName);
 
+// A settings file larger than this is no settings file; it is not read.
+constexpr std::uintmax_t kMaxHiveFileBytes = 1024 * 1024;
+// Damaged files set aside that are kept, the newest ones.
+constexpr std::size_t kKeptSetAsideFiles = 3;
+
 enum class HiveFileOutcome {
     Loaded,
-    Missing,  // no file yet: an empty hive
-    SetAside, // unreadable or corrupt: renamed, an empty hive
-    Unusable, // unreadable or corrupt and it could not be renamed: an empty hive that is
-              // never saved, so the file is not overwritten
+    Missing,   // no file yet: an empty hive
+    SetAside,  // read and found damaged: renamed, an empty hive
+    Unusable,  // damaged and it could not be renamed: an empty hive that is never saved,
+               // so the file is not overwritten
+    LeftAlone, // not read (it cannot be, or it is no regular file or too large): an empty
+               // hive that is never saved
 };
 
 struct HiveFileLoad {
@@ -41,8 +49,9 @@ struct HiveFileLoad {
 HiveFileLoad LoadHiveFile(const std::filesystem::path& file, RegKey& root,
                           std::string_view rootName);
 
-// Replaces `file` with `text` atomically, creating its folder if needed. On failure the
-// old file is untouched and `error` says why.
+// Replaces `file` with `text` atomically, creating its folder if needed, through a
+// temporary of this process's own. On failure the old file is untouched and `error` says
+// why.
 bool SaveFileAtomically(const std::filesystem::path& file, std::string_view text,
                         std::string* error);
 

@@ -197,14 +197,15 @@ TEST(RegistryApi, FlushWritesTheSettingsFileAtOnce) {
         EXPECT_TRUE(std::filesystem::exists(options.userHiveFile));
         RegCloseKey(key);
 
-        // A file that cannot be replaced: the flush reports it.
-        std::filesystem::create_directory(folder / "settings.reg.tmp");
+        // A file that cannot be replaced (a folder took its place): the flush reports it.
+        std::filesystem::remove(options.userHiveFile);
+        std::filesystem::create_directories(options.userHiveFile / "inside");
         ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Velta\\Ombi", &key), ERROR_SUCCESS);
         const BYTE empty[] = "";
         ASSERT_EQ(RegSetValueExA(key, "SerialKey", 0, REG_SZ, empty, 1), ERROR_SUCCESS);
         EXPECT_EQ(RegFlushKey(key), ERROR_REGISTRY_IO_FAILED);
         RegCloseKey(key);
-        std::filesystem::remove(folder / "settings.reg.tmp");
+        std::filesystem::remove_all(options.userHiveFile);
     } // what the failed flush left unsaved is saved when the machine goes
     machine::Machine again(options);
     EXPECT_EQ(again.Reg().GetString(Hive::CurrentUser, "Software\\Velta\\Ombi", "SerialKey"), "");
