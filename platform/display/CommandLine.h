@@ -31,5 +31,6 @@ void PrintUsage(std::ostream& out);
 std::optional<std::string> ReadScenarioFile(const std::string& path, std::ostream& err);
 constexpr std::size_t kMaxLineLength = 4096;
 constexpr std::size_t kMaxFileSize = 1 << 20;
+constexpr std::size_t kReadChunk = 64 * 1024;
 
 } // namespace display

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <ctime>
 #include <span>
+#include <strings.h>
 
 namespace display {
 
@@ -19,6 +20,17 @@ namespace {
 
 std::string Quoted(const std::string& text) {
     return "\"" + text + "\"";
+}
+
+// The length of a text in bytes of the program's code page, for texts not to be shown.
+std::string Characters(const std::string& text) {
+    return std::to_string(text.size()) + (text.size() == 1 ? " byte" : " bytes");
+}
+
+bool IsEditControl(HWND control) {
+    char className[16] = {};
+    GetClassNameA(control, className, sizeof className);
+    return ::strcasecmp(className, "Edit") == 0;
 }
 
 std::string IconName(UINT type) {
@@ -209,7 +221,14 @@ void ScenarioRunner::ExpectControl(const ScriptLine& line) {
     }
     if (what == "text") {
         const std::string text = TextOf(control);
-        Check(line, text == Word(line, 3), name + " text " + Quoted(Word(line, 3)), Quoted(text));
+        const std::string& wanted = Word(line, 3);
+        // What a password edit holds stays out of the transcript: its length says enough.
+        if ((GetWindowLongA(control, GWL_STYLE) & ES_PASSWORD) != 0 && IsEditControl(control)) {
+            Check(line, text == wanted, name + " text (" + Characters(wanted) + ")",
+                  Characters(text));
+        } else {
+            Check(line, text == wanted, name + " text " + Quoted(wanted), Quoted(text));
+        }
     } else if (what == "enabled" || what == "disabled") {
         const bool enabled = IsWindowEnabled(control) != FALSE;
         Check(line, enabled == (what == "enabled"), name + " " + what,

@@ -184,7 +184,13 @@ const std::string& ScenarioRunner::Word(const ScriptLine& line, std::size_t inde
 }
 
 int ScenarioRunner::Number(const ScriptLine& line, std::size_t index, std::string_view what) {
-    return static_cast<int>(machine::ParseScriptNumber(Word(line, index), line.number, what));
+    const std::int64_t value = machine::ParseScriptNumber(Word(line, index), line.number, what);
+    // Cut to an int, 4294968298 would name control 1002.
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) {
+        throw machine::ScriptError(line.number,
+                                   std::string(what) + " is out of range: " + Word(line, index));
+    }
+    return static_cast<int>(value);
 }
 
 std::string ScenarioRunner::Utf8(std::string_view programText) const {

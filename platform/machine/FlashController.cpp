@@ -81,11 +81,12 @@ constexpr std::uint8_t kMarker1 = 0xAA;
 constexpr std::uint8_t kMarker2 = 0x55;
 constexpr std::size_t kMarkerSize = 2;
 // The second marker group and the seed copy must end before the hint length byte.
-constexpr std::size_t kMaxPasswordLength =
-    kBlockHintLengthOffset -
-    (kBlockPasswordOffset + kMarkerSize + 1 +
-     std::char_traits<char>::length(FlashController::kVendorSignature) + kMarkerSize + 1);
-static_assert(kMaxPasswordLength == 110);
+constexpr std::size_t kMaxPasswordLength = FlashController::kMaxPasswordLength;
+static_assert(kMaxPasswordLength ==
+              kBlockHintLengthOffset -
+                  (kBlockPasswordOffset + kMarkerSize + 1 +
+                   std::char_traits<char>::length(FlashController::kVendorSignature) + kMarkerSize +
+                   1));
 
 ScsiResult IllegalRequest(std::uint8_t asc) {
     return ScsiResult::Check(scsi::kSenseIllegalRequest, asc);

@@ -47,6 +47,8 @@ public:
     // The vendor signature every password block must carry, masked.
     static constexpr const char* kVendorSignature = "VLT-FD-807";
     static constexpr int kMaxWrongPasswords = 3;
+    // The longest password a password block carries beside the signature, in bytes.
+    static constexpr std::size_t kMaxPasswordLength = 110;
     // Vendor blocks (password blocks and the 512-byte answers) are one sector.
     static constexpr std::size_t kBlockSize = 512;
     // The standard INQUIRY answer and the sizes of its identification fields.

@@ -422,6 +422,12 @@ void MachineSetup::DiskLine(const ScriptLine& line) {
     }
     if (const ScriptOption* password = Find(options, "password")) {
         description.secrets.password = Encode(password->value);
+        // A disk could never be given such a password, nor be opened with one.
+        if (description.secrets.password.size() > FlashController::kMaxPasswordLength) {
+            throw ScriptError(line.number, "password is longer than " +
+                                               std::to_string(FlashController::kMaxPasswordLength) +
+                                               " bytes, more than a password block carries");
+        }
     }
     if (const ScriptOption* hint = Find(options, "hint")) {
         description.secrets.hint = Encode(hint->value);

@@ -93,6 +93,10 @@ TEST(ScenarioRunner, ScriptErrorsStopTheScenarioWithTheirLine) {
          "ERROR line 2: usage: expect noshell [started]"},
         {"start\nmouse 1024 10 left\nexpect running\n",
          "ERROR line 2: the point is off the screen"},
+        // Numbers that do not fit their field are refused, not cut.
+        {"start\nclick 4294968298\nexpect running\n",
+         "ERROR line 2: control id is out of range: 4294968298"},
+        {"wait 99999999999\n", "ERROR line 1: milliseconds is out of range"},
         {"start\nmouse 10 10 sideways\nexpect running\n",
          "ERROR line 2: mouse takes left, right, double, move, down or up"},
     };

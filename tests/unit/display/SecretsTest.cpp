@@ -140,4 +140,25 @@ TEST(Secrets, NoOutputOfALoginOrAChangeHoldsAPassword) {
     }
 }
 
+// A check of a password edit that fails says how long the text was, never the text.
+TEST(Secrets, AFailedCheckOfAPasswordEditShowsItsLengthOnly) {
+    std::ostringstream out;
+    int status = 0;
+    {
+        display::ScenarioRunner runner(display::OmbiProgram(), out);
+        status = runner.Run(
+            std::string("disk d serial=1a2b3c4d units=2 letters=F,E password=\"") + kRight +
+            "\"\nplug d\nstart\nwait 1000\nclick 1002\n"
+            "type 1006 \"" +
+            kWrong + "\"\nexpect text 1006 \"" + kRight + "\"\nexpect text 1013 \"Password\"\n");
+    }
+    EXPECT_NE(status, 0);
+    EXPECT_NE(out.str().find("FAIL line 7: expected control 1006 text (8 bytes), saw 8 bytes"),
+              std::string::npos)
+        << out.str();
+    // Other controls still show their text.
+    EXPECT_NE(out.str().find("saw \"Password :\""), std::string::npos) << out.str();
+    ExpectNoSecretIn("the transcript", out.str());
+}
+
 } // namespace

@@ -156,6 +156,9 @@ TEST(MachineScript, MalformedLinesNameTheirLineAndTheFault) {
          "product is longer than 16 bytes"},
         {"disk d1 serial=1a2b3c4d revision=8.070", 1, "revision is longer than 4 bytes"},
         {"disk d1 serial=1a2b3c4d vendor", 1, "needs a value"},
+        {"disk d1 serial=1a2b3c4d password=0123456789012345678901234567890123456789012345678901"
+         "23456789012345678901234567890123456789012345678901234567890",
+         1, "password is longer than 110 bytes"},
         {"disk d1 serial=1a2b3c4d\ndisk d1 serial=5e6f7a8b", 2, "exists already"},
         {"disk d1 serial=1a2b3c4d hint=\"unclosed", 1, "not closed"},
         {"drive X: tape", 1, "fixed, cdrom, network or removable"},
