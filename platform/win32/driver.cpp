@@ -406,9 +406,18 @@ std::optional<OpenMenuInfo> OpenMenu() {
     if (!desk.m_tracking || desk.m_tracking->bDone) {
         return std::nullopt;
     }
-    Menu* m = desk.FindMenu(desk.m_tracking->menu);
-    return OpenMenuInfo{desk.m_tracking->menu, desk.m_tracking->owner,
-                        m != nullptr ? m->resourceId : 0, MenuItems(desk.m_tracking->menu)};
+    const MenuTracking& t = *desk.m_tracking;
+    Menu* m = desk.FindMenu(t.menu);
+    OpenMenuInfo info;
+    info.menu = t.menu;
+    info.owner = t.owner;
+    info.resourceId = m != nullptr ? m->resourceId : 0;
+    info.items = MenuItems(t.menu);
+    info.bSystem = t.bSystem;
+    info.rect = t.rect;
+    info.itemRects = t.itemRects;
+    info.hot = t.hot;
+    return info;
 }
 
 std::vector<TrayIconInfo> TrayIcons() {
