@@ -201,6 +201,11 @@ void ApplyMenuKey(win32::MenuTracking& tracking, const Menu& menu, UINT vk) {
     }
 }
 
+bool OnOwnersIcon(Desktop& desk, const win32::MenuTracking& tracking, POINT p) {
+    const win32::Window* owner = desk.FindLive(tracking.owner);
+    return tracking.bSystem && owner != nullptr && win32::NonClientHitTest(*owner, p) == HTSYSMENU;
+}
+
 // What a person can do while a pop-up menu is open: point at items, choose one with the
 // mouse or the keyboard, dismiss the menu with Escape or with a press elsewhere. Other
 // input is dropped, as the menu holds the keyboard and mouse.
@@ -237,7 +242,11 @@ void ApplyMenuInput(Desktop& desk, const win32::InputEvent& event) {
         }
         break;
     case win32::InputEvent::Kind::MouseButton:
-        if (!inside) {
+        if (!inside && event.message == WM_LBUTTONDBLCLK && OnOwnersIcon(desk, tracking, event.pt)) {
+            // The second press of a double click on the caption icon closes the window.
+            tracking.chosen = SC_CLOSE;
+            tracking.bDone = true;
+        } else if (!inside) {
             tracking.bDone = tracking.bDone || event.bDown;
         } else if (!event.bDown) {
             tracking.hot = ItemAt(*menu, tracking, event.pt);
