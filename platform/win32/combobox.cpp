@@ -158,13 +158,12 @@ void DropDown(HWND combo) {
         return;
     }
     const RECT field = ScreenRectOf(*w);
-    const int shown =
-        std::clamp(static_cast<int>(st->items.size()), 1, M::kComboMaxVisibleItems);
+    const int shown = std::clamp(static_cast<int>(st->items.size()), 1, M::kComboMaxVisibleItems);
     const int height = shown * M::kComboItemHeight + 2 * M::kBorder;
-    HWND list = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kComboListClass, "",
-                                WS_POPUP | WS_BORDER, field.left, field.bottom,
-                                field.right - field.left, height, desk.RootOf(combo), nullptr,
-                                nullptr, nullptr);
+    HWND list =
+        CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kComboListClass, "", WS_POPUP | WS_BORDER,
+                        field.left, field.bottom, field.right - field.left, height,
+                        desk.RootOf(combo), nullptr, nullptr, nullptr);
     auto* ls = ControlOf<ListState>(list);
     st = desk.FindLive(combo) != nullptr ? ControlOf<ComboState>(combo) : nullptr;
     if (ls == nullptr || st == nullptr) {
@@ -209,7 +208,12 @@ void PickComboItem(HWND combo, int index) {
         return;
     }
     SetFocus(combo);
-    if (!st->bDropped) {
+    st = desk.FindLive(combo) != nullptr ? ControlOf<ComboState>(combo) : nullptr;
+    if (st != nullptr && st->list != nullptr) {
+        ChooseFromList(combo, index); // the list a click dropped
+        return;
+    }
+    if (st != nullptr && !st->bDropped) {
         st->bDropped = true;
         Notify(combo, CBN_DROPDOWN);
     }

@@ -110,8 +110,8 @@ void LayoutMenu(const Menu& menu, POINT at, win32::MenuTracking& tracking) {
             continue;
         }
         const std::size_t n = LabelLength(item.text);
-        label = std::max(label, n - static_cast<std::size_t>(std::count(
-                                        item.text.begin(), item.text.begin() + n, '&')));
+        label = std::max(label, n - static_cast<std::size_t>(
+                                        std::count(item.text.begin(), item.text.begin() + n, '&')));
         accelerator = std::max(accelerator, item.text.size() - std::min(item.text.size(), n + 1));
         height += M::kMenuItemHeight;
     }
@@ -242,7 +242,8 @@ void ApplyMenuInput(Desktop& desk, const win32::InputEvent& event) {
         }
         break;
     case win32::InputEvent::Kind::MouseButton:
-        if (!inside && event.message == WM_LBUTTONDBLCLK && OnOwnersIcon(desk, tracking, event.pt)) {
+        if (!inside && event.message == WM_LBUTTONDBLCLK &&
+            OnOwnersIcon(desk, tracking, event.pt)) {
             // The second press of a double click on the caption icon closes the window.
             tracking.chosen = SC_CLOSE;
             tracking.bDone = true;
@@ -503,14 +504,15 @@ UINT TrackMenu(HMENU menu, UINT, POINT at, HWND owner, bool system) {
         LayoutMenu(*ready, at, *desk.m_tracking);
     }
     if (desk.m_tracking && !desk.m_tracking->bDone) {
-        RunInputLoop([&](const InputEvent& event) {
-            if (desk.m_tracking && !desk.m_tracking->bDone) {
-                ApplyMenuInput(desk, event);
-            }
-            return desk.m_tracking && !desk.m_tracking->bDone;
-        },
-                     // Another loop or the owner's end may close the menu meanwhile.
-                     [&] { return desk.m_tracking && !desk.m_tracking->bDone; });
+        RunInputLoop(
+            [&](const InputEvent& event) {
+                if (desk.m_tracking && !desk.m_tracking->bDone) {
+                    ApplyMenuInput(desk, event);
+                }
+                return desk.m_tracking && !desk.m_tracking->bDone;
+            },
+            // Another loop or the owner's end may close the menu meanwhile.
+            [&] { return desk.m_tracking && !desk.m_tracking->bDone; });
     }
     const UINT chosen = desk.m_tracking ? desk.m_tracking->chosen : 0;
     if (desk.FindLive(owner) != nullptr) {

@@ -120,7 +120,8 @@ driver::CaptionParts CaptionPartsOf(const Window& w) {
     using M = ScreenMetrics;
     const RECT r = ScreenRectOf(w);
     const int frame = NonClientInsets(w.style, w.exStyle).left;
-    parts.bar = RECT{r.left + frame, r.top + frame, r.right - frame, r.top + frame + M::kCaption - 1};
+    parts.bar =
+        RECT{r.left + frame, r.top + frame, r.right - frame, r.top + frame + M::kCaption - 1};
     if ((w.style & WS_SYSMENU) == 0) {
         return parts;
     }
@@ -134,9 +135,8 @@ driver::CaptionParts CaptionPartsOf(const Window& w) {
                       M::kCaptionButtonWidth, M::kCaptionButtonHeight);
     parts.bMinMax = (w.style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) != 0;
     if (parts.bMinMax) {
-        parts.maximize =
-            Box(parts.close.left - M::kCaptionButtonInset - M::kCaptionButtonWidth, buttonTop,
-                M::kCaptionButtonWidth, M::kCaptionButtonHeight);
+        parts.maximize = Box(parts.close.left - M::kCaptionButtonInset - M::kCaptionButtonWidth,
+                             buttonTop, M::kCaptionButtonWidth, M::kCaptionButtonHeight);
         parts.minimize = Box(parts.maximize.left - M::kCaptionButtonWidth, buttonTop,
                              M::kCaptionButtonWidth, M::kCaptionButtonHeight);
     }

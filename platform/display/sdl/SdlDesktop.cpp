@@ -434,9 +434,9 @@ void DesktopWindow::OnButton(const SDL_MouseButtonEvent& e, bool down) {
     }
     FlushPendingMove();
     driver::MoveMouse(p);
-    driver::MouseButton(right             ? WM_RBUTTONDOWN
-                        : e.clicks >= 2   ? WM_LBUTTONDBLCLK
-                                          : WM_LBUTTONDOWN,
+    driver::MouseButton(right           ? WM_RBUTTONDOWN
+                        : e.clicks >= 2 ? WM_LBUTTONDBLCLK
+                                        : WM_LBUTTONDOWN,
                         p);
     queued = true;
 }

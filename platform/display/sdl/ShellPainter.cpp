@@ -3,7 +3,6 @@
 #include "platform/display/sdl/TextBox.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace display {
 
@@ -19,7 +18,6 @@ constexpr int kTaskbarInnerHeight = 22;
 constexpr int kTrayIconPitch = 22;
 constexpr int kTrayPaddingLeft = 8;
 constexpr int kTrayRightMargin = 3;
-constexpr Color kBlack = 0xFF000000;
 
 std::string MnemonicText(const std::string& text, std::string* accelerator) {
     const std::size_t tab = text.find('\t');

@@ -137,8 +137,7 @@ std::string WindowPainter::Utf8(const std::string& programText) {
     return it->second;
 }
 
-void WindowPainter::PaintWindows(const std::vector<driver::ScreenWindow>& windows,
-                                 bool caretOn) {
+void WindowPainter::PaintWindows(const std::vector<driver::ScreenWindow>& windows, bool caretOn) {
     m_bCaretOn = caretOn;
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
         PaintTopLevel(*it);
@@ -331,7 +330,8 @@ void WindowPainter::PaintButton(const driver::ScreenWindow& w, RECT r) {
     }
 }
 
-void WindowPainter::PaintPushButton(const driver::ScreenWindow& w, RECT r, UINT state, bool isDefault) {
+void WindowPainter::PaintPushButton(const driver::ScreenWindow& w, RECT r, UINT state,
+                                    bool isDefault) {
     const bool pushed = (state & BST_PUSHED) != 0;
     const bool checked = (state & BST_CHECKED) != 0;
     RECT b = r;
