@@ -139,7 +139,7 @@ void ChooseFromList(HWND combo, int index) {
     }
     st->selection = index;
     CloseUp(combo, true);
-    // As a pick by the scenario's `select`: the parent hears of the selection each time.
+    // Every pick tells the parent of the selection, as PickComboItem's does.
     NotifyAll(combo, {CBN_SELCHANGE});
 }
 

@@ -263,12 +263,7 @@ TEST_F(NonClientTest, PopupMenuTracksThePointerAndTheKeyboard) {
                                {"Exit(&Z)", IDCANCEL, 0, {}}}});
     table.menus.push_back({147, win32::res::kLangEnglish, resource});
     win32::res::SetResourcesForTest(&table);
-    WNDCLASSA cls{};
-    cls.lpfnWndProc = MenuOwnerProc;
-    cls.lpszClassName = "MenuOwner";
-    RegisterClassA(&cls);
-    HWND owner = CreateWindowExA(0, "MenuOwner", "Owner", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100,
-                                 nullptr, nullptr, nullptr, nullptr);
+    HWND owner = MakeMenuOwner(MenuOwnerProc);
 
     auto key = [](UINT vk) { return [vk](const driver::OpenMenuInfo&) { driver::PressKey(vk); }; };
     auto pointAt = [](std::size_t item) {
