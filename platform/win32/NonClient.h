@@ -23,6 +23,9 @@ LRESULT DefNonClientMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 void SystemMoveLoop(HWND hwnd, LPARAM lParam);
 // The system menu at a screen point; a chosen command is posted as WM_SYSCOMMAND.
 void OpenSystemMenu(HWND hwnd, POINT at);
+// The system menu's standard items follow the window's state (greyed Restore while it is
+// restored...), as they are set each time the menu opens.
+void RefreshSystemMenu(HWND hwnd, HMENU menu);
 // TrackPopupMenu's loop; the chosen command, or 0.
 UINT TrackMenu(HMENU menu, UINT flags, POINT at, HWND owner, bool system);
 // Hands each raw input event to onInput until it returns false (or `running`, when given,

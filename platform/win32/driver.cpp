@@ -2,6 +2,7 @@
 
 #include "platform/machine/Machine.h"
 #include "platform/win32/Desktop.h"
+#include "platform/win32/NonClient.h"
 
 #include <algorithm>
 #include <iterator>
@@ -50,21 +51,6 @@ bool Fail(std::string* why, std::string reason) {
         *why = std::move(reason);
     }
     return false;
-}
-
-// The standard items follow the window's state, as Windows updates them when the menu opens.
-void RefreshSystemMenu(HWND hwnd, HMENU menu) {
-    const LONG style = GetWindowLongA(hwnd, GWL_STYLE);
-    const bool minimized = (style & WS_MINIMIZE) != 0;
-    const bool maximized = (style & WS_MAXIMIZE) != 0;
-    auto set = [menu](UINT id, bool enabled) {
-        EnableMenuItem(menu, id, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
-    };
-    set(SC_RESTORE, minimized || maximized);
-    set(SC_MOVE, !maximized);
-    set(SC_SIZE, (style & WS_THICKFRAME) != 0 && !minimized && !maximized);
-    set(SC_MINIMIZE, (style & WS_MINIMIZEBOX) != 0 && !minimized);
-    set(SC_MAXIMIZE, (style & WS_MAXIMIZEBOX) != 0 && !maximized);
 }
 
 } // namespace

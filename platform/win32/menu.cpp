@@ -479,6 +479,21 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, LPCRE
 
 namespace win32 {
 
+// The standard items follow the window's state, as Windows updates them when the menu opens.
+void RefreshSystemMenu(HWND hwnd, HMENU menu) {
+    const LONG style = GetWindowLongA(hwnd, GWL_STYLE);
+    const bool minimized = (style & WS_MINIMIZE) != 0;
+    const bool maximized = (style & WS_MAXIMIZE) != 0;
+    auto set = [menu](UINT id, bool enabled) {
+        EnableMenuItem(menu, id, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+    };
+    set(SC_RESTORE, minimized || maximized);
+    set(SC_MOVE, !maximized);
+    set(SC_SIZE, (style & WS_THICKFRAME) != 0 && !minimized && !maximized);
+    set(SC_MINIMIZE, (style & WS_MINIMIZEBOX) != 0 && !minimized);
+    set(SC_MAXIMIZE, (style & WS_MAXIMIZEBOX) != 0 && !maximized);
+}
+
 UINT TrackMenu(HMENU menu, UINT, POINT at, HWND owner, bool system) {
     auto& desk = Desktop::Current();
     Menu* m = desk.FindMenu(menu);

@@ -206,6 +206,7 @@ void OpenSystemMenu(HWND hwnd, POINT at) {
     if (menu == nullptr) {
         return;
     }
+    RefreshSystemMenu(hwnd, menu);
     const UINT command = TrackMenu(menu, TPM_RETURNCMD, at, hwnd, true);
     if (command != 0 && IsWindow(hwnd)) {
         PostMessageA(hwnd, WM_SYSCOMMAND, command, 0);
