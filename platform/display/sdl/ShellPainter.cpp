@@ -131,7 +131,8 @@ void ShellPainter::PaintMenu(const win32::driver::OpenMenuInfo& view) {
     m_canvas.ResetClip();
     m_canvas.Fill(view.rect, theme::kFace);
     RaisedEdge(m_canvas, view.rect);
-    for (std::size_t i = 0; i < view.items.size(); ++i) {
+    // Items added while the menu is open have no place in it yet.
+    for (std::size_t i = 0; i < view.items.size() && i < view.itemRects.size(); ++i) {
         const auto& item = view.items[i];
         const RECT r = view.itemRects[i];
         if (item.bSeparator) {
