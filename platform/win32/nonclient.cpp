@@ -21,6 +21,12 @@ POINT PointOf(LPARAM lParam) {
     return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
 }
 
+// A press that was let go of before it reached its window starts no loop that waits for the
+// release.
+bool LeftButtonDown() {
+    return (GetKeyState(VK_LBUTTON) & 0x8000) != 0;
+}
+
 // The command a caption button gives, 0 when the window's style greys it.
 UINT CommandOfButton(const Window& w, UINT hit) {
     switch (hit) {
@@ -48,30 +54,32 @@ void TrackCaptionButton(HWND hwnd, UINT hit) {
         return;
     }
     const UINT command = CommandOfButton(*w, hit);
-    if (command == 0) {
+    if (command == 0 || !LeftButtonDown()) {
         return;
     }
     const RECT button = ButtonRect(CaptionPartsOf(*w), hit);
     w->pressedPart = hit;
     bool released = false;
     POINT last = desk.m_cursor;
-    RunInputLoop([&](const InputEvent& event) {
-        Window* live = desk.FindLive(hwnd);
-        if (live == nullptr) {
-            return false;
-        }
-        if (event.kind == InputEvent::Kind::MouseMove ||
-            event.kind == InputEvent::Kind::MouseButton) {
-            last = event.pt;
-            live->pressedPart = Inside(button, last) ? hit : 0;
-        }
-        if (event.kind == InputEvent::Kind::MouseButton && !event.bDown &&
-            event.message == WM_LBUTTONUP) {
-            released = true;
-            return false;
-        }
-        return !(event.kind == InputEvent::Kind::Key && event.bDown && event.vk == VK_ESCAPE);
-    });
+    RunInputLoop(
+        [&](const InputEvent& event) {
+            Window* live = desk.FindLive(hwnd);
+            if (live == nullptr) {
+                return false;
+            }
+            if (event.kind == InputEvent::Kind::MouseMove ||
+                event.kind == InputEvent::Kind::MouseButton) {
+                last = event.pt;
+                live->pressedPart = Inside(button, last) ? hit : 0;
+            }
+            if (event.kind == InputEvent::Kind::MouseButton && !event.bDown &&
+                event.message == WM_LBUTTONUP) {
+                released = true;
+                return false;
+            }
+            return !(event.kind == InputEvent::Kind::Key && event.bDown && event.vk == VK_ESCAPE);
+        },
+        [&] { return desk.FindLive(hwnd) != nullptr; });
     if (Window* live = desk.FindLive(hwnd)) {
         live->pressedPart = 0;
         if (released && Inside(button, last)) {
@@ -85,29 +93,31 @@ void TrackCaptionButton(HWND hwnd, UINT hit) {
 void MoveLoop(HWND hwnd, POINT start) {
     auto& desk = Desktop::Current();
     Window* w = desk.FindLive(hwnd);
-    if (w == nullptr || (GetKeyState(VK_LBUTTON) & 0x8000) == 0) {
+    if (w == nullptr || !LeftButtonDown()) {
         return;
     }
     const RECT origin = w->rect;
     auto moveTo = [&](LONG left, LONG top) {
         SetWindowPos(hwnd, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     };
-    RunInputLoop([&](const InputEvent& event) {
-        if (desk.FindLive(hwnd) == nullptr) {
-            return false;
-        }
-        if (event.kind == InputEvent::Kind::MouseMove ||
-            event.kind == InputEvent::Kind::MouseButton) {
-            moveTo(origin.left + event.pt.x - start.x, origin.top + event.pt.y - start.y);
-            return !(event.kind == InputEvent::Kind::MouseButton && !event.bDown &&
-                     event.message == WM_LBUTTONUP);
-        }
-        if (event.kind == InputEvent::Kind::Key && event.bDown && event.vk == VK_ESCAPE) {
-            moveTo(origin.left, origin.top);
-            return false;
-        }
-        return true;
-    });
+    RunInputLoop(
+        [&](const InputEvent& event) {
+            if (desk.FindLive(hwnd) == nullptr) {
+                return false;
+            }
+            if (event.kind == InputEvent::Kind::MouseMove ||
+                event.kind == InputEvent::Kind::MouseButton) {
+                moveTo(origin.left + event.pt.x - start.x, origin.top + event.pt.y - start.y);
+                return !(event.kind == InputEvent::Kind::MouseButton && !event.bDown &&
+                         event.message == WM_LBUTTONUP);
+            }
+            if (event.kind == InputEvent::Kind::Key && event.bDown && event.vk == VK_ESCAPE) {
+                moveTo(origin.left, origin.top);
+                return false;
+            }
+            return true;
+        },
+        [&] { return desk.FindLive(hwnd) != nullptr; });
 }
 
 } // namespace
