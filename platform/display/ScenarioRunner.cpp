@@ -213,7 +213,9 @@ HWND ScenarioRunner::ActiveWindow() const {
         return boxes.back().hwnd;
     }
     for (HWND hwnd : win32::driver::TopLevelWindows()) {
-        if (IsWindowVisible(hwnd) && IsWindowEnabled(hwnd)) {
+        // A dropped combo list is part of its combo box and never takes the focus.
+        if (IsWindowVisible(hwnd) && IsWindowEnabled(hwnd) &&
+            win32::driver::ClassNameOf(hwnd) != win32::driver::kComboListClassName) {
             return hwnd;
         }
     }

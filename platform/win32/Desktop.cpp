@@ -62,6 +62,7 @@ void Desktop::RegisterSystemClasses() {
     add("EDIT", EditProc, CS_DBLCLKS, 0);
     add("STATIC", StaticProc, 0, 0);
     add("COMBOBOX", ComboBoxProc, CS_DBLCLKS, 0);
+    add(kComboListClass, ComboListProc, CS_DBLCLKS, 0);
     add("#32770", DefDlgProcA, CS_DBLCLKS | CS_GLOBALCLASS, kDialogExtraBytes);
 }
 
@@ -197,7 +198,8 @@ std::string Quote(const std::string& text) {
 }
 
 bool IsReported(const Window& window) {
-    return (window.style & WS_CHILD) == 0 && !window.bQuiet;
+    // A combo box's drop-down list is part of the combo box, not a window of its own.
+    return (window.style & WS_CHILD) == 0 && !window.bQuiet && !IsComboList(window);
 }
 
 UINT ResourceNumberFromText(const std::string& text) {

@@ -7,6 +7,7 @@
 // budget a driver granted, then calls the driver's idle handler (driver.h).
 #pragma once
 
+#include "platform/win32/driver.h"
 #include "platform/win32/wingdi.h"
 #include "platform/win32/winuser.h"
 
@@ -77,6 +78,8 @@ struct Window {
     HBITMAP shownBitmap = nullptr;
     UINT shownBitmapId = 0; // its resource number, kept should the bitmap be deleted
     HICON shownIcon = nullptr;
+    // The caption button a person holds down (HTCLOSE, HTMINBUTTON...), 0 for none.
+    UINT pressedPart = 0;
 
     bool IsChildStyle() const { return (style & WS_CHILD) != 0; }
 };
@@ -172,10 +175,14 @@ struct MessageBoxRecord {
 };
 
 struct MenuTracking {
-    HMENU menu;
-    HWND owner;
+    HMENU menu = nullptr;
+    HWND owner = nullptr;
     bool bDone = false;
     UINT chosen = 0;
+    bool bSystem = false; // a window's system menu
+    RECT rect{};          // on the screen
+    std::vector<RECT> itemRects;
+    int hot = -1;
 };
 
 struct ShellLaunch {
@@ -191,25 +198,6 @@ struct Hook {
     HHOOK handle;
     int type;
     HOOKPROC proc;
-};
-
-// The fixed screen of the simulated PC and the metrics of its window frames.
-struct ScreenMetrics {
-    static constexpr int kWidth = 1024;
-    static constexpr int kHeight = 768;
-    static constexpr int kTaskbarHeight = 30;
-    static constexpr int kCaption = 18;
-    static constexpr int kDialogFrame = 3;
-    static constexpr int kSizingFrame = 4;
-    static constexpr int kBorder = 1;
-    static constexpr int kClientEdge = 2;
-    static constexpr int kIcon = 32;
-    static constexpr int kSmallIcon = 16;
-    static constexpr int kMinimizedWidth = 160;
-    static constexpr int kMinimizedHeight = 24;
-    static constexpr int kMinimizedPos = -32000;
-    // Where the notification area's icons sit, for the pointer of a tray click.
-    static constexpr POINT kTrayPoint{990, 753};
 };
 
 class Desktop {
@@ -261,6 +249,8 @@ public:
     bool AdvanceTowardsBudget();
 
     void Record(const std::string& text);
+    // The pointer position and key states that an input event leaves behind.
+    void NoteInput(const InputEvent& event);
     // Another message loop takes over from an open pop-up menu: the menu closes, as it
     // would lose the input to that loop's window.
     void CancelMenuTracking();
@@ -361,6 +351,17 @@ LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // A combo-box pick made by a person: drop down, choose, close up, notify.
 void PickComboItem(HWND combo, int index);
+// A combo box's drop-down list: a pop-up window of the system's own class.
+inline constexpr const char* kComboListClass = driver::kComboListClassName;
+LRESULT ComboListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+bool IsComboList(const Window& w);
+struct DroppedList {
+    HWND combo = nullptr;
+    int hot = -1; // the highlighted item
+    int itemHeight = 0;
+};
+// The state of a drop-down list window; nullopt for other windows.
+std::optional<DroppedList> DroppedListOf(HWND list);
 // The template's text of an icon or bitmap static: its resource number.
 UINT ResourceNumberFromText(const std::string& text);
 

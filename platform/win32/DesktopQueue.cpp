@@ -4,6 +4,8 @@
 // first, then posted messages, then input, then WM_QUIT, then painting, then timers.
 #include "platform/win32/Desktop.h"
 
+#include "platform/win32/NonClient.h"
+
 #include "platform/machine/Machine.h"
 #include "platform/win32/driver.h"
 
@@ -178,31 +180,62 @@ bool Desktop::FetchInput(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, 
     return false;
 }
 
+void Desktop::NoteInput(const InputEvent& event) {
+    switch (event.kind) {
+    case InputEvent::Kind::MouseMove:
+        m_cursor = event.pt;
+        break;
+    case InputEvent::Kind::MouseButton:
+        m_cursor = event.pt;
+        m_keyState[ButtonKey(event.message)] = event.bDown ? kKeyDownBit : 0;
+        break;
+    case InputEvent::Kind::Key:
+        m_keyState[event.vk & 0xFF] = event.bDown ? kKeyDownBit : 0;
+        break;
+    default:
+        break;
+    }
+}
+
 bool Desktop::TranslateInput(const InputEvent& event, MSG* msg) {
     *msg = MSG{};
     msg->time = static_cast<DWORD>(Now());
     switch (event.kind) {
     case InputEvent::Kind::MouseMove:
     case InputEvent::Kind::MouseButton: {
-        m_cursor = event.pt;
+        NoteInput(event);
         UINT message = event.kind == InputEvent::Kind::MouseMove ? WM_MOUSEMOVE : event.message;
-        if (event.kind == InputEvent::Kind::MouseButton) {
-            m_keyState[ButtonKey(message)] = event.bDown ? kKeyDownBit : 0;
-        }
-        HWND target = m_hwndCapture != nullptr ? m_hwndCapture : HitTest(event.pt);
+        const bool captured = m_hwndCapture != nullptr;
+        HWND target = captured ? m_hwndCapture : HitTest(event.pt);
         if (target == nullptr) {
             return false;
         }
         HWND root = RootOf(target);
         Window* rootWindow = Find(root);
-        if (m_hwndCapture == nullptr && rootWindow != nullptr &&
-            (rootWindow->style & WS_DISABLED) != 0) {
+        if (!captured && rootWindow != nullptr && (rootWindow->style & WS_DISABLED) != 0) {
             return false; // a disabled window (the owner of a modal one) takes no mouse input
         }
-        if (IsButtonDown(message) && root != m_hwndActive) {
+        // A window holding the capture (a dropped list) keeps the active window as it is.
+        if (IsButtonDown(message) && root != m_hwndActive && !captured) {
             SetActiveWindow(root);
             if (FindLive(target) == nullptr) {
                 return false;
+            }
+        }
+        if (!captured) {
+            const LRESULT hit =
+                SendToWindow(target, WM_NCHITTEST, 0, MAKELPARAM(event.pt.x, event.pt.y));
+            if (FindLive(target) == nullptr) {
+                return false;
+            }
+            if (IsNonClientHit(hit)) {
+                // The frame and caption take their own messages, double clicks included.
+                msg->hwnd = target;
+                msg->message = NonClientMessageOf(message);
+                msg->wParam = static_cast<WPARAM>(hit);
+                msg->lParam = MAKELPARAM(event.pt.x, event.pt.y);
+                msg->pt = event.pt;
+                return true;
             }
         }
         // The second press of a double click is a plain press to a class that did not ask
@@ -222,7 +255,7 @@ bool Desktop::TranslateInput(const InputEvent& event, MSG* msg) {
         return true;
     }
     case InputEvent::Kind::Key: {
-        m_keyState[event.vk & 0xFF] = event.bDown ? kKeyDownBit : 0;
+        NoteInput(event);
         HWND target = m_hwndFocus != nullptr ? m_hwndFocus : m_hwndActive;
         if (target == nullptr) {
             return false;

@@ -1,20 +1,31 @@
 // The COMBOBOX class, as a drop-down list: items, the selection, and the notifications a
-// person's pick sends to the parent. The window text is the selected item's.
+// person's pick sends to the parent. The window text is the selected item's. A drop-down
+// list combo's own window is one field high; the height it was made with is its list's,
+// and the list is a pop-up window of its own, there only while dropped, holding the mouse
+// capture until it closes.
 #include "platform/win32/Desktop.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <initializer_list>
 
 namespace win32 {
 
 namespace {
+
+using M = ScreenMetrics;
 
 struct ComboState : ControlState {
     std::vector<std::string> items;
     std::vector<LPARAM> data;
     int selection = CB_ERR;
     bool bDropped = false;
+    HWND list = nullptr; // the drop-down list's window while dropped
+};
+
+struct ListState : ControlState {
+    DroppedList dropped;
 };
 
 std::string Lower(const std::string& text) {
@@ -71,6 +82,118 @@ LRESULT CopyOut(const std::string& text, char* out, std::size_t room) {
     return static_cast<LRESULT>(n);
 }
 
+void NotifyAll(HWND combo, std::initializer_list<WORD> codes) {
+    for (WORD code : codes) {
+        if (Desktop::Current().FindLive(combo) == nullptr) {
+            return;
+        }
+        Notify(combo, code);
+    }
+}
+
+bool InsideClient(HWND hwnd, POINT p) {
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    return p.x >= 0 && p.y >= 0 && p.x < client.right && p.y < client.bottom;
+}
+
+// The list's item under a point of its client area, or -1.
+int ListItemAt(HWND list, POINT p) {
+    auto dropped = DroppedListOf(list);
+    if (!dropped || !InsideClient(list, p) || dropped->itemHeight <= 0) {
+        return -1;
+    }
+    auto* st = ControlOf<ComboState>(dropped->combo);
+    const int item = p.y / dropped->itemHeight;
+    return st != nullptr && item < static_cast<int>(st->items.size()) ? item : -1;
+}
+
+void DestroyList(ComboState& st) {
+    HWND list = st.list;
+    st.list = nullptr;
+    if (list != nullptr) {
+        if (GetCapture() == list) {
+            ReleaseCapture();
+        }
+        DestroyWindow(list);
+    }
+}
+
+// Closes the list: with `ok`, the highlighted item was taken.
+void CloseUp(HWND combo, bool ok) {
+    auto* st = ControlOf<ComboState>(combo);
+    if (st == nullptr || !st->bDropped) {
+        return;
+    }
+    st->bDropped = false;
+    DestroyList(*st);
+    InvalidateRect(combo, nullptr, TRUE);
+    NotifyAll(combo, {ok ? static_cast<WORD>(CBN_SELENDOK) : static_cast<WORD>(CBN_SELENDCANCEL),
+                      CBN_CLOSEUP});
+}
+
+void ChooseFromList(HWND combo, int index) {
+    auto* st = ControlOf<ComboState>(combo);
+    if (st == nullptr || index < 0 || index >= static_cast<int>(st->items.size())) {
+        return;
+    }
+    st->selection = index;
+    CloseUp(combo, true);
+    // Every pick tells the parent of the selection, as PickComboItem's does.
+    NotifyAll(combo, {CBN_SELCHANGE});
+}
+
+// Drops the list down below the field, above every other window, holding the mouse.
+void DropDown(HWND combo) {
+    auto& desk = Desktop::Current();
+    auto* st = ControlOf<ComboState>(combo);
+    if (st == nullptr || st->bDropped) {
+        return;
+    }
+    st->bDropped = true;
+    Notify(combo, CBN_DROPDOWN);
+    Window* w = desk.FindLive(combo);
+    st = w != nullptr ? ControlOf<ComboState>(combo) : nullptr;
+    if (st == nullptr || !st->bDropped) {
+        return;
+    }
+    const RECT field = ScreenRectOf(*w);
+    const int shown = std::clamp(static_cast<int>(st->items.size()), 1, M::kComboMaxVisibleItems);
+    const int height = shown * M::kComboItemHeight + 2 * M::kBorder;
+    HWND list =
+        CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kComboListClass, "", WS_POPUP | WS_BORDER,
+                        field.left, field.bottom, field.right - field.left, height,
+                        desk.RootOf(combo), nullptr, nullptr, nullptr);
+    auto* ls = ControlOf<ListState>(list);
+    st = desk.FindLive(combo) != nullptr ? ControlOf<ComboState>(combo) : nullptr;
+    if (ls == nullptr || st == nullptr) {
+        if (list != nullptr) {
+            DestroyWindow(list);
+        }
+        return;
+    }
+    ls->dropped = DroppedList{combo, st->selection, M::kComboItemHeight};
+    st->list = list;
+    SetWindowPos(list, HWND_TOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    SetCapture(list);
+    InvalidateRect(combo, nullptr, TRUE);
+}
+
+// Arrow keys, Enter and Escape while the list is down.
+void ListKey(HWND combo, ComboState& st, UINT vk) {
+    auto* ls = st.list != nullptr ? ControlOf<ListState>(st.list) : nullptr;
+    const int count = static_cast<int>(st.items.size());
+    if ((vk == VK_DOWN || vk == VK_UP) && ls != nullptr && count > 0) {
+        ls->dropped.hot = std::clamp(ls->dropped.hot + (vk == VK_DOWN ? 1 : -1), 0, count - 1);
+        InvalidateRect(st.list, nullptr, FALSE);
+    } else if (vk == VK_RETURN && ls != nullptr && ls->dropped.hot >= 0) {
+        ChooseFromList(combo, ls->dropped.hot);
+    } else if (vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_F4) {
+        CloseUp(combo, false);
+    }
+}
+
 } // namespace
 
 void PickComboItem(HWND combo, int index) {
@@ -85,7 +208,12 @@ void PickComboItem(HWND combo, int index) {
         return;
     }
     SetFocus(combo);
-    if (!st->bDropped) {
+    st = desk.FindLive(combo) != nullptr ? ControlOf<ComboState>(combo) : nullptr;
+    if (st != nullptr && st->list != nullptr) {
+        ChooseFromList(combo, index); // the list a click dropped
+        return;
+    }
+    if (st != nullptr && !st->bDropped) {
         st->bDropped = true;
         Notify(combo, CBN_DROPDOWN);
     }
@@ -96,13 +224,58 @@ void PickComboItem(HWND combo, int index) {
     st->selection = index;
     st->bDropped = false;
     InvalidateRect(combo, nullptr, TRUE);
-    for (WORD code : {static_cast<WORD>(CBN_SELENDOK), static_cast<WORD>(CBN_CLOSEUP),
-                      static_cast<WORD>(CBN_SELCHANGE)}) {
-        if (desk.FindLive(combo) == nullptr) {
-            return;
-        }
-        Notify(combo, code);
+    NotifyAll(combo, {CBN_SELENDOK, CBN_CLOSEUP, CBN_SELCHANGE});
+}
+
+std::optional<DroppedList> DroppedListOf(HWND list) {
+    Window* w = Desktop::Current().FindLive(list);
+    if (w == nullptr || !IsComboList(*w)) {
+        return std::nullopt;
     }
+    auto* st = dynamic_cast<ListState*>(w->control.get());
+    return st != nullptr ? std::optional<DroppedList>(st->dropped) : std::nullopt;
+}
+
+bool IsComboList(const Window& w) {
+    return w.className == kComboListClass;
+}
+
+LRESULT ComboListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* st = ControlOf<ListState>(hwnd);
+    if (st == nullptr) {
+        return 0;
+    }
+    const HWND combo = st->dropped.combo;
+    const POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+    switch (message) {
+    case WM_NCHITTEST:
+        return HTCLIENT;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_LBUTTONUP: {
+        const int item = ListItemAt(hwnd, p);
+        if (item >= 0) {
+            st->dropped.hot = item;
+            InvalidateRect(hwnd, nullptr, FALSE);
+        }
+        if (message == WM_LBUTTONUP && item >= 0) {
+            ChooseFromList(combo, item);
+        } else if (message != WM_MOUSEMOVE && message != WM_LBUTTONUP && !InsideClient(hwnd, p)) {
+            // A press anywhere else closes the list and goes no further.
+            CloseUp(combo, false);
+        }
+        return 0;
+    }
+    case WM_CAPTURECHANGED:
+        if (reinterpret_cast<HWND>(lParam) != hwnd && IsWindow(combo)) {
+            CloseUp(combo, false);
+        }
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
 LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -208,13 +381,34 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         break;
     case WM_GETDLGCODE:
-        return DLGC_WANTCHARS | DLGC_WANTARROWS;
-    case WM_LBUTTONDOWN:
-        if ((w->style & WS_DISABLED) == 0) {
-            SetFocus(hwnd);
+        // While the list is down, Enter and Escape are its own.
+        return DLGC_WANTCHARS | DLGC_WANTARROWS | (st->bDropped ? DLGC_WANTALLKEYS : 0);
+    case WM_CREATE:
+        if (IsList(*w) && w->rect.bottom - w->rect.top > M::kComboFieldHeight) {
+            w->rect.bottom = w->rect.top + M::kComboFieldHeight;
         }
         return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        if ((w->style & WS_DISABLED) == 0) {
+            SetFocus(hwnd);
+            if (GetFocus() == hwnd && IsList(*w)) {
+                DropDown(hwnd);
+            }
+        }
+        return 0;
+    case WM_DESTROY:
+        DestroyList(*st);
+        return 0;
     case WM_KEYDOWN: {
+        if (st->bDropped && st->list != nullptr) {
+            ListKey(hwnd, *st, static_cast<UINT>(wParam));
+            return 0;
+        }
+        if (wParam == VK_F4 && IsList(*w)) {
+            DropDown(hwnd);
+            return 0;
+        }
         const int step = wParam == VK_DOWN ? 1 : wParam == VK_UP ? -1 : 0;
         const int next = std::clamp(st->selection + step, 0, count - 1);
         if (step != 0 && count > 0 && next != st->selection) {
@@ -229,9 +423,14 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         Notify(hwnd, CBN_SETFOCUS);
         return 0;
     case WM_KILLFOCUS:
-        if (st->bDropped) {
+        if (st->bDropped && st->list != nullptr) {
+            CloseUp(hwnd, false);
+        } else if (st->bDropped) {
             st->bDropped = false;
             Notify(hwnd, CBN_CLOSEUP);
+        }
+        if (desk.FindLive(hwnd) == nullptr) {
+            return 0;
         }
         InvalidateRect(hwnd, nullptr, FALSE);
         Notify(hwnd, CBN_KILLFOCUS);

@@ -2,6 +2,7 @@
 
 #include "platform/machine/Machine.h"
 #include "platform/win32/Desktop.h"
+#include "platform/win32/NonClient.h"
 
 #include <algorithm>
 #include <iterator>
@@ -50,21 +51,6 @@ bool Fail(std::string* why, std::string reason) {
         *why = std::move(reason);
     }
     return false;
-}
-
-// The standard items follow the window's state, as Windows updates them when the menu opens.
-void RefreshSystemMenu(HWND hwnd, HMENU menu) {
-    const LONG style = GetWindowLongA(hwnd, GWL_STYLE);
-    const bool minimized = (style & WS_MINIMIZE) != 0;
-    const bool maximized = (style & WS_MAXIMIZE) != 0;
-    auto set = [menu](UINT id, bool enabled) {
-        EnableMenuItem(menu, id, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
-    };
-    set(SC_RESTORE, minimized || maximized);
-    set(SC_MOVE, !maximized);
-    set(SC_SIZE, (style & WS_THICKFRAME) != 0 && !minimized && !maximized);
-    set(SC_MINIMIZE, (style & WS_MINIMIZEBOX) != 0 && !minimized);
-    set(SC_MAXIMIZE, (style & WS_MAXIMIZEBOX) != 0 && !maximized);
 }
 
 } // namespace
@@ -406,9 +392,18 @@ std::optional<OpenMenuInfo> OpenMenu() {
     if (!desk.m_tracking || desk.m_tracking->bDone) {
         return std::nullopt;
     }
-    Menu* m = desk.FindMenu(desk.m_tracking->menu);
-    return OpenMenuInfo{desk.m_tracking->menu, desk.m_tracking->owner,
-                        m != nullptr ? m->resourceId : 0, MenuItems(desk.m_tracking->menu)};
+    const MenuTracking& t = *desk.m_tracking;
+    Menu* m = desk.FindMenu(t.menu);
+    OpenMenuInfo info;
+    info.menu = t.menu;
+    info.owner = t.owner;
+    info.resourceId = m != nullptr ? m->resourceId : 0;
+    info.items = MenuItems(t.menu);
+    info.bSystem = t.bSystem;
+    info.rect = t.rect;
+    info.itemRects = t.itemRects;
+    info.hot = t.hot;
+    return info;
 }
 
 std::vector<TrayIconInfo> TrayIcons() {

@@ -23,6 +23,46 @@
 #include <string_view>
 #include <vector>
 
+namespace win32 {
+
+// The fixed screen of the simulated PC and the metrics of its window frames and menus.
+struct ScreenMetrics {
+    static constexpr int kWidth = 1024;
+    static constexpr int kHeight = 768;
+    static constexpr int kTaskbarHeight = 30;
+    static constexpr int kCaption = 18;
+    static constexpr int kDialogFrame = 3;
+    static constexpr int kSizingFrame = 4;
+    static constexpr int kBorder = 1;
+    static constexpr int kClientEdge = 2;
+    static constexpr int kIcon = 32;
+    static constexpr int kSmallIcon = 16;
+    static constexpr int kMinimizedWidth = 160;
+    static constexpr int kMinimizedHeight = 24;
+    static constexpr int kMinimizedPos = -32000;
+    // Where the notification area's icons sit, for the pointer of a tray click.
+    static constexpr POINT kTrayPoint{990, 753};
+    // Caption bar buttons.
+    static constexpr int kCaptionButtonWidth = 16;
+    static constexpr int kCaptionButtonHeight = 14;
+    static constexpr int kCaptionButtonInset = 2;
+    // Pop-up menus.
+    static constexpr int kMenuItemHeight = 17;
+    static constexpr int kMenuSeparatorHeight = 9;
+    static constexpr int kMenuTextLeft = 20;
+    static constexpr int kMenuTextRight = 20;
+    static constexpr int kMenuAcceleratorGap = 16;
+    static constexpr int kMenuFrame = 3;
+    // The widest character of the menu font, for sizing menus before they are drawn.
+    static constexpr int kMenuCharWidth = 7;
+    // Drop-down lists.
+    static constexpr int kComboFieldHeight = 21;
+    static constexpr int kComboItemHeight = 14;
+    static constexpr int kComboMaxVisibleItems = 8;
+};
+
+} // namespace win32
+
 namespace win32::driver {
 
 // The thread would wait for a message on the virtual clock and its driver gave it nothing
@@ -102,6 +142,78 @@ bool DismissMenu(std::string* why = nullptr);
 // appended). False, with the reason, when the window has no such enabled item.
 bool SystemCommand(HWND hwnd, UINT command, std::string* why = nullptr);
 
+// ---- What is on the screen, for painting it -------------------------------------------------
+
+// The parts of a caption bar on the screen; empty rectangles for parts the window lacks.
+struct CaptionParts {
+    RECT bar{};
+    RECT icon{};
+    RECT minimize{};
+    RECT maximize{};
+    RECT close{};
+    bool bMinMax = false; // minimize and maximize buttons are drawn (one may be greyed)
+};
+
+// One window as it shows: everything a front end needs to paint it, read without running
+// any procedure of the program.
+struct ScreenWindow {
+    HWND hwnd = nullptr;
+    std::string className;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    std::string text; // for a drop-down list combo, the selected item
+    RECT rect{};      // on the screen
+    RECT client{};    // the client area on the screen
+    bool bActive = false;
+    bool bFocus = false;
+    // Top-level windows: the caption, its icon and the caption button held down (an HT
+    // code such as HTCLOSE, 0 for none).
+    CaptionParts caption;
+    HICON captionIcon = nullptr;
+    UINT pressedPart = 0;
+    // The class or window background: a system colour brush (COLOR_ + 1) or a solid brush.
+    HBRUSH background = nullptr;
+    std::optional<COLORREF> backgroundColor; // set for a solid brush the program made
+    // Images: the bitmap last blitted into the window or the icon drawn, and a static's image.
+    HBITMAP shownBitmap = nullptr;
+    UINT shownBitmapId = 0;
+    HICON shownIcon = nullptr;
+    HICON staticIcon = nullptr;
+    HBITMAP staticBitmap = nullptr;
+    // Buttons: BM_GETSTATE. Edits: password character and selection.
+    UINT buttonState = 0;
+    char passwordChar = 0;
+    DWORD selStart = 0;
+    DWORD selEnd = 0;
+    // Combo boxes and their drop-down lists: the items, the selection, and for a list the
+    // highlighted item and the height of one item.
+    std::vector<std::string> items;
+    int selection = -1;
+    int hot = -1;
+    int itemHeight = 0;
+    bool bDropped = false;
+    std::vector<ScreenWindow> children; // topmost first
+};
+
+// The class of a combo box's drop-down list, a pop-up window shown while the list is down.
+inline constexpr const char* kComboListClassName = "ComboLBox";
+
+// The visible top-level windows that are not minimised, topmost first, with their shown
+// descendants.
+std::vector<ScreenWindow> ScreenWindows();
+// The windows the taskbar shows a button for (visible, minimised or not, with a caption,
+// neither tool windows nor owned ones), in the order they were made.
+struct TaskInfo {
+    HWND hwnd = nullptr;
+    std::string text;
+    HICON icon = nullptr;
+    bool bActive = false;
+};
+std::vector<TaskInfo> TaskbarWindows();
+// The window with the keyboard focus and its class name (empty for none).
+HWND FocusWindow();
+std::string ClassNameOf(HWND hwnd);
+
 // ---- Other programs and the system ---------------------------------------------------------
 
 // A message sent from another program (the PC-lock tool, a command from outside): it is
@@ -136,10 +248,14 @@ struct MenuItemInfo {
 std::vector<MenuItemInfo> MenuItems(HMENU menu);
 
 struct OpenMenuInfo {
-    HMENU menu;
-    HWND owner;
-    UINT resourceId; // the menu resource the pop-up came from, 0 when built by hand
+    HMENU menu = nullptr;
+    HWND owner = nullptr;
+    UINT resourceId = 0; // the menu resource the pop-up came from, 0 when built by hand
     std::vector<MenuItemInfo> items;
+    bool bSystem = false; // a window's system menu
+    RECT rect{};          // where the menu sits on the screen, frame included
+    std::vector<RECT> itemRects;
+    int hot = -1; // the highlighted item, -1 for none
 };
 std::optional<OpenMenuInfo> OpenMenu();
 

@@ -2,11 +2,14 @@
 // menus tracked in a modal menu loop that a driver chooses from (driver.h).
 #include "platform/win32/Desktop.h"
 
+#include "platform/win32/NonClient.h"
+
 #include "platform/win32/kernel.h"
 #include "platform/win32/restable.h"
 #include "platform/win32/winnls.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 using win32::Desktop;
@@ -81,10 +84,140 @@ MenuItem MakeItem(UINT flags, UINT_PTR idNewItem, LPCSTR text) {
     return entry;
 }
 
-// What a person can do while a pop-up menu is open: choose, dismiss with Escape or with a
-// click elsewhere. Other input is dropped, as the menu holds the keyboard and mouse.
+bool IsChoosable(const MenuItem& item) {
+    return (item.flags & (MF_GRAYED | MF_DISABLED | MF_SEPARATOR)) == 0 && item.popup == nullptr;
+}
+
+bool IsSelectable(const MenuItem& item) {
+    return (item.flags & MF_SEPARATOR) == 0;
+}
+
+// The text before a tab, and the accelerator after it.
+std::size_t LabelLength(const std::string& text) {
+    const std::size_t tab = text.find('\t');
+    return tab == std::string::npos ? text.size() : tab;
+}
+
+// Sizes the items and places the menu at a point, flipped to stay on the screen.
+void LayoutMenu(const Menu& menu, POINT at, win32::MenuTracking& tracking) {
+    using M = win32::ScreenMetrics;
+    std::size_t label = 0;
+    std::size_t accelerator = 0;
+    int height = 0;
+    for (const MenuItem& item : menu.items) {
+        if (!IsSelectable(item)) {
+            height += M::kMenuSeparatorHeight;
+            continue;
+        }
+        const std::size_t n = LabelLength(item.text);
+        label = std::max(label, n - static_cast<std::size_t>(
+                                        std::count(item.text.begin(), item.text.begin() + n, '&')));
+        accelerator = std::max(accelerator, item.text.size() - std::min(item.text.size(), n + 1));
+        height += M::kMenuItemHeight;
+    }
+    const int width = M::kMenuTextLeft + static_cast<int>(label) * M::kMenuCharWidth +
+                      (accelerator > 0 ? static_cast<int>(accelerator) * M::kMenuCharWidth +
+                                             M::kMenuAcceleratorGap
+                                       : 0) +
+                      M::kMenuTextRight + 2 * M::kMenuFrame;
+    const int total = height + 2 * M::kMenuFrame;
+    LONG x = at.x;
+    LONG y = at.y;
+    if (x + width > M::kWidth) {
+        x = std::max<LONG>(0, x - width);
+    }
+    if (y + total > M::kHeight) {
+        y = std::max<LONG>(0, y - total);
+    }
+    tracking.rect = RECT{x, y, x + width, y + total};
+    tracking.itemRects.clear();
+    LONG top = y + M::kMenuFrame;
+    for (const MenuItem& item : menu.items) {
+        const int h = IsSelectable(item) ? M::kMenuItemHeight : M::kMenuSeparatorHeight;
+        tracking.itemRects.push_back(
+            RECT{x + M::kMenuFrame, top, x + width - M::kMenuFrame, top + h});
+        top += h;
+    }
+}
+
+int ItemAt(const Menu& menu, const win32::MenuTracking& tracking, POINT p) {
+    for (std::size_t i = 0; i < tracking.itemRects.size() && i < menu.items.size(); ++i) {
+        const RECT& r = tracking.itemRects[i];
+        if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom &&
+            IsSelectable(menu.items[i])) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+// The next item that is not a separator from `from` in direction `step`, wrapping round.
+int NextItem(const Menu& menu, int from, int step) {
+    const int count = static_cast<int>(menu.items.size());
+    int i = from < 0 ? (step > 0 ? -1 : count) : from;
+    for (int n = 0; n < count; ++n) {
+        i = (i + step + count) % count;
+        if (IsSelectable(menu.items[static_cast<std::size_t>(i)])) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+int ItemWithMnemonic(const Menu& menu, UINT vk) {
+    for (std::size_t i = 0; i < menu.items.size(); ++i) {
+        const std::string& text = menu.items[i].text;
+        const std::size_t amp = text.find('&');
+        if (IsSelectable(menu.items[i]) && amp != std::string::npos && amp + 1 < text.size() &&
+            static_cast<UINT>(std::toupper(static_cast<unsigned char>(text[amp + 1]))) == vk) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void ChooseAt(win32::MenuTracking& tracking, const Menu& menu, int index) {
+    if (index < 0) {
+        return;
+    }
+    const MenuItem& item = menu.items[static_cast<std::size_t>(index)];
+    if (IsChoosable(item)) {
+        tracking.chosen = item.id;
+        tracking.bDone = true;
+    }
+}
+
+void ApplyMenuKey(win32::MenuTracking& tracking, const Menu& menu, UINT vk) {
+    if (vk == VK_ESCAPE) {
+        tracking.bDone = true;
+    } else if (vk == VK_DOWN || vk == VK_UP) {
+        tracking.hot = NextItem(menu, tracking.hot, vk == VK_DOWN ? 1 : -1);
+    } else if (vk == VK_RETURN) {
+        ChooseAt(tracking, menu, tracking.hot);
+    } else if (vk >= 'A' && vk <= 'Z') {
+        const int i = ItemWithMnemonic(menu, vk);
+        tracking.hot = i >= 0 ? i : tracking.hot;
+        ChooseAt(tracking, menu, i);
+    }
+}
+
+bool OnOwnersIcon(Desktop& desk, const win32::MenuTracking& tracking, POINT p) {
+    const win32::Window* owner = desk.FindLive(tracking.owner);
+    return tracking.bSystem && owner != nullptr && win32::NonClientHitTest(*owner, p) == HTSYSMENU;
+}
+
+// What a person can do while a pop-up menu is open: point at items, choose one with the
+// mouse or the keyboard, dismiss the menu with Escape or with a press elsewhere. Other
+// input is dropped, as the menu holds the keyboard and mouse.
 void ApplyMenuInput(Desktop& desk, const win32::InputEvent& event) {
     auto& tracking = *desk.m_tracking;
+    const Menu* menu = desk.FindMenu(tracking.menu);
+    if (menu == nullptr) {
+        tracking.bDone = true;
+        return;
+    }
+    const bool inside = event.pt.x >= tracking.rect.left && event.pt.x < tracking.rect.right &&
+                        event.pt.y >= tracking.rect.top && event.pt.y < tracking.rect.bottom;
     switch (event.kind) {
     case win32::InputEvent::Kind::MenuChoose:
         if (auto found = FindItem(desk, tracking.menu, event.id, MF_BYCOMMAND)) {
@@ -99,13 +232,26 @@ void ApplyMenuInput(Desktop& desk, const win32::InputEvent& event) {
         tracking.bDone = true;
         break;
     case win32::InputEvent::Kind::Key:
-        if (event.bDown && event.vk == VK_ESCAPE) {
-            tracking.bDone = true;
+        if (event.bDown) {
+            ApplyMenuKey(tracking, *menu, event.vk);
+        }
+        break;
+    case win32::InputEvent::Kind::MouseMove:
+        if (inside) {
+            tracking.hot = ItemAt(*menu, tracking, event.pt);
         }
         break;
     case win32::InputEvent::Kind::MouseButton:
-        if (event.bDown) {
+        if (!inside && event.message == WM_LBUTTONDBLCLK &&
+            OnOwnersIcon(desk, tracking, event.pt)) {
+            // The second press of a double click on the caption icon closes the window.
+            tracking.chosen = SC_CLOSE;
             tracking.bDone = true;
+        } else if (!inside) {
+            tracking.bDone = tracking.bDone || event.bDown;
+        } else if (!event.bDown) {
+            tracking.hot = ItemAt(*menu, tracking, event.pt);
+            ChooseAt(tracking, *menu, tracking.hot);
         }
         break;
     default:
@@ -315,46 +461,13 @@ HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
     return w->systemMenu;
 }
 
-BOOL TrackPopupMenu(HMENU menu, UINT flags, int, int, int, HWND owner, LPCRECT) {
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, LPCRECT) {
     auto& desk = Desktop::Current();
-    Menu* m = desk.FindMenu(menu);
-    if (m == nullptr || desk.FindLive(owner) == nullptr ||
+    if (desk.FindMenu(menu) == nullptr || desk.FindLive(owner) == nullptr ||
         (desk.m_tracking && !desk.m_tracking->bDone)) {
         return FALSE;
     }
-    desk.Record("menu open " + std::to_string(m->resourceId));
-    desk.m_tracking = win32::MenuTracking{menu, owner};
-    struct EndTracking {
-        Desktop& desk;
-        ~EndTracking() { desk.m_tracking.reset(); }
-    } end{desk};
-
-    win32::SendToWindow(owner, WM_ENTERMENULOOP, TRUE, 0);
-    win32::SendToWindow(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
-    while (desk.m_tracking && !desk.m_tracking->bDone) {
-        if (!desk.m_input.empty()) {
-            win32::InputEvent event = desk.m_input.front();
-            desk.m_input.pop_front();
-            ApplyMenuInput(desk, event);
-            continue;
-        }
-        // Other windows' posted messages, paints and timers go on while the menu is open.
-        MSG msg;
-        if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) {
-                PostQuitMessage(static_cast<int>(msg.wParam));
-                break;
-            }
-            DispatchMessageA(&msg);
-            continue;
-        }
-        WaitMessage();
-    }
-    const UINT chosen = desk.m_tracking ? desk.m_tracking->chosen : 0;
-    if (desk.FindLive(owner) != nullptr) {
-        win32::SendToWindow(owner, WM_EXITMENULOOP, TRUE, 0);
-    }
-    desk.Record(chosen != 0 ? "menu choose " + std::to_string(chosen) : "menu dismissed");
+    const UINT chosen = win32::TrackMenu(menu, flags, POINT{x, y}, owner, false);
     if ((flags & TPM_RETURNCMD) != 0) {
         return static_cast<BOOL>(chosen);
     }
@@ -363,3 +476,65 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int, int, int, HWND owner, LPCRECT) 
     }
     return chosen != 0 ? TRUE : FALSE;
 }
+
+namespace win32 {
+
+// The standard items follow the window's state, as Windows updates them when the menu opens.
+void RefreshSystemMenu(HWND hwnd, HMENU menu) {
+    const LONG style = GetWindowLongA(hwnd, GWL_STYLE);
+    const bool minimized = (style & WS_MINIMIZE) != 0;
+    const bool maximized = (style & WS_MAXIMIZE) != 0;
+    auto set = [menu](UINT id, bool enabled) {
+        EnableMenuItem(menu, id, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+    };
+    set(SC_RESTORE, minimized || maximized);
+    set(SC_MOVE, !maximized);
+    set(SC_SIZE, (style & WS_THICKFRAME) != 0 && !minimized && !maximized);
+    set(SC_MINIMIZE, (style & WS_MINIMIZEBOX) != 0 && !minimized);
+    set(SC_MAXIMIZE, (style & WS_MAXIMIZEBOX) != 0 && !maximized);
+}
+
+UINT TrackMenu(HMENU menu, UINT, POINT at, HWND owner, bool system) {
+    auto& desk = Desktop::Current();
+    Menu* m = desk.FindMenu(menu);
+    if (m == nullptr || desk.FindLive(owner) == nullptr ||
+        (desk.m_tracking && !desk.m_tracking->bDone)) {
+        return 0;
+    }
+    desk.Record("menu open " + std::to_string(m->resourceId));
+    desk.m_tracking.emplace();
+    desk.m_tracking->menu = menu;
+    desk.m_tracking->owner = owner;
+    desk.m_tracking->bSystem = system;
+    struct EndTracking {
+        Desktop& desk;
+        ~EndTracking() { desk.m_tracking.reset(); }
+    } end{desk};
+
+    SendToWindow(owner, WM_ENTERMENULOOP, TRUE, 0);
+    SendToWindow(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu),
+                 MAKELPARAM(0, system ? TRUE : FALSE));
+    // Laid out once the owner has set the items up.
+    if (Menu* ready = desk.FindMenu(menu); ready != nullptr && desk.m_tracking) {
+        LayoutMenu(*ready, at, *desk.m_tracking);
+    }
+    if (desk.m_tracking && !desk.m_tracking->bDone) {
+        RunInputLoop(
+            [&](const InputEvent& event) {
+                if (desk.m_tracking && !desk.m_tracking->bDone) {
+                    ApplyMenuInput(desk, event);
+                }
+                return desk.m_tracking && !desk.m_tracking->bDone;
+            },
+            // Another loop or the owner's end may close the menu meanwhile.
+            [&] { return desk.m_tracking && !desk.m_tracking->bDone; });
+    }
+    const UINT chosen = desk.m_tracking ? desk.m_tracking->chosen : 0;
+    if (desk.FindLive(owner) != nullptr) {
+        SendToWindow(owner, WM_EXITMENULOOP, TRUE, 0);
+    }
+    desk.Record(chosen != 0 ? "menu choose " + std::to_string(chosen) : "menu dismissed");
+    return chosen;
+}
+
+} // namespace win32

@@ -1,6 +1,7 @@
 // Messages: sending, posting, taking them from the queue, dispatching, the default window
 // procedure, hooks and timers.
 #include "platform/win32/Desktop.h"
+#include "platform/win32/NonClient.h"
 
 #include "platform/machine/Machine.h"
 #include "platform/win32/kernel.h"
@@ -298,6 +299,9 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case SC_RESTORE:
             ShowWindow(hwnd, SW_RESTORE);
             break;
+        case SC_MOVE:
+            win32::SystemMoveLoop(hwnd, lParam);
+            break;
         default:
             break;
         }
@@ -308,7 +312,10 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     case WM_NCHITTEST:
-        return HTCLIENT;
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+    case WM_NCRBUTTONUP:
+        return win32::DefNonClientMessage(hwnd, message, wParam, lParam);
     case WM_DEVICECHANGE:
         return TRUE;
     default:

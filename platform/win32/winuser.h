@@ -42,6 +42,12 @@ typedef LRESULT (*HOOKPROC)(int, WPARAM, LPARAM);
 #define WM_NCDESTROY 0x0082
 #define WM_NCHITTEST 0x0084
 #define WM_GETDLGCODE 0x0087
+#define WM_NCMOUSEMOVE 0x00A0
+#define WM_NCLBUTTONDOWN 0x00A1
+#define WM_NCLBUTTONUP 0x00A2
+#define WM_NCLBUTTONDBLCLK 0x00A3
+#define WM_NCRBUTTONDOWN 0x00A4
+#define WM_NCRBUTTONUP 0x00A5
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101
 #define WM_CHAR 0x0102
@@ -450,6 +456,11 @@ typedef DRAWITEMSTRUCT* LPDRAWITEMSTRUCT;
 #define HTNOWHERE 0
 #define HTCLIENT 1
 #define HTCAPTION 2
+#define HTSYSMENU 3
+#define HTMINBUTTON 8
+#define HTMAXBUTTON 9
+#define HTBORDER 18
+#define HTCLOSE 20
 
 // ---- Hooks
 // ---------------------------------------------------------------------------------------
@@ -653,6 +664,7 @@ UINT IsDlgButtonChecked(HWND dialog, int id);
 #define CBN_DROPDOWN 7
 #define CBN_CLOSEUP 8
 #define CBN_SELENDOK 9
+#define CBN_SELENDCANCEL 10
 
 // ---- Menus
 // -------------------------------------------------------------------------------------------

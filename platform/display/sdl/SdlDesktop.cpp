@@ -6,13 +6,13 @@
 #include "platform/display/sdl/KeyMap.h"
 #include "platform/display/sdl/Png.h"
 #include "platform/display/sdl/ShellPainter.h"
-#include "platform/display/sdl/WindowQuery.h"
 #include "platform/machine/MachineScript.h"
 #include "platform/machine/NamedMutexes.h"
 #include "platform/machine/RegistryFile.h"
 #include "platform/win32/driver.h"
 
 #include <SDL.h>
+#include <strings.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -88,17 +88,11 @@ private:
     void OnButton(const SDL_MouseButtonEvent& e, bool down);
     void OnKey(const SDL_KeyboardEvent& e, bool down);
     void OnText(const char* utf8);
-    bool OnMenuButton(POINT p, bool down);
-    bool OnComboListButton(POINT p, bool down);
-    bool OnCaptionButton(POINT p, bool down, bool right);
     bool OnTaskbarButton(POINT p, const SDL_MouseButtonEvent& e, bool down);
     void OnPanelButton(POINT p, bool down);
-    void ChooseMenuItem(int index);
-    void CloseMenu();
-    void OpenSystemMenu(HWND hwnd, POINT anchor);
+    void FlushPendingMove();
     POINT ToCanvas(int x, int y) const;
 
-    void SyncMenu();
     void Draw();
     void Present();
     std::string StatusLine() const;
@@ -127,9 +121,7 @@ private:
     bool m_bProgramRunning = false;
     bool m_bProgramWaited = false; // the program got as far as waiting for input
 
-    MenuView m_menu;
-    ComboListView m_comboList;
-    PressedParts m_pressed;
+    bool m_bCaretOn = true; // blink phase of the edit caret, as last drawn
     POINT m_pointer{-1, -1};
     std::optional<POINT> m_pendingMove;
     bool m_bLeftQueued = false;  // the window layer got the left button's press
@@ -259,14 +251,12 @@ bool DesktopWindow::CaretPhase() const {
 }
 
 bool DesktopWindow::EditHasFocus() const {
-    auto& desk = win32::Desktop::Current();
-    const win32::Window* focus = desk.FindLive(desk.m_hwndFocus);
-    return focus != nullptr && ClassIs(*focus, "EDIT");
+    return strcasecmp(driver::ClassNameOf(driver::FocusWindow()).c_str(), "EDIT") == 0;
 }
 
 bool DesktopWindow::DrawDue() const {
     return m_bDirty || m_pendingMove || m_machine.NowMs() - m_lastDrawMs >= kIdleRedrawMs ||
-           (EditHasFocus() && CaretPhase() != m_pressed.bCaretOn);
+           (EditHasFocus() && CaretPhase() != m_bCaretOn);
 }
 
 std::uint64_t DesktopWindow::MsUntilDrawDue() const {
@@ -355,14 +345,16 @@ bool DesktopWindow::Pump(std::uint64_t timeoutMs) {
             Handle(event);
         }
     }
+    FlushPendingMove();
+    return any;
+}
+
+void DesktopWindow::FlushPendingMove() {
     if (m_pendingMove) {
-        if (!m_menu.IsOpen() && !m_comboList.IsOpen()) {
-            driver::MoveMouse(*m_pendingMove);
-        }
+        driver::MoveMouse(*m_pendingMove);
         m_pendingMove.reset();
         m_bDirty = true;
     }
-    return any;
 }
 
 void DesktopWindow::Handle(const SDL_Event& event) {
@@ -401,14 +393,6 @@ void DesktopWindow::Handle(const SDL_Event& event) {
 void DesktopWindow::OnMouseMove(POINT p) {
     m_pointer = p;
     m_bDirty = true;
-    if (m_menu.IsOpen()) {
-        m_menu.hot = m_menu.ItemAt(p);
-        return;
-    }
-    if (m_comboList.IsOpen()) {
-        m_comboList.hot = m_comboList.ItemAt(p);
-        return;
-    }
     if (p.x >= 0 && p.x < ScreenMetrics::kWidth && p.y >= 0 && p.y < ScreenMetrics::kHeight) {
         m_pendingMove = p;
     }
@@ -422,15 +406,15 @@ void DesktopWindow::OnButton(const SDL_MouseButtonEvent& e, bool down) {
     const bool right = e.button == SDL_BUTTON_RIGHT;
     m_pointer = p;
     m_bDirty = true;
-    if (OnMenuButton(p, down) || OnComboListButton(p, down)) {
-        return;
-    }
+    const bool onScreen =
+        p.x >= 0 && p.y >= 0 && p.x < ScreenMetrics::kWidth && p.y < ScreenMetrics::kHeight;
     bool& queued = right ? m_bRightQueued : m_bLeftQueued;
     if (!down && queued) {
-        // The press went to a window, so the release does too, wherever it happens: the
-        // window may hold the mouse capture.
+        // The press went to the window layer, so the release does too, wherever it happens:
+        // a window may hold the mouse capture, a caption may be dragged.
         const POINT inside{std::clamp<LONG>(p.x, 0, ScreenMetrics::kWidth - 1),
                            std::clamp<LONG>(p.y, 0, ScreenMetrics::kHeight - 1)};
+        FlushPendingMove();
         driver::MouseButton(right ? WM_RBUTTONUP : WM_LBUTTONUP, inside);
         queued = false;
         return;
@@ -444,72 +428,17 @@ void DesktopWindow::OnButton(const SDL_MouseButtonEvent& e, bool down) {
     if (!right) {
         m_bPanelPressed = false;
     }
-    if (OnTaskbarButton(p, e, down) || OnCaptionButton(p, down, right)) {
+    // An open menu hears of a press anywhere on the screen, the taskbar's too: it closes.
+    if (!onScreen || (!driver::OpenMenu() && OnTaskbarButton(p, e, down)) || !down) {
         return;
     }
-    if (p.x < 0 || p.y < 0 || p.x >= ScreenMetrics::kWidth || p.y >= ScreenMetrics::kHeight) {
-        return;
-    }
-    if (down) {
-        driver::MoveMouse(p);
-        driver::MouseButton(right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, p);
-        queued = true;
-        // A drop-down list opens under the press, as the combo box's own list would.
-        HWND target = WindowAt(p);
-        const win32::Window* w = win32::Desktop::Current().FindLive(target);
-        if (!right && w != nullptr && ClassIs(*w, "COMBOBOX") && (w->style & WS_DISABLED) == 0 &&
-            IsWindowEnabled(win32::Desktop::Current().RootOf(target))) {
-            m_comboList = ComboListView{};
-            m_comboList.combo = target;
-            for (const std::string& item : ComboItems(target)) {
-                m_comboList.items.push_back(m_windows.Utf8(item));
-            }
-            m_comboList.hot = ComboSelection(target);
-            m_shell.LayoutComboList(m_comboList);
-            m_pressed.droppedCombo = target;
-        }
-    }
-}
-
-bool DesktopWindow::OnMenuButton(POINT p, bool down) {
-    SyncMenu();
-    if (!m_menu.IsOpen()) {
-        return false;
-    }
-    const int index = m_menu.ItemAt(p);
-    if (Contains(m_menu.rect, p.x, p.y)) {
-        if (!down && index >= 0) {
-            ChooseMenuItem(index);
-        }
-        return true;
-    }
-    if (down) {
-        CloseMenu();
-    }
-    return true;
-}
-
-bool DesktopWindow::OnComboListButton(POINT p, bool down) {
-    if (!m_comboList.IsOpen()) {
-        return false;
-    }
-    const int index = m_comboList.ItemAt(p);
-    if (!down) {
-        if (index >= 0) {
-            driver::PickComboItem(m_comboList.combo, index);
-            m_comboList = ComboListView{};
-            m_pressed.droppedCombo = nullptr;
-        } else if (m_bLeftQueued) {
-            driver::MouseButton(WM_LBUTTONUP, p); // the press that opened the list
-            m_bLeftQueued = false;
-        }
-        return true;
-    }
-    if (index < 0) {
-        m_comboList = ComboListView{};
-        m_pressed.droppedCombo = nullptr;
-    }
-    return true;
+    FlushPendingMove();
+    driver::MoveMouse(p);
+    driver::MouseButton(right           ? WM_RBUTTONDOWN
+                        : e.clicks >= 2 ? WM_LBUTTONDBLCLK
+                                        : WM_LBUTTONDOWN,
+                        p);
+    queued = true;
 }
 
 bool DesktopWindow::OnTaskbarButton(POINT p, const SDL_MouseButtonEvent& e, bool down) {
@@ -540,59 +469,6 @@ bool DesktopWindow::OnTaskbarButton(POINT p, const SDL_MouseButtonEvent& e, bool
     return true;
 }
 
-bool DesktopWindow::OnCaptionButton(POINT p, bool down, bool right) {
-    auto& desk = win32::Desktop::Current();
-    if (!down) {
-        if (m_pressed.captionWindow == nullptr) {
-            return false;
-        }
-        HWND hwnd = m_pressed.captionWindow;
-        const RECT pressed = m_pressed.captionButton;
-        m_pressed.captionWindow = nullptr;
-        const win32::Window* w = desk.FindLive(hwnd);
-        if (w != nullptr && Contains(pressed, p.x, p.y)) {
-            const CaptionLayout layout = CaptionLayoutOf(*w);
-            const UINT command = Contains(layout.close, p.x, p.y)      ? SC_CLOSE
-                                 : Contains(layout.minimize, p.x, p.y) ? SC_MINIMIZE
-                                                                       : SC_MAXIMIZE;
-            driver::SystemCommand(hwnd, command);
-        }
-        return true;
-    }
-    HWND target = WindowAt(p);
-    const win32::Window* w = desk.FindLive(target);
-    if (w == nullptr || w->parent != nullptr) {
-        return false;
-    }
-    const CaptionLayout layout = CaptionLayoutOf(*w);
-    if (!layout.bHasCaption || !Contains(layout.bar, p.x, p.y)) {
-        return false;
-    }
-    if ((w->style & WS_DISABLED) != 0) {
-        return true; // the owner of a modal window takes no input
-    }
-    if (right || Contains(layout.icon, p.x, p.y)) {
-        OpenSystemMenu(target, right ? p : POINT{layout.bar.left, layout.bar.bottom});
-        return true;
-    }
-    const struct {
-        const RECT& rect;
-        bool enabled;
-    } buttons[] = {
-        {layout.close, true},
-        {layout.minimize, layout.bMinMax && (w->style & WS_MINIMIZEBOX) != 0},
-        {layout.maximize, layout.bMinMax && (w->style & WS_MAXIMIZEBOX) != 0},
-    };
-    for (const auto& b : buttons) {
-        if (b.enabled && Contains(b.rect, p.x, p.y)) {
-            m_pressed.captionWindow = target;
-            m_pressed.captionButton = b.rect;
-            return true;
-        }
-    }
-    return false; // the bar itself: a press that activates the window
-}
-
 void DesktopWindow::OnPanelButton(POINT p, bool down) {
     if (down) {
         m_bPanelPressed = true;
@@ -619,78 +495,9 @@ void DesktopWindow::OnPanelButton(POINT p, bool down) {
     }
 }
 
-void DesktopWindow::OpenSystemMenu(HWND hwnd, POINT anchor) {
-    HMENU menu = GetSystemMenu(hwnd, FALSE);
-    if (menu == nullptr) {
-        return;
-    }
-    m_menu = MenuView{};
-    m_menu.menu = menu;
-    m_menu.owner = hwnd;
-    m_menu.bSystem = true;
-    m_menu.anchor = anchor;
-    m_menu.items = driver::MenuItems(menu);
-    m_shell.LayoutMenu(m_menu);
-}
-
-void DesktopWindow::ChooseMenuItem(int index) {
-    const auto& item = m_menu.items[static_cast<std::size_t>(index)];
-    if (item.bGreyed || item.bSeparator) {
-        return;
-    }
-    if (m_menu.bSystem) {
-        driver::SystemCommand(m_menu.owner, item.id);
-    } else {
-        driver::ChooseMenuItem(item.id);
-    }
-    m_menu = MenuView{};
-}
-
-void DesktopWindow::CloseMenu() {
-    if (!m_menu.bSystem) {
-        driver::DismissMenu();
-    }
-    m_menu = MenuView{};
-}
-
 void DesktopWindow::OnKey(const SDL_KeyboardEvent& e, bool down) {
     const unsigned vk = VirtualKeyOf(e.keysym.sym);
     m_bDirty = true;
-    SyncMenu();
-    if (m_menu.IsOpen()) {
-        if (!down) {
-            return;
-        }
-        if (vk == VK_DOWN || vk == VK_UP) {
-            m_menu.hot = m_menu.NextItem(m_menu.hot, vk == VK_DOWN ? 1 : -1);
-        } else if (vk == VK_RETURN && m_menu.hot >= 0) {
-            ChooseMenuItem(m_menu.hot);
-        } else if (vk == VK_ESCAPE) {
-            CloseMenu();
-        } else if (vk >= 'A' && vk <= 'Z') {
-            if (const int i = m_menu.ItemWithMnemonic(static_cast<char>(vk)); i >= 0) {
-                ChooseMenuItem(i);
-            }
-        }
-        return;
-    }
-    if (m_comboList.IsOpen()) {
-        if (!down) {
-            return;
-        }
-        const int count = static_cast<int>(m_comboList.items.size());
-        if ((vk == VK_DOWN || vk == VK_UP) && count > 0) {
-            m_comboList.hot = std::clamp(m_comboList.hot + (vk == VK_DOWN ? 1 : -1), 0, count - 1);
-        } else if (vk == VK_RETURN && m_comboList.hot >= 0) {
-            driver::PickComboItem(m_comboList.combo, m_comboList.hot);
-            m_comboList = ComboListView{};
-            m_pressed.droppedCombo = nullptr;
-        } else if (vk == VK_ESCAPE) {
-            m_comboList = ComboListView{};
-            m_pressed.droppedCombo = nullptr;
-        }
-        return;
-    }
     if (vk == 0) {
         return;
     }
@@ -703,9 +510,6 @@ void DesktopWindow::OnKey(const SDL_KeyboardEvent& e, bool down) {
 }
 
 void DesktopWindow::OnText(const char* utf8) {
-    if (m_menu.IsOpen() || m_comboList.IsOpen()) {
-        return;
-    }
     std::string bytes = FromUtf8(utf8, m_machine.Lang().codePage);
     // The space key's own press already types its character.
     bytes.erase(std::remove(bytes.begin(), bytes.end(), ' '), bytes.end());
@@ -713,27 +517,6 @@ void DesktopWindow::OnText(const char* utf8) {
         driver::TypeChars(bytes);
         m_bDirty = true;
     }
-}
-
-void DesktopWindow::SyncMenu() {
-    auto open = driver::OpenMenu();
-    if (!open) {
-        if (m_menu.IsOpen() && !m_menu.bSystem) {
-            m_menu = MenuView{};
-        }
-        return;
-    }
-    if (m_menu.IsOpen() && !m_menu.bSystem && m_menu.menu == open->menu) {
-        return;
-    }
-    m_menu = MenuView{};
-    m_menu.menu = open->menu;
-    m_menu.owner = open->owner;
-    m_menu.anchor = win32::Desktop::Current().m_cursor;
-    m_menu.items = open->items;
-    m_shell.LayoutMenu(m_menu);
-    m_comboList = ComboListView{};
-    m_pressed.droppedCombo = nullptr;
 }
 
 std::string DesktopWindow::StatusLine() const {
@@ -753,24 +536,12 @@ std::string DesktopWindow::StatusLine() const {
 }
 
 void DesktopWindow::Draw() {
-    auto& desk = win32::Desktop::Current();
-    if (m_comboList.IsOpen() && desk.FindLive(m_comboList.combo) == nullptr) {
-        m_comboList = ComboListView{};
-        m_pressed.droppedCombo = nullptr;
-    }
-    if (m_menu.bSystem && desk.FindLive(m_menu.owner) == nullptr) {
-        m_menu = MenuView{};
-    }
-    SyncMenu();
-    m_pressed.bCaretOn = CaretPhase();
+    m_bCaretOn = CaretPhase();
     m_shell.PaintDesktop();
-    m_windows.PaintWindows(m_pressed);
+    m_windows.PaintWindows(driver::ScreenWindows(), m_bCaretOn);
     m_shell.PaintTaskbar();
-    if (m_comboList.IsOpen()) {
-        m_shell.PaintComboList(m_comboList);
-    }
-    if (m_menu.IsOpen()) {
-        m_shell.PaintMenu(m_menu);
+    if (const auto menu = driver::OpenMenu()) {
+        m_shell.PaintMenu(*menu);
     }
     m_panel.Paint(
         m_machine, [this](const std::string& text) { return m_windows.Utf8(text); }, StatusLine(),

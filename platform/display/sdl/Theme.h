@@ -2,6 +2,8 @@
 // the window layer does not fix itself.
 #pragma once
 
+#include "platform/win32/driver.h"
+
 #include <cstdint>
 
 namespace display {
@@ -34,20 +36,15 @@ constexpr Color kInactiveCaptionText = 0xFFD4D0C8;
 constexpr int kFontPixels = 11;
 constexpr int kLineHeight = 13;
 
-// Caption buttons and the small icon of a caption bar.
-constexpr int kCaptionButtonWidth = 16;
-constexpr int kCaptionButtonHeight = 14;
-constexpr int kSmallIcon = 16;
+// The small icon of a caption bar; the window layer places it and the caption buttons.
+constexpr int kSmallIcon = win32::ScreenMetrics::kSmallIcon;
 
-// Menus.
-constexpr int kMenuItemHeight = 17;
-constexpr int kMenuSeparatorHeight = 9;
-constexpr int kMenuTextLeft = 20;
-constexpr int kMenuTextRight = 20;
-constexpr int kMenuFrame = 3;
+// Where a menu item's text starts and ends; the window layer places the items.
+constexpr int kMenuTextLeft = win32::ScreenMetrics::kMenuTextLeft;
+constexpr int kMenuTextRight = win32::ScreenMetrics::kMenuTextRight;
 
-// The selection field of a drop-down list; its list hangs below.
-constexpr int kComboFieldHeight = 21;
+// The selection field of a drop-down list; its list is a window of its own.
+constexpr int kComboFieldHeight = win32::ScreenMetrics::kComboFieldHeight;
 constexpr int kComboButtonWidth = 16;
 
 // The side panel beside the simulated screen.

@@ -3,16 +3,21 @@
 #include "platform/display/TextCodec.h"
 #include "platform/display/sdl/SystemIcons.h"
 #include "platform/display/sdl/TextBox.h"
-#include "platform/display/sdl/WindowQuery.h"
 #include "platform/win32/driver.h"
 
 #include <algorithm>
+
+#include <strings.h>
 
 namespace display {
 
 namespace {
 
 namespace driver = win32::driver;
+
+bool ClassIs(const driver::ScreenWindow& w, const char* name) {
+    return strcasecmp(w.className.c_str(), name) == 0;
+}
 
 // Built-in static styles the program's headers do not name.
 constexpr UINT kSsBlackRect = 0x4;
@@ -50,12 +55,8 @@ std::size_t CountChars(const std::string& utf8) {
     }));
 }
 
-bool IsDisabled(const win32::Window& w) {
+bool IsDisabled(const driver::ScreenWindow& w) {
     return (w.style & WS_DISABLED) != 0;
-}
-
-bool HasFocus(const win32::Window& w) {
-    return win32::Desktop::Current().m_hwndFocus == w.hwnd;
 }
 
 void CloseGlyph(Canvas& canvas, int x, int y, Color c) {
@@ -136,34 +137,53 @@ std::string WindowPainter::Utf8(const std::string& programText) {
     return it->second;
 }
 
-void WindowPainter::PaintWindows(const PressedParts& pressed) {
-    auto& desk = win32::Desktop::Current();
-    const std::vector<HWND> top = desk.m_topLevel;
-    for (auto it = top.rbegin(); it != top.rend(); ++it) {
-        PaintTopLevel(*it, pressed);
+void WindowPainter::PaintWindows(const std::vector<driver::ScreenWindow>& windows, bool caretOn) {
+    m_bCaretOn = caretOn;
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        PaintTopLevel(*it);
     }
 }
 
-void WindowPainter::PaintTopLevel(HWND hwnd, const PressedParts& pressed) {
-    auto& desk = win32::Desktop::Current();
-    const win32::Window* w = desk.FindLive(hwnd);
-    if (w == nullptr || !IsDrawnTopLevel(*w)) {
+void WindowPainter::PaintTopLevel(const driver::ScreenWindow& w) {
+    m_canvas.ResetClip();
+    if (ClassIs(w, driver::kComboListClassName)) {
+        PaintComboList(w);
         return;
     }
-    m_canvas.ResetClip();
-    const RECT r = win32::ScreenRectOf(*w);
-    m_canvas.Fill(r, theme::kFace);
-    PaintFrame(*w);
-    PaintCaption(*w, desk.m_hwndActive == hwnd, pressed);
-    const RECT client = ClientRectOnScreen(*w);
-    m_canvas.Fill(client, BackgroundOf(*w));
-    PaintChildren(*w, client, pressed);
+    m_canvas.Fill(w.rect, theme::kFace);
+    PaintFrame(w);
+    PaintCaption(w);
+    m_canvas.Fill(w.client, BackgroundOf(w));
+    PaintChildren(w, w.client);
     m_canvas.ResetClip();
 }
 
-void WindowPainter::PaintFrame(const win32::Window& w) {
-    const RECT r = win32::ScreenRectOf(w);
-    const RECT insets = win32::NonClientInsets(w.style, w.exStyle);
+void WindowPainter::PaintComboList(const driver::ScreenWindow& w) {
+    m_canvas.Fill(w.rect, theme::kWindow);
+    m_canvas.Frame(w.rect, kBlack, kBlack);
+    for (std::size_t i = 0; i < w.items.size(); ++i) {
+        const RECT r = MakeRect(w.client.left, w.client.top + static_cast<int>(i) * w.itemHeight,
+                                w.client.right - w.client.left, w.itemHeight);
+        if (r.bottom > w.client.bottom) {
+            break;
+        }
+        const bool hot = static_cast<int>(i) == w.hot;
+        if (hot) {
+            m_canvas.Fill(r, theme::kSelection);
+        }
+        TextStyle style;
+        style.bPrefix = false;
+        style.valign = TextStyle::VAlign::Middle;
+        style.color = hot ? theme::kSelectionText : theme::kText;
+        DrawText(m_canvas, m_fonts, Utf8(w.items[i]), RECT{r.left + 2, r.top, r.right, r.bottom},
+                 style);
+    }
+}
+
+void WindowPainter::PaintFrame(const driver::ScreenWindow& w) {
+    const RECT r = w.rect;
+    const RECT insets{w.client.left - r.left, w.client.top - r.top, r.right - w.client.right,
+                      r.bottom - w.client.bottom};
     int frame = insets.left;
     if ((w.exStyle & WS_EX_CLIENTEDGE) != 0) {
         frame -= win32::ScreenMetrics::kClientEdge;
@@ -176,16 +196,17 @@ void WindowPainter::PaintFrame(const win32::Window& w) {
     }
 }
 
-void WindowPainter::PaintCaption(const win32::Window& w, bool active, const PressedParts& pressed) {
-    const CaptionLayout layout = CaptionLayoutOf(w);
-    if (!layout.bHasCaption) {
+void WindowPainter::PaintCaption(const driver::ScreenWindow& w) {
+    const bool active = w.bActive;
+    const driver::CaptionParts& layout = w.caption;
+    if (IsEmptyRect(layout.bar)) {
         return;
     }
     m_canvas.Gradient(layout.bar, active ? theme::kActiveCaptionLeft : theme::kInactiveCaptionLeft,
                       active ? theme::kActiveCaptionRight : theme::kInactiveCaptionRight);
     int textLeft = layout.bar.left + kCaptionTextGap;
     if (!IsEmptyRect(layout.icon)) {
-        DrawIcon(CaptionIconOf(w), layout.icon.left, layout.icon.top, theme::kSmallIcon);
+        DrawIcon(w.captionIcon, layout.icon.left, layout.icon.top, theme::kSmallIcon);
         textLeft = layout.icon.right + kCaptionTextGap;
     }
     int textRight = layout.bar.right - kCaptionTextGap;
@@ -203,13 +224,9 @@ void WindowPainter::PaintCaption(const win32::Window& w, bool active, const Pres
     if ((w.style & WS_SYSMENU) == 0) {
         return;
     }
-    auto isPressed = [&](const RECT& b) {
-        return pressed.captionWindow == w.hwnd && pressed.captionButton.left == b.left &&
-               pressed.captionButton.top == b.top;
-    };
-    auto button = [&](const RECT& b, bool enabled, void (*glyph)(Canvas&, int, int, Color), int gx,
-                      int gy) {
-        const bool down = isPressed(b);
+    auto button = [&](const RECT& b, UINT part, bool enabled,
+                      void (*glyph)(Canvas&, int, int, Color), int gx, int gy) {
+        const bool down = w.pressedPart == part;
         CaptionButtonFace(m_canvas, b, down);
         const int x = b.left + gx + (down ? 1 : 0);
         const int y = b.top + gy + (down ? 1 : 0);
@@ -220,14 +237,14 @@ void WindowPainter::PaintCaption(const win32::Window& w, bool active, const Pres
             glyph(m_canvas, x, y, theme::kShadow3d);
         }
     };
-    button(layout.close, true, CloseGlyph, 4, 3);
+    button(layout.close, HTCLOSE, true, CloseGlyph, 4, 3);
     if (layout.bMinMax) {
-        button(layout.minimize, (w.style & WS_MINIMIZEBOX) != 0, MinimizeGlyph, 4, 2);
-        button(layout.maximize, (w.style & WS_MAXIMIZEBOX) != 0, MaximizeGlyph, 3, 2);
+        button(layout.minimize, HTMINBUTTON, (w.style & WS_MINIMIZEBOX) != 0, MinimizeGlyph, 4, 2);
+        button(layout.maximize, HTMAXBUTTON, (w.style & WS_MAXIMIZEBOX) != 0, MaximizeGlyph, 3, 2);
     }
 }
 
-Color WindowPainter::BackgroundOf(const win32::Window& w) {
+Color WindowPainter::BackgroundOf(const driver::ScreenWindow& w) {
     if (ClassIs(w, "#32770")) {
         return theme::kFace;
     }
@@ -238,51 +255,43 @@ Color WindowPainter::BackgroundOf(const win32::Window& w) {
     if (value != 0 && value <= kSysColorCount) {
         return theme::kFace;
     }
-    if (const win32::GdiObject* brush = win32::Desktop::Current().FindObject(w.background);
-        brush != nullptr && brush->kind == win32::GdiObject::Kind::Brush) {
-        return FromColorRef(brush->color);
+    if (w.backgroundColor) {
+        return FromColorRef(*w.backgroundColor);
     }
     return theme::kFace;
 }
 
-void WindowPainter::PaintChildren(const win32::Window& parent, RECT clip,
-                                  const PressedParts& pressed) {
-    auto& desk = win32::Desktop::Current();
+void WindowPainter::PaintChildren(const driver::ScreenWindow& parent, RECT clip) {
     // Bottom of the z-order first. Siblings overlap without clipping each other, so what
     // shows is what was painted last; statics take no input and paint as backdrops, so
     // they go first (a picture under the buttons of the main window).
-    std::vector<HWND> children(parent.children.rbegin(), parent.children.rend());
-    std::stable_partition(children.begin(), children.end(), [&](HWND hwnd) {
-        const win32::Window* c = desk.FindLive(hwnd);
-        return c != nullptr && ClassIs(*c, "STATIC");
-    });
-    for (auto it = children.begin(); it != children.end(); ++it) {
-        const win32::Window* c = desk.FindLive(*it);
-        if (c == nullptr || (c->style & WS_VISIBLE) == 0) {
-            continue;
-        }
-        const RECT r = win32::ScreenRectOf(*c);
-        const RECT visible = Intersect(clip, r);
+    std::vector<const driver::ScreenWindow*> children;
+    for (auto it = parent.children.rbegin(); it != parent.children.rend(); ++it) {
+        children.push_back(&*it);
+    }
+    std::stable_partition(children.begin(), children.end(),
+                          [](const driver::ScreenWindow* c) { return ClassIs(*c, "STATIC"); });
+    for (const driver::ScreenWindow* c : children) {
+        const RECT visible = Intersect(clip, c->rect);
         if (IsEmptyRect(visible)) {
             continue;
         }
         m_canvas.ResetClip();
         m_canvas.SetClip(visible);
-        PaintControl(*c, r, pressed);
-        const RECT inner = Intersect(visible, ClientRectOnScreen(*c));
-        PaintChildren(*c, inner, pressed);
+        PaintControl(*c, c->rect);
+        PaintChildren(*c, Intersect(visible, c->client));
     }
 }
 
-void WindowPainter::PaintControl(const win32::Window& w, RECT r, const PressedParts& pressed) {
+void WindowPainter::PaintControl(const driver::ScreenWindow& w, RECT r) {
     if (ClassIs(w, "BUTTON")) {
         PaintButton(w, r);
     } else if (ClassIs(w, "EDIT")) {
-        PaintEdit(w, r, pressed.bCaretOn);
+        PaintEdit(w, r, m_bCaretOn);
     } else if (ClassIs(w, "STATIC")) {
         PaintStatic(w, r);
     } else if (ClassIs(w, "COMBOBOX")) {
-        PaintCombo(w, r, pressed.droppedCombo == w.hwnd);
+        PaintCombo(w, r, w.bDropped);
     } else {
         m_canvas.Fill(r, BackgroundOf(w));
         if (w.shownBitmap != nullptr) {
@@ -291,9 +300,9 @@ void WindowPainter::PaintControl(const win32::Window& w, RECT r, const PressedPa
     }
 }
 
-void WindowPainter::PaintButton(const win32::Window& w, RECT r) {
+void WindowPainter::PaintButton(const driver::ScreenWindow& w, RECT r) {
     const UINT type = w.style & BS_TYPEMASK;
-    const UINT state = static_cast<UINT>(QueryControl(w.hwnd, BM_GETSTATE));
+    const UINT state = w.buttonState;
     switch (type) {
     case BS_OWNERDRAW:
         if (w.shownBitmap != nullptr) {
@@ -321,7 +330,8 @@ void WindowPainter::PaintButton(const win32::Window& w, RECT r) {
     }
 }
 
-void WindowPainter::PaintPushButton(const win32::Window& w, RECT r, UINT state, bool isDefault) {
+void WindowPainter::PaintPushButton(const driver::ScreenWindow& w, RECT r, UINT state,
+                                    bool isDefault) {
     const bool pushed = (state & BST_PUSHED) != 0;
     const bool checked = (state & BST_CHECKED) != 0;
     RECT b = r;
@@ -353,12 +363,12 @@ void WindowPainter::PaintPushButton(const win32::Window& w, RECT r, UINT state, 
     const RECT textBox{r.left + 3 + shift, r.top + 2 + shift, r.right - 3 + shift,
                        r.bottom - 2 + shift};
     DrawText(m_canvas, m_fonts, Utf8(w.text), textBox, style);
-    if (HasFocus(w) && !IsDisabled(w)) {
+    if (w.bFocus && !IsDisabled(w)) {
         m_canvas.DottedFrame(Inset(r, kFocusInset), kBlack);
     }
 }
 
-void WindowPainter::PaintCheckBox(const win32::Window& w, RECT r, UINT state) {
+void WindowPainter::PaintCheckBox(const driver::ScreenWindow& w, RECT r, UINT state) {
     const bool radio =
         (w.style & BS_TYPEMASK) == BS_RADIOBUTTON || (w.style & BS_TYPEMASK) == BS_AUTORADIOBUTTON;
     const int top = r.top + (r.bottom - r.top - kCheckBoxSize) / 2;
@@ -385,7 +395,7 @@ void WindowPainter::PaintCheckBox(const win32::Window& w, RECT r, UINT state) {
     style.bEmbossed = IsDisabled(w);
     const RECT textBox{box.right + kCheckBoxGap, r.top, r.right, r.bottom};
     DrawText(m_canvas, m_fonts, Utf8(w.text), textBox, style);
-    if (HasFocus(w)) {
+    if (w.bFocus) {
         std::size_t underline = 0;
         const int width =
             m_fonts.Width(Fonts::Face::Normal, StripMnemonic(Utf8(w.text), &underline));
@@ -398,7 +408,7 @@ void WindowPainter::PaintCheckBox(const win32::Window& w, RECT r, UINT state) {
     }
 }
 
-void WindowPainter::PaintGroupBox(const win32::Window& w, RECT r) {
+void WindowPainter::PaintGroupBox(const driver::ScreenWindow& w, RECT r) {
     const int half = m_fonts.Height(Fonts::Face::Normal) / 2;
     const RECT frame{r.left, r.top + half, r.right, r.bottom};
     m_canvas.Frame(frame, theme::kShadow3d, theme::kHighlight3d);
@@ -419,7 +429,7 @@ void WindowPainter::PaintGroupBox(const win32::Window& w, RECT r) {
              style);
 }
 
-void WindowPainter::PaintEdit(const win32::Window& w, RECT r, bool caretOn) {
+void WindowPainter::PaintEdit(const driver::ScreenWindow& w, RECT r, bool caretOn) {
     const bool disabled = IsDisabled(w);
     const bool readOnly = (w.style & ES_READONLY) != 0;
     m_canvas.Fill(r, disabled || readOnly ? theme::kFace : theme::kWindow);
@@ -430,19 +440,15 @@ void WindowPainter::PaintEdit(const win32::Window& w, RECT r, bool caretOn) {
     }
     const RECT textBox{inner.left + kEditMargin - 1, inner.top + 1, inner.right - kEditMargin,
                        inner.bottom};
-    const char passwordChar = static_cast<char>(QueryControl(w.hwnd, EM_GETPASSWORDCHAR));
+    const char passwordChar = w.passwordChar;
     auto shown = [&](const std::string& programText) {
         const std::string utf8 = Utf8(programText);
         return passwordChar != 0 ? std::string(CountChars(utf8), passwordChar) : utf8;
     };
     const std::string text = shown(w.text);
-    DWORD selStart = 0;
-    DWORD selEnd = 0;
-    QueryControl(w.hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&selStart),
-                 reinterpret_cast<LPARAM>(&selEnd));
-    selStart = std::min<DWORD>(selStart, static_cast<DWORD>(w.text.size()));
-    selEnd = std::min<DWORD>(selEnd, static_cast<DWORD>(w.text.size()));
-    const bool focused = HasFocus(w);
+    DWORD selStart = std::min<DWORD>(w.selStart, static_cast<DWORD>(w.text.size()));
+    DWORD selEnd = std::min<DWORD>(w.selEnd, static_cast<DWORD>(w.text.size()));
+    const bool focused = w.bFocus;
     const Color ink = disabled ? theme::kGrayText : theme::kText;
     const int lineHeight = m_fonts.Height(Fonts::Face::Normal);
     ClipScope clip(m_canvas, textBox);
@@ -482,11 +488,11 @@ void WindowPainter::PaintEdit(const win32::Window& w, RECT r, bool caretOn) {
     }
 }
 
-void WindowPainter::PaintStatic(const win32::Window& w, RECT r) {
+void WindowPainter::PaintStatic(const driver::ScreenWindow& w, RECT r) {
     const UINT type = w.style & SS_TYPEMASK;
     switch (type) {
     case SS_ICON: {
-        auto icon = reinterpret_cast<HICON>(QueryControl(w.hwnd, STM_GETIMAGE, IMAGE_ICON));
+        HICON icon = w.staticIcon;
         if (icon == nullptr) {
             icon = w.shownIcon;
         }
@@ -496,7 +502,7 @@ void WindowPainter::PaintStatic(const win32::Window& w, RECT r) {
         return;
     }
     case SS_BITMAP: {
-        auto bitmap = reinterpret_cast<HBITMAP>(QueryControl(w.hwnd, STM_GETIMAGE, IMAGE_BITMAP));
+        HBITMAP bitmap = w.staticBitmap;
         if (bitmap == nullptr) {
             bitmap = w.shownBitmap;
         }
@@ -560,7 +566,7 @@ void WindowPainter::PaintStatic(const win32::Window& w, RECT r) {
     DrawText(m_canvas, m_fonts, Utf8(w.text), box, style);
 }
 
-void WindowPainter::PaintCombo(const win32::Window& w, RECT r, bool dropped) {
+void WindowPainter::PaintCombo(const driver::ScreenWindow& w, RECT r, bool dropped) {
     const bool disabled = IsDisabled(w);
     const RECT field{r.left, r.top, r.right,
                      std::min<LONG>(r.bottom, r.top + theme::kComboFieldHeight)};
@@ -578,8 +584,8 @@ void WindowPainter::PaintCombo(const win32::Window& w, RECT r, bool dropped) {
         CaptionButtonFace(m_canvas, button, false);
         DrawArrowDown(m_canvas, button, disabled ? theme::kGrayText : kBlack);
     }
-    const int selection = ComboSelection(w.hwnd);
-    const auto items = ComboItems(w.hwnd);
+    const int selection = w.selection;
+    const auto& items = w.items;
     const std::string text = selection >= 0 && selection < static_cast<int>(items.size())
                                  ? Utf8(items[static_cast<std::size_t>(selection)])
                                  : std::string();
@@ -588,7 +594,7 @@ void WindowPainter::PaintCombo(const win32::Window& w, RECT r, bool dropped) {
     style.bPrefix = false;
     style.valign = TextStyle::VAlign::Middle;
     style.bEmbossed = disabled;
-    if (HasFocus(w) && !dropped && !disabled) {
+    if (w.bFocus && !dropped && !disabled) {
         m_canvas.Fill(textArea, theme::kSelection);
         style.color = theme::kSelectionText;
         m_canvas.DottedFrame(textArea, theme::kSelectionText);

@@ -5,55 +5,51 @@
 
 #include "platform/display/sdl/Fonts.h"
 #include "platform/display/sdl/Images.h"
-#include "platform/win32/Desktop.h"
+#include "platform/win32/driver.h"
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace display {
-
-// What the front end itself holds pressed or open, drawn with the windows.
-struct PressedParts {
-    HWND captionWindow = nullptr;
-    RECT captionButton{}; // the caption button held down
-    HWND droppedCombo = nullptr;
-    bool bCaretOn = true; // blink phase of the edit caret
-};
 
 class WindowPainter {
 public:
     WindowPainter(Canvas& canvas, Fonts& fonts, ImageCache& images, std::uint32_t codePage);
 
-    // Every drawn top-level window, bottom first.
-    void PaintWindows(const PressedParts& pressed);
+    // The windows on the screen (driver::ScreenWindows), painted bottom first; the edit
+    // with the focus shows its caret in the `caretOn` phase of its blink.
+    void PaintWindows(const std::vector<win32::driver::ScreenWindow>& windows, bool caretOn);
     // A program text (bytes of the machine's code page) as UTF-8.
     std::string Utf8(const std::string& programText);
     // Draws a program icon (or a system one) `size` pixels square.
     void DrawIcon(HICON icon, int x, int y, int size);
 
 private:
-    void PaintTopLevel(HWND hwnd, const PressedParts& pressed);
-    void PaintFrame(const win32::Window& w);
-    void PaintCaption(const win32::Window& w, bool active, const PressedParts& pressed);
-    void PaintChildren(const win32::Window& parent, RECT clip, const PressedParts& pressed);
-    void PaintControl(const win32::Window& w, RECT r, const PressedParts& pressed);
+    void PaintTopLevel(const win32::driver::ScreenWindow& w);
+    void PaintComboList(const win32::driver::ScreenWindow& w);
+    void PaintFrame(const win32::driver::ScreenWindow& w);
+    void PaintCaption(const win32::driver::ScreenWindow& w);
+    void PaintChildren(const win32::driver::ScreenWindow& parent, RECT clip);
+    void PaintControl(const win32::driver::ScreenWindow& w, RECT r);
 
-    void PaintButton(const win32::Window& w, RECT r);
-    void PaintPushButton(const win32::Window& w, RECT r, UINT state, bool isDefault);
-    void PaintCheckBox(const win32::Window& w, RECT r, UINT state);
-    void PaintGroupBox(const win32::Window& w, RECT r);
-    void PaintEdit(const win32::Window& w, RECT r, bool caretOn);
-    void PaintStatic(const win32::Window& w, RECT r);
-    void PaintCombo(const win32::Window& w, RECT r, bool dropped);
+    void PaintButton(const win32::driver::ScreenWindow& w, RECT r);
+    void PaintPushButton(const win32::driver::ScreenWindow& w, RECT r, UINT state, bool isDefault);
+    void PaintCheckBox(const win32::driver::ScreenWindow& w, RECT r, UINT state);
+    void PaintGroupBox(const win32::driver::ScreenWindow& w, RECT r);
+    void PaintEdit(const win32::driver::ScreenWindow& w, RECT r, bool caretOn);
+    void PaintStatic(const win32::driver::ScreenWindow& w, RECT r);
+    void PaintCombo(const win32::driver::ScreenWindow& w, RECT r, bool dropped);
     void PaintBitmap(HBITMAP bitmap, RECT r, bool centered);
-    Color BackgroundOf(const win32::Window& w);
+    Color BackgroundOf(const win32::driver::ScreenWindow& w);
 
     Canvas& m_canvas;
     Fonts& m_fonts;
     ImageCache& m_images;
     std::uint32_t m_codePage;
     std::map<std::string, std::string> m_utf8;
+    bool m_bCaretOn = true;
 };
 
 // The classic 3D edges.

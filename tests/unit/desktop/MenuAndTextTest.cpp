@@ -1,4 +1,5 @@
-// What the desktop works out for itself: mnemonics, wrapping, the keyboard in a menu.
+// What the desktop works out for itself: mnemonics and wrapping. (The keyboard in a menu
+// is the window layer's: tests/unit/win32/NonClientTest.cpp.)
 #include "platform/display/sdl/ShellPainter.h"
 #include "platform/display/sdl/TextBox.h"
 
@@ -24,21 +25,6 @@ TEST(MenuAndText, MnemonicMarksAreTakenOut) {
         EXPECT_EQ(display::StripMnemonic(c.text, &underline), c.shown) << c.text;
         EXPECT_EQ(underline, c.underline) << c.text;
     }
-}
-
-TEST(MenuAndText, KeysSkipSeparatorsAndFindMnemonics) {
-    display::MenuView view;
-    view.items = {{1019, "Zelkorin(&W)", false, false, false},
-                  {1021, "Login(&Y)", true, false, false},
-                  {0, "", false, true, false},
-                  {2, "Exit(&Z)", false, false, false}};
-    EXPECT_EQ(view.NextItem(-1, 1), 0);
-    EXPECT_EQ(view.NextItem(1, 1), 3);  // over the separator
-    EXPECT_EQ(view.NextItem(3, 1), 0);  // round to the top
-    EXPECT_EQ(view.NextItem(0, -1), 3); // round to the bottom
-    EXPECT_EQ(view.ItemWithMnemonic('Z'), 3);
-    EXPECT_EQ(view.ItemWithMnemonic('Y'), 1); // found; greyed items are refused on choosing
-    EXPECT_EQ(view.ItemWithMnemonic('Q'), -1);
 }
 
 TEST(MenuAndText, LinesWrapAtBlanksAndBetweenChineseCharacters) {

@@ -276,12 +276,7 @@ TEST_F(ControlTest, PopupMenuOffersItsItemsAndPostsTheChoice) {
                            {"Exit(&Z)", IDCANCEL, 0, {}}}});
     table.menus.push_back({147, win32::res::kLangEnglish, menu});
     win32::res::SetResourcesForTest(&table);
-    WNDCLASSA cls{};
-    cls.lpfnWndProc = MenuOwnerProc;
-    cls.lpszClassName = "MenuOwner";
-    RegisterClassA(&cls);
-    HWND owner = CreateWindowExA(0, "MenuOwner", "Owner", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100,
-                                 nullptr, nullptr, nullptr, nullptr);
+    HWND owner = MakeMenuOwner(MenuOwnerProc);
 
     std::string why;
     IdleScript script({

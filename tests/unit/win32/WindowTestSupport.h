@@ -249,6 +249,17 @@ inline win32::res::DialogItem Control(const char* className, const std::string& 
                                   y,         cx,   cy};
 }
 
+// A visible pop-up window of a class made for the test, with the given procedure: the owner
+// of the pop-up menus a test opens.
+inline HWND MakeMenuOwner(WNDPROC proc) {
+    WNDCLASSA cls{};
+    cls.lpfnWndProc = proc;
+    cls.lpszClassName = "MenuOwner";
+    RegisterClassA(&cls);
+    return CreateWindowExA(0, "MenuOwner", "Owner", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr,
+                           nullptr, nullptr, nullptr);
+}
+
 constexpr DWORD kDialogStyle = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
 
 // A machine that is current for the test's lifetime.
