@@ -38,8 +38,8 @@ constexpr std::uint64_t kCaretBlinkMs = 530;
 constexpr std::uint64_t kMaxSleepMs = 20;
 constexpr long kDefaultScreenshotAfterMs = 1000;
 constexpr const char* kWindowTitle = "Ombi - simulated PC";
-// Set in the environment, the desktop reports when its first frame was shown and its peak
-// memory (for bench/desktop_bench.sh).
+// Set in the environment, the desktop reports when its first frame was shown, every frame
+// it draws, and its peak memory (for bench/desktop_bench.sh).
 constexpr const char* kReportVariable = "OMBI_REPORT_RESOURCES";
 
 // Thrown out of the program's wait to end the run: the window was closed, the screenshot
@@ -122,6 +122,7 @@ private:
     SDL_Surface* m_frame = nullptr; // wraps the canvas pixels
     bool m_bIconSet = false;
     bool m_bFirstFrameShown = false;
+    const bool m_bReportFrames = std::getenv(kReportVariable) != nullptr;
     bool m_bDirty = true;
     std::uint64_t m_lastDrawMs = 0;
     bool m_bProgramRunning = false;
@@ -818,9 +819,12 @@ void DesktopWindow::Present() {
         SDL_BlitScaled(m_frame, nullptr, target, &dest);
     }
     SDL_UpdateWindowSurface(m_window);
+    if (m_bReportFrames) {
+        std::cerr << "ombi: frame at " << m_machine.NowMs() << " ms\n";
+    }
     if (!m_bFirstFrameShown) {
         m_bFirstFrameShown = true;
-        if (std::getenv(kReportVariable) != nullptr) {
+        if (m_bReportFrames) {
             const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                 std::chrono::system_clock::now().time_since_epoch())
                                 .count();
