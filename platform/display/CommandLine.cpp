@@ -12,11 +12,12 @@ namespace display {
 
 void PrintUsage(std::ostream& out) {
     out << "usage: ombi [--machine FILE] [--screenshot FILE --after MS]\n"
-           "       ombi --script FILE\n"
+           "       ombi --script FILE [--real-time]\n"
            "       ombi --list [--machine FILE]\n"
            "  (no option)        Ombi on the built-in PC, in a desktop window\n"
            "  --machine FILE     take the simulated PC from a scenario file's set-up lines\n"
            "  --script FILE      run a scenario headless and check its expectations\n"
+           "  --real-time        with --script: waits and pauses take their time\n"
            "  --list             print the PC's disks and what Ombi finds, then exit\n"
            "  --screenshot FILE  write a PNG of the desktop window and exit\n"
            "  --after MS         when to take the screenshot (default 1000)\n"
@@ -52,6 +53,8 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::ostream&
                 return std::nullopt;
             }
             cl.mode = CommandLine::Mode::Script;
+        } else if (arg == "--real-time") {
+            cl.realTime = true;
         } else if (arg == "--screenshot") {
             if (!value(cl.screenshotFile)) {
                 return std::nullopt;
@@ -77,6 +80,11 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::ostream&
     }
     if (cl.mode == CommandLine::Mode::Script && !cl.machineFile.empty()) {
         err << "ombi: --script takes its machine from the scenario; drop --machine\n";
+        return std::nullopt;
+    }
+    if (cl.realTime &&
+        (cl.mode == CommandLine::Mode::Desktop || cl.mode == CommandLine::Mode::Listing)) {
+        err << "ombi: --real-time applies to --script only (the desktop's clock is always real)\n";
         return std::nullopt;
     }
     return cl;

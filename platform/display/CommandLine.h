@@ -12,6 +12,7 @@ struct CommandLine {
     Mode mode = Mode::Desktop;
     std::string machineFile; // --machine
     std::string scriptFile;  // --script
+    bool realTime = false;   // --real-time: the scenario runs on the host's clock
     std::string screenshotFile;
     long screenshotAfterMs = -1;
     // Hidden, for tests: input lines run on the desktop, with `screenshot FILE` lines.

@@ -17,7 +17,11 @@ int RunScript(const display::CommandLine& cl) {
     if (!text) {
         return display::kExitUsage;
     }
-    display::ScenarioRunner runner(display::OmbiProgram(), std::cout);
+    machine::MachineOptions options;
+    if (cl.realTime) {
+        options.clock = machine::Clock::Mode::Real;
+    }
+    display::ScenarioRunner runner(display::OmbiProgram(), std::cout, options);
     return runner.Run(*text);
 }
 

@@ -35,7 +35,9 @@ void Clock::Advance(std::uint64_t ms) {
     if (m_waitHook) {
         m_waitHook(ms);
     } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        // Up to the millisecond boundary, not `ms` from now: NowMs() drops the fraction of
+        // the current millisecond, and sleeping for it again on every pause would add up.
+        std::this_thread::sleep_until(m_realStart + std::chrono::milliseconds(NowMs() + ms));
     }
 }
 

@@ -247,6 +247,14 @@ bool Machine::RunNextDeferred(std::uint64_t deadlineMs) {
     return true;
 }
 
+std::optional<std::uint64_t> Machine::NextDeferredDueMs() const {
+    std::optional<std::uint64_t> next;
+    for (const Deferred& d : m_deferred) {
+        next = next ? std::min(*next, d.dueMs) : d.dueMs;
+    }
+    return next;
+}
+
 void Machine::ExitProcess(int code) {
     Record("process exit " + std::to_string(code));
     throw ProcessExit{code};

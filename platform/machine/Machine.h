@@ -168,6 +168,8 @@ public:
     // time. False when nothing was due.
     bool RunNextDeferred(std::uint64_t deadlineMs);
     bool HasDeferred() const { return !m_deferred.empty(); }
+    // When the earliest deferred work is due; nullopt when there is none.
+    std::optional<std::uint64_t> NextDeferredDueMs() const;
 
     [[noreturn]] void ExitProcess(int code);
 

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <set>
 
 namespace display {
@@ -30,16 +31,17 @@ using win32::ScreenMetrics;
 
 constexpr int kCanvasWidth = ScreenMetrics::kWidth + theme::kPanelWidth;
 constexpr int kCanvasHeight = ScreenMetrics::kHeight;
-// The screen is drawn again after input, when the machine's transcript grows (windows
-// made, moved, shown...), when the caret blinks, and at least this often.
-constexpr std::uint64_t kIdleRedrawMs = 500;
+// The screen is drawn again only when something on it may have changed: after input, when
+// the machine's transcript grows (windows made, moved, shown...), after the program handled
+// a timer or finished deferred work, and when the caret blinks. Nothing else wakes an idle
+// desktop: a tray utility that waits must not cost the host anything.
 constexpr std::uint64_t kCaretBlinkMs = 530;
-// The longest the front end sleeps at once while the program waits.
-constexpr std::uint64_t kMaxSleepMs = 20;
+// The longest SDL can wait for an event at once: no deadline.
+constexpr std::uint64_t kNoDeadlineMs = std::numeric_limits<int>::max();
 constexpr long kDefaultScreenshotAfterMs = 1000;
 constexpr const char* kWindowTitle = "Ombi - simulated PC";
-// Set in the environment, the desktop reports when its first frame was shown and its peak
-// memory (for bench/desktop_bench.sh).
+// Set in the environment, the desktop reports when its first frame was shown, every frame
+// it draws, and its peak memory (for bench/desktop_bench.sh).
 constexpr const char* kReportVariable = "OMBI_REPORT_RESOURCES";
 
 // Thrown out of the program's wait to end the run: the window was closed, the screenshot
@@ -78,6 +80,10 @@ private:
     bool EditHasFocus() const;
     bool DrawDue() const;
     std::uint64_t MsUntilDrawDue() const;
+    std::uint64_t MsUntilScreenshotDue() const;
+    // How long the idle program may sleep: until a timer, deferred work, a caret blink or the
+    // screenshot is due; kNoDeadlineMs when only input can change anything.
+    std::uint64_t MsUntilWake() const;
     void Screenshot(const std::string& path);
 
     void EnsureWindow();
@@ -116,8 +122,8 @@ private:
     SDL_Surface* m_frame = nullptr; // wraps the canvas pixels
     bool m_bIconSet = false;
     bool m_bFirstFrameShown = false;
+    const bool m_bReportFrames = std::getenv(kReportVariable) != nullptr;
     bool m_bDirty = true;
-    std::uint64_t m_lastDrawMs = 0;
     bool m_bProgramRunning = false;
     bool m_bProgramWaited = false; // the program got as far as waiting for input
 
@@ -222,15 +228,15 @@ void DesktopWindow::OnIdle() {
     }
     RunScript();
     CheckScreenshotDue();
-    if (!driver::IsIdle()) {
-        return;
+    if (driver::IsIdle()) {
+        Pump(MsUntilWake());
     }
-    const std::uint64_t now = m_machine.NowMs();
-    std::uint64_t timeout = MsUntilDrawDue();
-    if (auto due = driver::NextTimerDueMs()) {
-        timeout = std::min(timeout, *due > now ? *due - now : 0);
+    // Whatever the program does next (input, a timer, deferred work) may change the screen:
+    // draw once it waits again.
+    const auto deferred = m_machine.NextDeferredDueMs();
+    if (!driver::IsIdle() || (deferred && *deferred <= m_machine.NowMs())) {
+        m_bDirty = true;
     }
-    Pump(timeout);
 }
 
 void DesktopWindow::OnWait(std::uint64_t ms) {
@@ -238,7 +244,7 @@ void DesktopWindow::OnWait(std::uint64_t ms) {
     m_bProgramWaited = true;
     const std::uint64_t end = m_machine.NowMs() + ms;
     for (std::uint64_t now = m_machine.NowMs(); now < end; now = m_machine.NowMs()) {
-        Pump(std::min({kMaxSleepMs, end - now, MsUntilDrawDue()}));
+        Pump(std::min({end - now, MsUntilDrawDue(), MsUntilScreenshotDue()}));
         if (DrawDue()) {
             Draw();
         }
@@ -255,20 +261,36 @@ bool DesktopWindow::EditHasFocus() const {
 }
 
 bool DesktopWindow::DrawDue() const {
-    return m_bDirty || m_pendingMove || m_machine.NowMs() - m_lastDrawMs >= kIdleRedrawMs ||
-           (EditHasFocus() && CaretPhase() != m_bCaretOn);
+    return m_bDirty || m_pendingMove || (EditHasFocus() && CaretPhase() != m_bCaretOn);
 }
 
 std::uint64_t DesktopWindow::MsUntilDrawDue() const {
     if (DrawDue()) {
         return 0;
     }
-    const std::uint64_t now = m_machine.NowMs();
-    std::uint64_t wait = kIdleRedrawMs - (now - m_lastDrawMs);
     if (EditHasFocus()) {
-        wait = std::min(wait, kCaretBlinkMs - now % kCaretBlinkMs);
+        return kCaretBlinkMs - m_machine.NowMs() % kCaretBlinkMs;
     }
-    return wait;
+    return kNoDeadlineMs;
+}
+
+std::uint64_t DesktopWindow::MsUntilScreenshotDue() const {
+    if (m_cl.screenshotFile.empty()) {
+        return kNoDeadlineMs;
+    }
+    const auto after = static_cast<std::uint64_t>(
+        m_cl.screenshotAfterMs >= 0 ? m_cl.screenshotAfterMs : kDefaultScreenshotAfterMs);
+    const std::uint64_t now = m_machine.NowMs();
+    return after > now ? after - now : 0;
+}
+
+std::uint64_t DesktopWindow::MsUntilWake() const {
+    const std::uint64_t now = m_machine.NowMs();
+    auto until = [now](std::optional<std::uint64_t> due) {
+        return !due ? kNoDeadlineMs : *due > now ? *due - now : 0;
+    };
+    return std::min({MsUntilDrawDue(), MsUntilScreenshotDue(), until(driver::NextTimerDueMs()),
+                     until(m_machine.NextDeferredDueMs())});
 }
 
 void DesktopWindow::RunScript() {
@@ -304,9 +326,7 @@ void DesktopWindow::CheckScreenshotDue() {
     if (m_cl.screenshotFile.empty()) {
         return;
     }
-    const long after =
-        m_cl.screenshotAfterMs >= 0 ? m_cl.screenshotAfterMs : kDefaultScreenshotAfterMs;
-    if (m_machine.NowMs() < static_cast<std::uint64_t>(after)) {
+    if (MsUntilScreenshotDue() > 0) {
         return;
     }
     Draw();
@@ -338,7 +358,7 @@ POINT DesktopWindow::ToCanvas(int x, int y) const {
 bool DesktopWindow::Pump(std::uint64_t timeoutMs) {
     SDL_Event event;
     bool any = false;
-    if (SDL_WaitEventTimeout(&event, static_cast<int>(timeoutMs)) != 0) {
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min(timeoutMs, kNoDeadlineMs))) != 0) {
         any = true;
         Handle(event);
         while (SDL_PollEvent(&event) != 0) {
@@ -546,7 +566,6 @@ void DesktopWindow::Draw() {
     m_panel.Paint(
         m_machine, [this](const std::string& text) { return m_windows.Utf8(text); }, StatusLine(),
         m_pointer, m_bPanelPressed);
-    m_lastDrawMs = m_machine.NowMs();
     m_bDirty = false;
     m_machine.Log().Clear();
     Present();
@@ -589,9 +608,12 @@ void DesktopWindow::Present() {
         SDL_BlitScaled(m_frame, nullptr, target, &dest);
     }
     SDL_UpdateWindowSurface(m_window);
+    if (m_bReportFrames) {
+        std::cerr << "ombi: frame at " << m_machine.NowMs() << " ms\n";
+    }
     if (!m_bFirstFrameShown) {
         m_bFirstFrameShown = true;
-        if (std::getenv(kReportVariable) != nullptr) {
+        if (m_bReportFrames) {
             const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                 std::chrono::system_clock::now().time_since_epoch())
                                 .count();

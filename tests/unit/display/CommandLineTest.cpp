@@ -1,0 +1,68 @@
+// The command line of build/ombi: which options go together, and one clear line for those
+// that do not.
+#include "platform/display/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Parsed {
+    std::optional<display::CommandLine> cl;
+    std::string err;
+};
+
+Parsed Parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "ombi");
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(arg.data());
+    }
+    std::ostringstream err;
+    auto cl = display::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), err);
+    return {cl, err.str()};
+}
+
+TEST(CommandLine, RealTimeGoesWithScriptInEitherOrder) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--script", "a.scn", "--real-time"},
+        {"--real-time", "--script", "a.scn"},
+    };
+    for (const auto& args : cases) {
+        auto parsed = Parse(args);
+        ASSERT_TRUE(parsed.cl) << parsed.err;
+        EXPECT_EQ(parsed.cl->mode, display::CommandLine::Mode::Script);
+        EXPECT_EQ(parsed.cl->scriptFile, "a.scn");
+        EXPECT_TRUE(parsed.cl->realTime);
+        EXPECT_EQ(parsed.err, "");
+    }
+    auto virtualRun = Parse({"--script", "a.scn"});
+    ASSERT_TRUE(virtualRun.cl);
+    EXPECT_FALSE(virtualRun.cl->realTime);
+}
+
+TEST(CommandLine, RealTimeWithoutAScriptIsOneLineOfUsageError) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--real-time"},
+        {"--list", "--real-time"},
+        {"--real-time", "--machine", "pc.scn"},
+        {"--real-time", "--screenshot", "shot.png", "--after", "10"},
+    };
+    for (const auto& args : cases) {
+        auto parsed = Parse(args);
+        EXPECT_FALSE(parsed.cl) << args.front();
+        EXPECT_EQ(parsed.err,
+                  "ombi: --real-time applies to --script only (the desktop's clock is always "
+                  "real)\n");
+    }
+}
+
+TEST(CommandLine, HelpAndVersionAnswerWhateverElseIsGiven) {
+    EXPECT_EQ(Parse({"--real-time", "--help"}).cl->mode, display::CommandLine::Mode::Help);
+    EXPECT_EQ(Parse({"--version", "--real-time"}).cl->mode, display::CommandLine::Mode::Version);
+}
+
+} // namespace
