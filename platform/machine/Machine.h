@@ -100,7 +100,7 @@ public:
     AddressTokens& Tokens() { return m_tokens; }
 
     // Disks.
-    FlashDisk& AddDisk(DiskSpec description);
+    FlashDisk& AddDisk(DiskDescription description);
     FlashDisk* FindDisk(std::string_view name);
     const std::vector<std::unique_ptr<FlashDisk>>& Disks() const { return m_disks; }
     void Plug(std::string_view name);
