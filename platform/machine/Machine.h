@@ -12,6 +12,7 @@
 #include "platform/machine/KernelObjects.h"
 #include "platform/machine/NamedMutexes.h"
 #include "platform/machine/OsProfile.h"
+#include "platform/machine/Process.h"
 #include "platform/machine/Registry.h"
 #include "platform/machine/Transcript.h"
 
@@ -96,6 +97,8 @@ public:
         return *static_cast<T*>(slot.get());
     }
     KernelObjects& Objects() { return m_objects; }
+    // The program's process (one per machine).
+    Process& Program() { return m_process; }
     NamedMutexes& Mutexes() { return m_mutexes; }
     AddressTokens& Tokens() { return m_tokens; }
 
@@ -186,6 +189,7 @@ private:
     Clock m_clock;
     Transcript m_transcript;
     KernelObjects m_objects;
+    Process m_process;
     NamedMutexes m_mutexes{m_options.hostLockFolder};
     AddressTokens m_tokens;
     std::vector<std::unique_ptr<FlashDisk>> m_disks;
