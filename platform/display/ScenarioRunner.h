@@ -6,7 +6,6 @@
 #include "platform/machine/Machine.h"
 #include "platform/machine/MachineScript.h"
 #include "platform/win32/driver.h"
-#include "platform/win32/winuser.h"
 
 #include <functional>
 #include <memory>

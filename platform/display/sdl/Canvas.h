@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/display/sdl/Theme.h"
-#include "platform/win32/winuser.h"
+#include "platform/win32/driver.h"
 
 #include <cstdint>
 #include <vector>

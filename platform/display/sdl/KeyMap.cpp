@@ -1,6 +1,6 @@
 #include "platform/display/sdl/KeyMap.h"
 
-#include "platform/win32/winuser.h"
+#include "platform/win32/driver.h"
 
 #include <SDL.h>
 
