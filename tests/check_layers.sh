@@ -37,7 +37,12 @@ allowances='
 platform/display/sdl: platform/win32/Desktop.h
 '
 
-sources=$(find . -mindepth 1 \( -name '.*' -o -path './build*' \) -prune -o -type f \
+# Build folders (named build* or holding a CMake cache) carry generated sources of no layer.
+prune=(-name '.*' -o -path './build*')
+while IFS= read -r cache; do
+    prune+=(-o -path "$(dirname "$cache")")
+done < <(find . -mindepth 2 -maxdepth 3 -name CMakeCache.txt -not -path './build*')
+sources=$(find . -mindepth 1 \( "${prune[@]}" \) -prune -o -type f \
     \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.inl' \) -print |
     sed 's#^\./##' | sort)
 

@@ -11,6 +11,7 @@ copy=$(mktemp -d)
 trap 'rm -rf "$copy"' EXIT
 for entry in "$source_root"/*; do
     case $(basename "$entry") in build*) continue ;; esac
+    [ -f "$entry/CMakeCache.txt" ] && continue
     cp -r "$entry" "$copy/"
 done
 
