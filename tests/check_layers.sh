@@ -1,12 +1,124 @@
 #!/usr/bin/env bash
-# app/, ui/ and disk/ are the product: they include only the Windows-shaped headers of
-# platform/win32 and platform/mfc, never the simulated machine or a front end.
+# Every folder of the program is a layer that includes headers only from the layers it may
+# use; CMakeLists.txt links the libraries the same way. The product (app/, ui/, disk/) sees
+# only the Windows-shaped headers of platform/win32 and platform/mfc, never the simulated
+# machine or a front end. Prints every include that breaks a rule (file, line, the include,
+# the rule) and fails; a folder with sources and no rule fails too, so none slips past.
+#
+# Usage: check_layers.sh [SOURCE_ROOT]
 set -u
 root=${1:-.}
-bad=$(grep -rnE '#include\s*[<"]platform/(machine|display)/' "$root/app" "$root/ui" "$root/disk" 2>/dev/null)
-if [ -n "$bad" ]; then
-    echo "product code includes platform internals:"
-    echo "$bad"
-    exit 1
-fi
-echo "layer rules hold"
+cd "$root" || exit 2
+
+# Folder: what it may include besides its own headers, as folders (any header in them) or
+# single headers; "*" for anything. A file belongs to the longest folder with a rule that
+# holds it.
+rules='
+app: ui disk res platform/mfc platform/win32
+ui: disk res platform/mfc platform/win32
+disk: platform/mfc platform/win32
+res:
+platform/mfc: platform/win32
+platform/win32: platform/machine
+platform/machine:
+# A front end sees the window system only through the driver interface.
+platform/display: app ui disk res platform/mfc platform/machine platform/win32/driver.h
+# The resource compiler writes the table whose format restable.h holds.
+tools: platform/win32/restable.h
+# Tests, benchmarks and fuzz targets reach into any layer.
+tests: *
+bench: *
+fuzz: *
+'
+
+# TEMPORARY, for one merge only: the desktop still paints from win32::Desktop while its
+# users move to driver.h in another branch. The lead removes this line after that merge.
+allowances='
+platform/display/sdl: platform/win32/Desktop.h
+'
+
+# Build folders (named build* or holding a CMake cache) carry generated sources of no layer.
+prune=(-name '.*' -o -path './build*')
+while IFS= read -r cache; do
+    prune+=(-o -path "$(dirname "$cache")")
+done < <(find . -mindepth 2 -maxdepth 3 -name CMakeCache.txt -not -path './build*')
+sources=$(find . -mindepth 1 \( "${prune[@]}" \) -prune -o -type f \
+    \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.inl' \) -print |
+    sed 's#^\./##' | sort)
+
+{
+    printf '%s\n' "$sources" | sed 's/^/F /'
+    printf '%s\n' "$sources" |
+        xargs grep -nHE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' | sed 's/^/I /'
+} | awk -v rules="$rules" -v allowances="$allowances" '
+function parse(text, table,    lines, n, i, line, colon) {
+    n = split(text, lines, "\n")
+    for (i = 1; i <= n; i++) {
+        line = lines[i]
+        sub(/^[ \t]*#.*$/, "", line)
+        colon = index(line, ":")
+        if (colon == 0) continue
+        table[substr(line, 1, colon - 1)] = substr(line, colon + 1)
+    }
+}
+# The folder of `path` with an entry in `table`, or "".
+function owner(path, table,    dir) {
+    dir = path
+    while (sub(/\/[^\/]*$/, "", dir)) {
+        if (dir in table) return dir
+    }
+    return ""
+}
+function covered(header, entries,    list, n, i) {
+    n = split(entries, list, " ")
+    for (i = 1; i <= n; i++) {
+        if (list[i] == "*" || header == list[i] || index(header, list[i] "/") == 1) return 1
+    }
+    return 0
+}
+BEGIN { parse(rules, may); parse(allowances, allowed) }
+$1 == "F" {
+    path = substr($0, 3)
+    if (owner(path, may) == "") {
+        dir = path
+        if (!sub(/\/[^\/]*$/, "", dir)) dir = "."
+        if (!(dir in unruled)) order[++nUnruled] = dir
+        unruled[dir] = 1
+    }
+    next
+}
+$1 == "I" {
+    rest = substr($0, 3)
+    file = substr(rest, 1, index(rest, ":") - 1)
+    rest = substr(rest, length(file) + 2)
+    line = substr(rest, 1, index(rest, ":") - 1)
+    text = substr(rest, length(line) + 2)
+    layer = owner(file, may)
+    if (layer == "" || may[layer] ~ /^[ ]*\*[ ]*$/) next
+    match(text, /[<"][^">]*[">]/)
+    header = substr(text, RSTART + 1, RLENGTH - 2)
+    # A header of the program is named by its path from the source root; anything else
+    # (the C++ library, the host system, a header beside the file) belongs to no layer.
+    if (owner(header, may) == "") next
+    extra = ""
+    byAllowance = owner(file, allowed)
+    if (byAllowance != "") extra = allowed[byAllowance]
+    if (covered(header, layer " " may[layer] " " extra)) next
+    entries = may[layer]
+    gsub(/^ +| +$/, "", entries)
+    printf "%s:%s: #include \"%s\" breaks the rule: %s may include only %s\n", file, line,
+        header, layer, (entries == "" ? "its own headers" : "its own headers and " entries)
+    failed = 1
+}
+END {
+    for (i = 1; i <= nUnruled; i++) {
+        printf "%s: no layer rule covers this folder; add one to tests/check_layers.sh\n",
+            order[i]
+        failed = 1
+    }
+    if (failed) {
+        print "layer rules broken"
+        exit 1
+    }
+    print "layer rules hold"
+}'

@@ -26,7 +26,6 @@ public:
 
     // 0 and 1 are kept; any other value means TrayMenuExitOnly.
     void SetTrayMenuState(int nState);
-    int GetTrayMenuState() const { return m_nTrayMenu; }
     // The menu resource of a state.
     static UINT TrayMenuResource(int nState);
 

@@ -4,6 +4,8 @@
 #include "disk/CDiskDiscovery.h"
 #include "platform/display/TextCodec.h"
 #include "platform/machine/Machine.h"
+#include "platform/mfc/CString.h"
+#include "res/resource.h"
 
 namespace display {
 
@@ -24,11 +26,15 @@ void ListControllerView(machine::Machine& m, std::ostream& out) {
     }
 }
 
-// The program's texts (names, hints) are in the machine's code page; the listing is UTF-8.
+// The program's texts (names, hints, its messages) are in the machine's code page; the
+// listing is UTF-8.
 void ListProgramView(std::uint32_t codePage, std::ostream& out) {
     CDiskChannel channel;
     if (!channel.InitTransport()) {
-        out << "USB Flash Disk initialization fail !\n";
+        // The message the program itself shows, in the machine's language.
+        CString text;
+        text.LoadString(IDS_INIT_FAILED);
+        out << ToUtf8(text.GetString(), codePage) << "\n";
         return;
     }
     CDiskDiscovery discovery(channel, DiscoveryRole::MainWindow);

@@ -69,7 +69,6 @@ public:
     // lockout.
     void PowerOn();
     void PowerOff();
-    bool IsPowered() const { return m_bPowered; }
 
     // What INQUIRY answers on any unit.
     InquiryAnswer StandardInquiry() const;

@@ -5,9 +5,9 @@
 
 namespace machine {
 
-FlashDisk::FlashDisk(DiskSpec description)
-    : m_spec(std::move(description)),
-      m_controller(m_spec.settings, m_spec.secrets), m_names{Serial(), Serial()} {
+FlashDisk::FlashDisk(DiskDescription description)
+    : m_description(std::move(description)),
+      m_controller(m_description.settings, m_description.secrets), m_names{Serial(), Serial()} {
 }
 
 void FlashDisk::Plug() {

@@ -10,7 +10,7 @@
 
 namespace machine {
 
-struct DiskSpec {
+struct DiskDescription {
     std::string name; // the scenario's name for the disk
     FlashController::Settings settings;
     FlashController::Secrets secrets;
@@ -23,13 +23,13 @@ struct DiskSpec {
 
 class FlashDisk {
 public:
-    explicit FlashDisk(DiskSpec description);
+    explicit FlashDisk(DiskDescription description);
 
-    const std::string& Name() const { return m_spec.name; }
-    const std::string& Serial() const { return m_spec.settings.serial; }
-    int UnitCount() const { return m_spec.settings.unitCount; }
-    char Letter(int unit) const { return m_spec.letters.at(static_cast<std::size_t>(unit)); }
-    const DiskSpec& Description() const { return m_spec; }
+    const std::string& Name() const { return m_description.name; }
+    const std::string& Serial() const { return m_description.settings.serial; }
+    int UnitCount() const { return m_description.settings.unitCount; }
+    char Letter(int unit) const { return m_description.letters.at(static_cast<std::size_t>(unit)); }
+    const DiskDescription& Description() const { return m_description; }
 
     FlashController& Controller() { return m_controller; }
     const FlashController& Controller() const { return m_controller; }
@@ -61,7 +61,7 @@ public:
     std::string InterfacePath(int unit) const;
 
 private:
-    DiskSpec m_spec;
+    DiskDescription m_description;
     FlashController m_controller;
     bool m_bPlugged = false;
     std::uint32_t m_generation = 0;

@@ -72,7 +72,7 @@ void Machine::Notice(const std::string& text) {
     Record("notice " + text);
 }
 
-FlashDisk& Machine::AddDisk(DiskSpec description) {
+FlashDisk& Machine::AddDisk(DiskDescription description) {
     if (FindDisk(description.name) != nullptr) {
         throw std::invalid_argument("a disk named " + description.name + " exists already");
     }

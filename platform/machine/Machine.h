@@ -12,6 +12,7 @@
 #include "platform/machine/KernelObjects.h"
 #include "platform/machine/NamedMutexes.h"
 #include "platform/machine/OsProfile.h"
+#include "platform/machine/Process.h"
 #include "platform/machine/Registry.h"
 #include "platform/machine/Transcript.h"
 
@@ -96,11 +97,13 @@ public:
         return *static_cast<T*>(slot.get());
     }
     KernelObjects& Objects() { return m_objects; }
+    // The program's process (one per machine).
+    Process& Program() { return m_process; }
     NamedMutexes& Mutexes() { return m_mutexes; }
     AddressTokens& Tokens() { return m_tokens; }
 
     // Disks.
-    FlashDisk& AddDisk(DiskSpec description);
+    FlashDisk& AddDisk(DiskDescription description);
     FlashDisk* FindDisk(std::string_view name);
     const std::vector<std::unique_ptr<FlashDisk>>& Disks() const { return m_disks; }
     void Plug(std::string_view name);
@@ -188,6 +191,7 @@ private:
     Clock m_clock;
     Transcript m_transcript;
     KernelObjects m_objects;
+    Process m_process;
     NamedMutexes m_mutexes{m_options.hostLockFolder};
     AddressTokens m_tokens;
     std::vector<std::unique_ptr<FlashDisk>> m_disks;

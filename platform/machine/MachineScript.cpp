@@ -378,7 +378,7 @@ void MachineSetup::DiskLine(const ScriptLine& line) {
                                   {"serial", "units", "letters", "password", "hint", "failed",
                                    "locked", "notready", "status", "vendor", "product", "revision"},
                                   {"nofriendlyname", "nodetail"});
-    DiskSpec description;
+    DiskDescription description;
     description.name = line.words[1].text;
 
     const ScriptOption* serial = Find(options, "serial");

@@ -9,10 +9,14 @@ namespace win32 {
 
 namespace {
 
-// Window handles look like the even numbers Windows hands out.
+// Window handles look like the even numbers Windows hands out. They are the machine's,
+// as the window manager's handle table is one for the whole system.
 constexpr std::uintptr_t kFirstHandleValue = 0x00010010;
 constexpr std::uintptr_t kHandleStep = 2;
-std::uintptr_t g_nextHandleValue = kFirstHandleValue;
+
+struct WindowHandleValues {
+    std::uintptr_t next = kFirstHandleValue;
+};
 
 // The dialog class keeps the dialog longs in its extra bytes.
 constexpr int kDialogExtraBytes = DWLP_USER + static_cast<int>(sizeof(LONG_PTR));
@@ -42,8 +46,9 @@ Desktop* Desktop::CurrentOrNull() {
 }
 
 std::uintptr_t Desktop::NewHandleValue() {
-    std::uintptr_t value = g_nextHandleValue;
-    g_nextHandleValue += kHandleStep;
+    std::uintptr_t& next = machine::Current().Extension<WindowHandleValues>().next;
+    std::uintptr_t value = next;
+    next += kHandleStep;
     return value;
 }
 

@@ -5,8 +5,10 @@
 namespace msvcrt {
 
 namespace {
-std::uint32_t g_randState = 1;
-}
+constexpr std::uint32_t kRandMultiplier = 214013u;
+constexpr std::uint32_t kRandIncrement = 2531011u;
+constexpr int kRandShift = 16;
+} // namespace
 
 time_t time(time_t* out) {
     auto now = static_cast<time_t>(machine::Current().GetClock().UnixSeconds());
@@ -17,12 +19,14 @@ time_t time(time_t* out) {
 }
 
 void srand(unsigned int seed) {
-    g_randState = seed;
+    machine::Current().Program().randState = seed;
 }
 
 int rand() {
-    g_randState = g_randState * 214013u + 2531011u;
-    return static_cast<int>((g_randState >> 16) & 0x7FFF);
+    // The state is the process's: another simulated PC in this host keeps its own sequence.
+    std::uint32_t& state = machine::Current().Program().randState;
+    state = state * kRandMultiplier + kRandIncrement;
+    return static_cast<int>(state >> kRandShift) & kRandMax;
 }
 
 void exit(int status) {

@@ -11,8 +11,6 @@
 
 namespace {
 
-DWORD g_lastError = ERROR_SUCCESS;
-
 machine::KernelObjects::Handle ToHandle(HANDLE h) {
     return static_cast<machine::KernelObjects::Handle>(HandleToLong(h));
 }
@@ -84,11 +82,11 @@ BOOL FreeLibrary(HMODULE module) {
 }
 
 DWORD GetLastError() {
-    return g_lastError;
+    return machine::Current().Program().CurrentThread().lastError;
 }
 
 void SetLastError(DWORD error) {
-    g_lastError = error;
+    machine::Current().Program().CurrentThread().lastError = error;
 }
 
 HANDLE CreateEventA(LPVOID, BOOL manualReset, BOOL initialState, LPCSTR) {

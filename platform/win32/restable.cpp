@@ -1,13 +1,24 @@
 #include "platform/win32/restable.h"
 
+#include "platform/machine/Machine.h"
+
 namespace win32::res {
 
 namespace {
 
-const Table* g_pTestTable = nullptr;
+// A table a test put in place of the program's own, for the program on one machine only.
+struct InstalledTable {
+    const Table* pTable = nullptr;
+};
 
 const Table& Resources() {
-    return g_pTestTable != nullptr ? *g_pTestTable : ProgramResources();
+    if (machine::HasCurrent()) {
+        const Table* installed = machine::Current().Extension<InstalledTable>().pTable;
+        if (installed != nullptr) {
+            return *installed;
+        }
+    }
+    return ProgramResources();
 }
 
 // The exact language, then neutral, then English, then whichever language has it.
@@ -54,7 +65,7 @@ const BinaryResource* FindIcon(UINT id, WORD lang) {
 }
 
 void SetResourcesForTest(const Table* table) {
-    g_pTestTable = table;
+    machine::Current().Extension<InstalledTable>().pTable = table;
 }
 
 } // namespace win32::res

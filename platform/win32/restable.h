@@ -89,7 +89,8 @@ struct Table {
     std::vector<Binary> icons;
 };
 
-// The generated source defines this; tests may install a table of their own.
+// The generated source defines this; tests may install a table of their own for the program
+// on the current machine (null: the program's own again).
 const Table& ProgramResources();
 void SetResourcesForTest(const Table* table);
 

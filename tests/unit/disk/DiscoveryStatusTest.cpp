@@ -90,7 +90,7 @@ TEST_P(DiscoveryStatus, HintsOfEveryLength) {
     const std::string withZero = std::string("left", 4) + '\0' + "right";
     for (const std::string& hint : {std::string(), longest, withZero}) {
         Rig rig(Os(GetParam()) + kEarlierDisk, DiscoveryRole::ChangePasswordDialog);
-        machine::DiskSpec description;
+        machine::DiskDescription description;
         description.name = "d1";
         description.secrets.password = "pw";
         description.secrets.hint = hint;

@@ -13,7 +13,8 @@ std::uint32_t Le32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
            (static_cast<std::uint32_t>(bytes.at(at + 3)) << 24);
 }
 
-DiskRig::DiskRig(machine::MachineOptions options, machine::DiskSpec description) : m(options) {
+DiskRig::DiskRig(machine::MachineOptions options, machine::DiskDescription description)
+    : m(options) {
     disk = &m.AddDisk(std::move(description));
     m.Plug(disk->Name());
     m.SetRequestObserver([this](const char* carrier, std::span<const std::uint8_t> block) {

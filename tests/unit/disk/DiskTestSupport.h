@@ -34,8 +34,8 @@ struct SentRequest {
     bool postProcIsEvent = false;
 };
 
-inline machine::DiskSpec TestDisk(std::string name = "d") {
-    machine::DiskSpec description;
+inline machine::DiskDescription TestDisk(std::string name = "d") {
+    machine::DiskDescription description;
     description.name = std::move(name);
     description.settings.serial = "1a2b3c4d";
     description.secrets.password = "secret1";
@@ -46,7 +46,8 @@ inline machine::DiskSpec TestDisk(std::string name = "d") {
 
 class DiskRig {
 public:
-    explicit DiskRig(machine::MachineOptions options, machine::DiskSpec description = TestDisk());
+    explicit DiskRig(machine::MachineOptions options,
+                     machine::DiskDescription description = TestDisk());
 
     bool Is9x() const { return m.Os().Is9x(); }
     // NT: a handle opened on the unit's interface path. 9x: the unit's place on the bus.

@@ -12,8 +12,8 @@ machine::MachineOptions Win98() {
     return options;
 }
 
-machine::DiskSpec Sized(std::uint32_t unit0Sectors, std::uint32_t unit1Sectors) {
-    machine::DiskSpec description = disktest::TestDisk();
+machine::DiskDescription Sized(std::uint32_t unit0Sectors, std::uint32_t unit1Sectors) {
+    machine::DiskDescription description = disktest::TestDisk();
     description.settings.unitSectors = {unit0Sectors, unit1Sectors};
     return description;
 }

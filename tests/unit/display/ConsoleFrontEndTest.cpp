@@ -71,6 +71,10 @@ TEST(ListDisks, PrintsTheControllersViewThenWhatTheProgramFinds) {
          "machine: Windows 95, language en\n"
          "disk d: serial 1a2b3c4d, 1 unit(s), plugged\n"
          "USB Flash Disk initialization fail !\n"},
+        {"95 in Traditional Chinese: the program's own message in its language, in UTF-8",
+         "machine os=95 lang=zh-tw\n",
+         "machine: Windows 95, language zh-tw\n"
+         "隨身碟初使化失敗!\n"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Listing(c.setup), c.listing) << c.name;

@@ -272,6 +272,9 @@ protected:
     }
     void TearDown() override { SetResourcesForTest(nullptr); }
 
+    // An installed table serves the program of one machine.
+    machine::Machine m_pc;
+    machine::ScopedCurrent m_current{m_pc};
     Table m_table;
 };
 

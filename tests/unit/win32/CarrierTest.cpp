@@ -54,7 +54,7 @@ Bytes LoginBlock() {
 struct Pc {
     explicit Pc(machine::MachineOptions options = {}, int notReadyAfterPowerOn = 0)
         : m(options), current(m) {
-        machine::DiskSpec description;
+        machine::DiskDescription description;
         description.name = "stick";
         description.secrets = {"secret12", "my pet", 0, true};
         description.settings.notReadyAfterPowerOn = notReadyAfterPowerOn;
