@@ -31,12 +31,6 @@ bench: *
 fuzz: *
 '
 
-# TEMPORARY, for one merge only: the desktop still paints from win32::Desktop while its
-# users move to driver.h in another branch. The lead removes this line after that merge.
-allowances='
-platform/display/sdl: platform/win32/Desktop.h
-'
-
 # Build folders (named build* or holding a CMake cache) carry generated sources of no layer.
 prune=(-name '.*' -o -path './build*')
 while IFS= read -r cache; do
@@ -50,7 +44,7 @@ sources=$(find . -mindepth 1 \( "${prune[@]}" \) -prune -o -type f \
     printf '%s\n' "$sources" | sed 's/^/F /'
     printf '%s\n' "$sources" |
         xargs grep -nHE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' | sed 's/^/I /'
-} | awk -v rules="$rules" -v allowances="$allowances" '
+} | awk -v rules="$rules" '
 function parse(text, table,    lines, n, i, line, colon) {
     n = split(text, lines, "\n")
     for (i = 1; i <= n; i++) {
@@ -76,7 +70,7 @@ function covered(header, entries,    list, n, i) {
     }
     return 0
 }
-BEGIN { parse(rules, may); parse(allowances, allowed) }
+BEGIN { parse(rules, may) }
 $1 == "F" {
     path = substr($0, 3)
     if (owner(path, may) == "") {
@@ -100,10 +94,7 @@ $1 == "I" {
     # A header of the program is named by its path from the source root; anything else
     # (the C++ library, the host system, a header beside the file) belongs to no layer.
     if (owner(header, may) == "") next
-    extra = ""
-    byAllowance = owner(file, allowed)
-    if (byAllowance != "") extra = allowed[byAllowance]
-    if (covered(header, layer " " may[layer] " " extra)) next
+    if (covered(header, layer " " may[layer])) next
     entries = may[layer]
     gsub(/^ +| +$/, "", entries)
     printf "%s:%s: #include \"%s\" breaks the rule: %s may include only %s\n", file, line,
