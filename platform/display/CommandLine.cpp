@@ -22,11 +22,17 @@ void PrintUsage(std::ostream& out) {
            "  --screenshot FILE  write a PNG of the desktop window and exit\n"
            "  --after MS         when to take the screenshot (default 1000)\n"
            "  --help             this text\n"
-           "  --version          the program's version\n";
+           "  --version          the program's version\n"
+           "  --screenshot-script FILE\n"
+           "                     (for tests) run the input lines of FILE on the desktop; its\n"
+           "                     `screenshot PNG` lines write pictures\n";
 }
 
 std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::ostream& err) {
     CommandLine cl;
+    const char* modeOption = nullptr; // the option that chose the mode
+    bool showHelp = false;
+    bool showVersion = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         auto value = [&](std::string& into) {
@@ -37,22 +43,33 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::ostream&
             into = argv[++i];
             return true;
         };
+        // One mode a run: a second one is a mistake, not the one that counts.
+        auto mode = [&](CommandLine::Mode wanted) {
+            if (modeOption != nullptr && cl.mode != wanted) {
+                err << "ombi: " << modeOption << " and " << arg << " cannot go together\n";
+                return false;
+            }
+            modeOption = argv[i];
+            cl.mode = wanted;
+            return true;
+        };
         std::string text;
         if (arg == "--help" || arg == "-h") {
-            cl.mode = CommandLine::Mode::Help;
+            showHelp = true;
         } else if (arg == "--version") {
-            cl.mode = CommandLine::Mode::Version;
+            showVersion = true;
         } else if (arg == "--list") {
-            cl.mode = CommandLine::Mode::Listing;
+            if (!mode(CommandLine::Mode::Listing)) {
+                return std::nullopt;
+            }
         } else if (arg == "--machine") {
             if (!value(cl.machineFile)) {
                 return std::nullopt;
             }
         } else if (arg == "--script") {
-            if (!value(cl.scriptFile)) {
+            if (!mode(CommandLine::Mode::Script) || !value(cl.scriptFile)) {
                 return std::nullopt;
             }
-            cl.mode = CommandLine::Mode::Script;
         } else if (arg == "--real-time") {
             cl.realTime = true;
         } else if (arg == "--screenshot") {
@@ -68,15 +85,30 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::ostream&
                 return std::nullopt;
             }
             char* end = nullptr;
-            cl.screenshotAfterMs = std::strtol(text.c_str(), &end, 10);
-            if (text.empty() || *end != '\0' || cl.screenshotAfterMs < 0) {
-                err << "ombi: --after takes a number of milliseconds, not '" << text << "'\n";
+            errno = 0;
+            const long long ms = std::strtoll(text.c_str(), &end, 10);
+            if (text.empty() || *end != '\0' || ms < 0 || errno == ERANGE ||
+                ms > kMaxScreenshotAfterMs) {
+                err << "ombi: --after takes a number of milliseconds from 0 to "
+                    << kMaxScreenshotAfterMs << ", not '" << text << "'\n";
                 return std::nullopt;
             }
+            cl.screenshotAfterMs = static_cast<long>(ms);
         } else {
             err << "ombi: unknown option '" << arg << "' (see ombi --help)\n";
             return std::nullopt;
         }
+    }
+    // --help and --version answer whatever else was asked.
+    if (showHelp || showVersion) {
+        cl.mode = showHelp ? CommandLine::Mode::Help : CommandLine::Mode::Version;
+        return cl;
+    }
+    const bool screenshots =
+        !cl.screenshotFile.empty() || !cl.screenshotScript.empty() || cl.screenshotAfterMs >= 0;
+    if (screenshots && cl.mode != CommandLine::Mode::Desktop) {
+        err << "ombi: --screenshot, --screenshot-script and --after apply to the desktop only\n";
+        return std::nullopt;
     }
     if (cl.mode == CommandLine::Mode::Script && !cl.machineFile.empty()) {
         err << "ombi: --script takes its machine from the scenario; drop --machine\n";

@@ -19,8 +19,12 @@ struct CommandLine {
     std::string screenshotScript;
 };
 
-// Exit status for a command line or input file that cannot be used.
+// Exit status for a command line or input file that cannot be used, and for an
+// environment the program cannot run in (a missing temporary folder, no display).
 constexpr int kExitUsage = 2;
+constexpr int kExitEnvironment = 1;
+// A screenshot later than an hour after start is a mistake.
+constexpr long long kMaxScreenshotAfterMs = 60LL * 60 * 1000;
 
 // nullopt, with one line on `err`, when the arguments make no sense.
 std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::ostream& err);

@@ -8,6 +8,8 @@
 #include "platform/display/sdl/SdlDesktop.h"
 #include "platform/machine/MachineScript.h"
 
+#include <exception>
+#include <filesystem>
 #include <iostream>
 
 namespace {
@@ -46,14 +48,8 @@ int RunListing(const display::CommandLine& cl) {
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    auto cl = display::ParseCommandLine(argc, argv, std::cerr);
-    if (!cl) {
-        return display::kExitUsage;
-    }
-    switch (cl->mode) {
+int Run(const display::CommandLine& cl) {
+    switch (cl.mode) {
     case display::CommandLine::Mode::Help:
         display::PrintUsage(std::cout);
         return 0;
@@ -61,11 +57,33 @@ int main(int argc, char** argv) {
         std::cout << "ombi " << OMBI_VERSION << "\n";
         return 0;
     case display::CommandLine::Mode::Script:
-        return RunScript(*cl);
+        return RunScript(cl);
     case display::CommandLine::Mode::Listing:
-        return RunListing(*cl);
+        return RunListing(cl);
     case display::CommandLine::Mode::Desktop:
-        return display::RunDesktop(*cl, display::OmbiProgram());
+        return display::RunDesktop(cl, display::OmbiProgram());
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    auto cl = display::ParseCommandLine(argc, argv, std::cerr);
+    if (!cl) {
+        return display::kExitUsage;
+    }
+    // Whatever goes wrong ends with one line, never an abort.
+    try {
+        return Run(*cl);
+    } catch (const machine::ScriptError& e) {
+        std::cerr << "ombi: line " << e.Line() << ": " << e.Reason() << "\n";
+        return display::kExitUsage;
+    } catch (const std::filesystem::filesystem_error& e) {
+        std::cerr << "ombi: " << e.code().message() << ": " << e.path1().string() << "\n";
+        return display::kExitEnvironment;
+    } catch (const std::exception& e) {
+        std::cerr << "ombi: " << e.what() << "\n";
+        return display::kExitEnvironment;
+    }
 }

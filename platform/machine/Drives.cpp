@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -118,9 +120,18 @@ char Drives::FirstFreeLetter(char from) const {
 
 std::filesystem::path Drives::HostRoot() {
     if (m_root.empty()) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ombi-pc-XXXXXX").string();
+        std::error_code error;
+        const std::filesystem::path temp = std::filesystem::temp_directory_path(error);
+        const char* tmpdir = std::getenv("TMPDIR");
+        const std::string where = tmpdir != nullptr ? std::string(tmpdir) + " (TMPDIR)" : "/tmp";
+        if (error) {
+            throw std::runtime_error("the temporary folder " + where +
+                                     " cannot be used: " + error.message());
+        }
+        std::string pattern = (temp / "ombi-pc-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot create a temporary folder for the machine's drives");
+            throw std::runtime_error("cannot create a folder for the machine's drives in " + where +
+                                     ": " + std::strerror(errno));
         }
         m_root = pattern;
     }

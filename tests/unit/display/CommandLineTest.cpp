@@ -65,4 +65,42 @@ TEST(CommandLine, HelpAndVersionAnswerWhateverElseIsGiven) {
     EXPECT_EQ(Parse({"--version", "--real-time"}).cl->mode, display::CommandLine::Mode::Version);
 }
 
+TEST(CommandLine, OptionsThatDoNotGoTogetherAreOneLineOfUsageError) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"--script", "a.scn", "--list"}, "ombi: --script and --list cannot go together\n"},
+        {{"--list", "--script", "a.scn"}, "ombi: --list and --script cannot go together\n"},
+        {{"--script", "a.scn", "--screenshot", "s.png"},
+         "ombi: --screenshot, --screenshot-script and --after apply to the desktop only\n"},
+        {{"--list", "--after", "10"},
+         "ombi: --screenshot, --screenshot-script and --after apply to the desktop only\n"},
+        {{"--screenshot", "s.png", "--after", "99999999999999999999"},
+         "ombi: --after takes a number of milliseconds from 0 to 3600000, not "
+         "'99999999999999999999'\n"},
+        {{"--screenshot", "s.png", "--after", "3600001"},
+         "ombi: --after takes a number of milliseconds from 0 to 3600000, not '3600001'\n"},
+        {{"--screenshot", "s.png", "--after", "-1"},
+         "ombi: --after takes a number of milliseconds from 0 to 3600000, not '-1'\n"},
+    };
+    for (const auto& c : cases) {
+        auto parsed = Parse(c.args);
+        EXPECT_FALSE(parsed.cl) << c.error;
+        EXPECT_EQ(parsed.err, c.error);
+    }
+    // The same mode twice is no conflict.
+    EXPECT_TRUE(Parse({"--list", "--list"}).cl);
+}
+
+TEST(CommandLine, HelpNamesEveryOption) {
+    std::ostringstream help;
+    display::PrintUsage(help);
+    for (const char* option : {"--machine", "--script", "--real-time", "--list", "--screenshot",
+                               "--after", "--help", "--version", "--screenshot-script"}) {
+        EXPECT_NE(help.str().find(option), std::string::npos) << option;
+    }
+}
+
 } // namespace
