@@ -79,8 +79,10 @@ ScsiResult FaultRules::Answer(FaultKind kind, DataDirection direction,
         return ScsiResult::DeviceFailure();
     case FaultKind::Garbage:
         if (direction == DataDirection::In) {
-            std::generate(data.begin(), data.end(),
-                          [this] { return static_cast<std::uint8_t>(m_random()); });
+            std::generate(data.begin(), data.end(), [this] {
+                return m_garbageSource ? m_garbageSource()
+                                       : static_cast<std::uint8_t>(m_random());
+            });
         }
         return ScsiResult::Ok();
     case FaultKind::NoAnswer:

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <functional>
 #include <random>
 #include <span>
 #include <string>
@@ -49,6 +50,12 @@ public:
 
     bool Empty() const { return m_rules.empty(); }
 
+    // Where garbage answers take their bytes from (a fuzz target feeds its input); empty
+    // restores the fixed-seed generator.
+    void SetGarbageSource(std::function<std::uint8_t()> source) {
+        m_garbageSource = std::move(source);
+    }
+
 private:
     struct Rule {
         std::string disk;
@@ -63,6 +70,7 @@ private:
 
     std::vector<Rule> m_rules;
     std::mt19937 m_random{kGarbageSeed};
+    std::function<std::uint8_t()> m_garbageSource;
 };
 
 } // namespace machine
