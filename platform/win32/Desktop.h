@@ -7,6 +7,7 @@
 // budget a driver granted, then calls the driver's idle handler (driver.h).
 #pragma once
 
+#include "platform/win32/WindowTable.h"
 #include "platform/win32/driver.h"
 #include "platform/win32/wingdi.h"
 #include "platform/win32/winuser.h"
@@ -29,72 +30,6 @@ namespace win32 {
 
 // Plug, unplug and media changes of the machine's disks become device broadcasts.
 void ConnectPlugAndPlay(machine::Machine& m);
-
-// Per-window state of a built-in control class.
-struct ControlState {
-    virtual ~ControlState() = default;
-};
-
-struct DialogState {
-    bool bEnded = false;
-    INT_PTR result = 0;
-    bool bModal = false;
-    bool bShownOnce = false;
-    HWND hwndDisabledOwner = nullptr; // the owner that the modal run disabled
-    HWND hwndSavedFocus = nullptr;
-    int baseUnitX = 0;
-    int baseUnitY = 0;
-};
-
-struct Window {
-    HWND hwnd = nullptr;
-    std::string className;
-    WNDPROC proc = nullptr;
-    HINSTANCE instance = nullptr;
-    HBRUSH background = nullptr;
-    UINT classStyle = 0;
-    DWORD style = 0;
-    DWORD exStyle = 0;
-    std::string text;
-    HWND parent = nullptr; // tree parent; null for a top-level window
-    HWND owner = nullptr;
-    UINT_PTR id = 0;
-    RECT rect{};       // in the parent's client coordinates; on the screen for top-level ones
-    RECT normalRect{}; // where a minimised window returns to
-    std::vector<HWND> children; // z-order, topmost first
-    LONG_PTR userData = 0;
-    std::map<int, LONG_PTR> extraLongs; // the class's extra bytes (dialog longs)
-    HICON bigIcon = nullptr;
-    HICON smallIcon = nullptr;
-    HMENU systemMenu = nullptr;
-    bool bNeedsPaint = false;
-    bool bNeedsErase = false;
-    bool bDestroying = false;
-    // Message boxes appear in the transcript as such, not as windows.
-    bool bQuiet = false;
-    std::unique_ptr<ControlState> control;
-    std::unique_ptr<DialogState> dialog;
-    // What the window's surface shows: the bitmap last blitted into it, or an icon drawn.
-    HBITMAP shownBitmap = nullptr;
-    UINT shownBitmapId = 0; // its resource number, kept should the bitmap be deleted
-    HICON shownIcon = nullptr;
-    // The caption button a person holds down (HTCLOSE, HTMINBUTTON...), 0 for none.
-    UINT pressedPart = 0;
-
-    bool IsChildStyle() const { return (style & WS_CHILD) != 0; }
-};
-
-struct WindowClass {
-    std::string name;
-    UINT style = 0;
-    WNDPROC proc = nullptr;
-    int cbWndExtra = 0;
-    HINSTANCE instance = nullptr;
-    HICON icon = nullptr;
-    HCURSOR cursor = nullptr;
-    HBRUSH background = nullptr;
-    bool bSystem = false;
-};
 
 struct Timer {
     HWND hwnd;
@@ -215,19 +150,8 @@ public:
     // Window, menu and drawing-object handles are never reused, across machines too.
     static std::uintptr_t NewHandleValue();
 
-    Window* Find(HWND hwnd);
-    Window* FindLive(HWND hwnd); // also null while the window is being destroyed
-    Window& Add(std::unique_ptr<Window> window);
-    void Forget(HWND hwnd);
-    // The list a window sits in: its parent's children or the top-level windows.
-    std::vector<HWND>& SiblingList(const Window& window);
-    HWND RootOf(HWND hwnd);
-    // The window that owns a pop-up created with hwnd as its parent: hwnd itself or its
-    // nearest ancestor that is not a child window (the main window also while it hides
-    // under its notification-area owner).
-    HWND OwnerWindowOf(HWND hwnd);
-
-    const WindowClass* FindClass(const std::string& name) const;
+    WindowTable& Windows() { return m_windows; }
+    WindowClasses& Classes() { return m_classes; }
 
     Menu* FindMenu(HMENU menu);
     HMENU AddMenu(Menu menu);
@@ -255,9 +179,6 @@ public:
     // would lose the input to that loop's window.
     void CancelMenuTracking();
 
-    std::map<HWND, std::unique_ptr<Window>> m_windows;
-    std::vector<HWND> m_topLevel; // z-order, topmost first
-    std::vector<WindowClass> m_classes;
     std::deque<MSG> m_posted;
     std::deque<InputEvent> m_input;
     std::deque<IncomingSend> m_incoming;
@@ -291,6 +212,9 @@ public:
     std::optional<std::uint64_t> m_budgetEndMs;
 
 private:
+    WindowTable m_windows;
+    WindowClasses m_classes;
+
     void DeliverIncoming();
     bool FetchPosted(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove);
     bool FetchInput(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove);
@@ -322,9 +246,6 @@ HWND HitTest(POINT screen);
 BOOL ApplyWindowPos(HWND hwnd, HWND insertAfter, const RECT& requested, UINT flags);
 // What DefWindowProc makes of WM_WINDOWPOSCHANGED: WM_MOVE and WM_SIZE.
 void NotifyMoveAndSize(HWND hwnd, const WINDOWPOS& pos);
-// Windows stay above their owner: after the owner moved in the z-order, the windows it owns
-// (and theirs) come just above it, in the order they had.
-void KeepOwnedAbove(HWND owner);
 // After the active window was hidden, minimised or destroyed: activates the next one.
 void ActivateNextAfter(HWND leaving);
 // Runs a dialog's modal loop until EndDialog or its destruction.
@@ -366,7 +287,7 @@ std::optional<DroppedList> DroppedListOf(HWND list);
 UINT ResourceNumberFromText(const std::string& text);
 
 template <class T> T* ControlOf(HWND hwnd) {
-    Window* w = Desktop::Current().Find(hwnd);
+    Window* w = Desktop::Current().Windows().Find(hwnd);
     if (w == nullptr) {
         return nullptr;
     }

@@ -27,7 +27,7 @@ std::uint64_t Now() {
 }
 
 bool PaintPending(Desktop& desk, HWND hwnd, HWND* found) {
-    Window* w = desk.Find(hwnd);
+    Window* w = desk.Windows().Find(hwnd);
     if (w == nullptr || (w->style & WS_VISIBLE) == 0) {
         return false;
     }
@@ -45,7 +45,7 @@ bool PaintPending(Desktop& desk, HWND hwnd, HWND* found) {
 }
 
 HWND FirstWindowToPaint(Desktop& desk) {
-    const std::vector<HWND> top = desk.m_topLevel;
+    const std::vector<HWND> top = desk.Windows().TopLevel();
     for (HWND hwnd : top) {
         HWND found = nullptr;
         if (PaintPending(desk, hwnd, &found)) {
@@ -135,9 +135,9 @@ void Desktop::DeliverIncoming() {
         const LPARAM lParam =
             send.data.empty() ? send.lParam : reinterpret_cast<LPARAM>(send.data.data());
         const std::vector<HWND> targets =
-            send.target != nullptr ? std::vector<HWND>{send.target} : m_topLevel;
+            send.target != nullptr ? std::vector<HWND>{send.target} : m_windows.TopLevel();
         for (HWND hwnd : targets) {
-            if (FindLive(hwnd) != nullptr) {
+            if (m_windows.FindLive(hwnd) != nullptr) {
                 SendToWindow(hwnd, send.message, send.wParam, lParam);
             }
         }
@@ -210,22 +210,22 @@ bool Desktop::TranslateInput(const InputEvent& event, MSG* msg) {
         if (target == nullptr) {
             return false;
         }
-        HWND root = RootOf(target);
-        Window* rootWindow = Find(root);
+        HWND root = m_windows.RootOf(target);
+        Window* rootWindow = m_windows.Find(root);
         if (!captured && rootWindow != nullptr && (rootWindow->style & WS_DISABLED) != 0) {
             return false; // a disabled window (the owner of a modal one) takes no mouse input
         }
         // A window holding the capture (a dropped list) keeps the active window as it is.
         if (IsButtonDown(message) && root != m_hwndActive && !captured) {
             SetActiveWindow(root);
-            if (FindLive(target) == nullptr) {
+            if (m_windows.FindLive(target) == nullptr) {
                 return false;
             }
         }
         if (!captured) {
             const LRESULT hit =
                 SendToWindow(target, WM_NCHITTEST, 0, MAKELPARAM(event.pt.x, event.pt.y));
-            if (FindLive(target) == nullptr) {
+            if (m_windows.FindLive(target) == nullptr) {
                 return false;
             }
             if (IsNonClientHit(hit)) {
@@ -241,7 +241,7 @@ bool Desktop::TranslateInput(const InputEvent& event, MSG* msg) {
         // The second press of a double click is a plain press to a class that did not ask
         // for double clicks.
         if (message == WM_LBUTTONDBLCLK) {
-            const Window* hit = FindLive(target);
+            const Window* hit = m_windows.FindLive(target);
             message = hit != nullptr && (hit->classStyle & CS_DBLCLKS) != 0 ? WM_LBUTTONDBLCLK
                                                                             : WM_LBUTTONDOWN;
         }
@@ -287,7 +287,7 @@ bool Desktop::TranslateInput(const InputEvent& event, MSG* msg) {
         m_cursor = ScreenMetrics::kTrayPoint;
         for (const TrayIcon& icon : m_tray) {
             if (icon.hwnd == event.hwnd && icon.id == event.id) {
-                if ((icon.flags & 0x1) == 0 || FindLive(icon.hwnd) == nullptr) {
+                if ((icon.flags & 0x1) == 0 || m_windows.FindLive(icon.hwnd) == nullptr) {
                     return false; // no callback message was asked for
                 }
                 msg->hwnd = icon.hwnd;

@@ -88,7 +88,7 @@ bool RunUntilIdle() {
                 continue;
             }
             HWND active = desk.m_hwndActive;
-            Window* a = desk.FindLive(active);
+            Window* a = desk.Windows().FindLive(active);
             if (a != nullptr && a->dialog && IsDialogMessageA(active, &msg)) {
                 continue;
             }
@@ -290,7 +290,7 @@ bool DismissMenu(std::string* why) {
 
 bool SystemCommand(HWND hwnd, UINT command, std::string* why) {
     auto& desk = Desktop::Current();
-    Window* w = desk.FindLive(hwnd);
+    Window* w = desk.Windows().FindLive(hwnd);
     if (w == nullptr || (w->style & WS_SYSMENU) == 0) {
         return Fail(why, "the window has no system menu");
     }
@@ -321,16 +321,15 @@ void EndProcess() {
     // The kernel objects go with the process (the single-instance mutex among them).
     machine::Current().Objects().CloseAll();
     auto& desk = Desktop::Current();
-    for (HWND hwnd : desk.m_topLevel) {
-        if (Window* w = desk.Find(hwnd); w != nullptr && IsReported(*w)) {
+    for (HWND hwnd : desk.Windows().TopLevel()) {
+        if (Window* w = desk.Windows().Find(hwnd); w != nullptr && IsReported(*w)) {
             desk.Record("window destroyed " + Quote(w->text));
         }
     }
     for (const TrayIcon& icon : desk.m_tray) {
         desk.Record("tray delete " + std::to_string(icon.id));
     }
-    desk.m_windows.clear();
-    desk.m_topLevel.clear();
+    desk.Windows().Clear();
     desk.m_posted.clear();
     desk.m_input.clear();
     desk.m_incoming.clear();
@@ -350,17 +349,14 @@ void EndProcess() {
     // the next process must not find them held.
     std::fill(std::begin(desk.m_keyState), std::end(desk.m_keyState), 0);
     desk.m_budgetEndMs.reset();
-    auto& classes = desk.m_classes;
-    classes.erase(std::remove_if(classes.begin(), classes.end(),
-                                 [](const WindowClass& c) { return !c.bSystem; }),
-                  classes.end());
+    desk.Classes().ForgetProgramClasses();
 }
 
 std::vector<HWND> TopLevelWindows() {
     auto& desk = Desktop::Current();
     std::vector<HWND> out;
-    for (HWND hwnd : desk.m_topLevel) {
-        if (desk.FindLive(hwnd) != nullptr) {
+    for (HWND hwnd : desk.Windows().TopLevel()) {
+        if (desk.Windows().FindLive(hwnd) != nullptr) {
             out.push_back(hwnd);
         }
     }
@@ -415,12 +411,12 @@ std::vector<TrayIconInfo> TrayIcons() {
 }
 
 HBITMAP ShownBitmap(HWND hwnd) {
-    Window* w = Desktop::Current().FindLive(hwnd);
+    Window* w = Desktop::Current().Windows().FindLive(hwnd);
     return w != nullptr ? w->shownBitmap : nullptr;
 }
 
 UINT ShownBitmapResourceId(HWND hwnd) {
-    Window* w = Desktop::Current().FindLive(hwnd);
+    Window* w = Desktop::Current().Windows().FindLive(hwnd);
     return w != nullptr ? w->shownBitmapId : 0;
 }
 

@@ -85,13 +85,13 @@ LRESULT CallHookChain(int type, int code, WPARAM wParam, LPARAM lParam) {
 
 LRESULT SendToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto& desk = Desktop::Current();
-    Window* w = desk.Find(hwnd);
+    Window* w = desk.Windows().Find(hwnd);
     if (w == nullptr) {
         return 0;
     }
     CWPSTRUCT call{lParam, wParam, message, hwnd};
     CallHookChain(WH_CALLWNDPROC, HC_ACTION, TRUE, reinterpret_cast<LPARAM>(&call));
-    w = desk.Find(hwnd);
+    w = desk.Windows().Find(hwnd);
     if (w == nullptr || w->proc == nullptr) {
         return 0;
     }
@@ -104,15 +104,15 @@ LRESULT SendToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto& desk = Desktop::Current();
     if (hwnd == HWND_BROADCAST) {
-        const std::vector<HWND> targets = desk.m_topLevel;
+        const std::vector<HWND> targets = desk.Windows().TopLevel();
         for (HWND target : targets) {
-            if (desk.FindLive(target) != nullptr) {
+            if (desk.Windows().FindLive(target) != nullptr) {
                 win32::SendToWindow(target, message, wParam, lParam);
             }
         }
         return 0;
     }
-    if (desk.Find(hwnd) == nullptr) {
+    if (desk.Windows().Find(hwnd) == nullptr) {
         SetLastError(kErrorInvalidWindowHandle);
         return 0;
     }
@@ -122,13 +122,13 @@ LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto& desk = Desktop::Current();
     if (hwnd == HWND_BROADCAST) {
-        for (HWND target : desk.m_topLevel) {
+        for (HWND target : desk.Windows().TopLevel()) {
             desk.m_posted.push_back(
                 MSG{target, message, wParam, lParam, NowTicks(), desk.m_cursor});
         }
         return TRUE;
     }
-    if (hwnd != nullptr && desk.FindLive(hwnd) == nullptr) {
+    if (hwnd != nullptr && desk.Windows().FindLive(hwnd) == nullptr) {
         SetLastError(kErrorInvalidWindowHandle);
         return FALSE;
     }
@@ -198,7 +198,7 @@ LRESULT DispatchMessageA(const MSG* msg) {
         proc(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
         return 0;
     }
-    Window* w = desk.Find(msg->hwnd);
+    Window* w = desk.Windows().Find(msg->hwnd);
     if (w == nullptr || w->proc == nullptr) {
         return 0;
     }
@@ -206,7 +206,7 @@ LRESULT DispatchMessageA(const MSG* msg) {
     LRESULT result = proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
     if (msg->message == WM_PAINT) {
         // A window that ignores its painting would otherwise get WM_PAINT for ever.
-        if (Window* painted = desk.Find(msg->hwnd)) {
+        if (Window* painted = desk.Windows().Find(msg->hwnd)) {
             painted->bNeedsPaint = false;
             painted->bNeedsErase = false;
         }
@@ -234,7 +234,7 @@ short GetKeyState(int virtualKey) {
 
 LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto& desk = Desktop::Current();
-    Window* w = desk.Find(hwnd);
+    Window* w = desk.Windows().Find(hwnd);
     if (w == nullptr) {
         return 0;
     }
@@ -308,7 +308,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_SYSKEYDOWN:
         if (wParam == VK_F4 && (lParam & kKeyContextAlt) != 0) {
-            PostMessageA(desk.RootOf(hwnd), WM_SYSCOMMAND, SC_CLOSE, 0);
+            PostMessageA(desk.Windows().RootOf(hwnd), WM_SYSCOMMAND, SC_CLOSE, 0);
         }
         return 0;
     case WM_NCHITTEST:
@@ -376,7 +376,7 @@ LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam) {
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
     auto& desk = Desktop::Current();
-    if (hwnd != nullptr && desk.FindLive(hwnd) == nullptr) {
+    if (hwnd != nullptr && desk.Windows().FindLive(hwnd) == nullptr) {
         SetLastError(kErrorInvalidWindowHandle);
         return 0;
     }
