@@ -101,16 +101,6 @@ void Desktop::Record(const std::string& text) {
     machine::Current().Record(text);
 }
 
-bool MessageMatches(const MSG& msg, HWND filter, UINT filterMin, UINT filterMax) {
-    if (filter != nullptr && msg.hwnd != filter) {
-        return false;
-    }
-    if (filterMin == 0 && filterMax == 0) {
-        return true;
-    }
-    return msg.message >= filterMin && msg.message <= filterMax;
-}
-
 std::string Quote(const std::string& text) {
     std::string out = "\"";
     for (std::size_t i = 0; i < text.size(); ++i) {

@@ -7,6 +7,8 @@
 // budget a driver granted, then calls the driver's idle handler (driver.h).
 #pragma once
 
+#include "platform/win32/MessageQueue.h"
+#include "platform/win32/TimerList.h"
 #include "platform/win32/WindowTable.h"
 #include "platform/win32/driver.h"
 #include "platform/win32/wingdi.h"
@@ -30,39 +32,6 @@ namespace win32 {
 
 // Plug, unplug and media changes of the machine's disks become device broadcasts.
 void ConnectPlugAndPlay(machine::Machine& m);
-
-struct Timer {
-    HWND hwnd;
-    UINT_PTR id;
-    UINT periodMs;
-    std::uint64_t dueMs;
-    TIMERPROC proc;
-    std::uint64_t order;
-};
-
-// A person's action, turned into a message when the thread looks for one.
-struct InputEvent {
-    enum class Kind { MouseMove, MouseButton, Key, Char, Tray, MenuChoose, MenuDismiss, ComboPick };
-    Kind kind;
-    POINT pt{};
-    UINT message = 0; // the mouse message; for the tray, the mouse message the icon reports
-    UINT vk = 0;
-    bool bDown = false;
-    BYTE ch = 0;
-    HWND hwnd = nullptr;
-    UINT id = 0;
-    int index = -1;
-};
-
-// A message from outside the program's thread (a system broadcast), sent when the thread
-// next looks for messages.
-struct IncomingSend {
-    UINT message;
-    WPARAM wParam;
-    std::vector<std::uint8_t> data; // what the long parameter points to, if anything
-    LPARAM lParam = 0;              // the long parameter when there is no data
-    HWND target = nullptr;          // null: every top-level window
-};
 
 struct MenuItem {
     std::string text;
@@ -152,6 +121,8 @@ public:
 
     WindowTable& Windows() { return m_windows; }
     WindowClasses& Classes() { return m_classes; }
+    MessageQueue& Queue() { return m_queue; }
+    TimerList& Timers() { return m_timers; }
 
     Menu* FindMenu(HMENU menu);
     HMENU AddMenu(Menu menu);
@@ -159,9 +130,9 @@ public:
     void* AddObject(GdiObject object);
     void ForgetObject(const void* handle);
 
-    // The queue.
+    // Taking messages from the queue: whether one is ready, and the timers' next due time.
     bool HasWork() const;
-    std::optional<std::uint64_t> NextTimerDue() const;
+    std::optional<std::uint64_t> NextTimerDue() const { return m_timers.NextDue(); }
     // Pumps nothing: takes the next message the thread would get, or false when none is
     // ready now (incoming sends are delivered on the way).
     bool Fetch(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove);
@@ -179,21 +150,11 @@ public:
     // would lose the input to that loop's window.
     void CancelMenuTracking();
 
-    std::deque<MSG> m_posted;
-    std::deque<InputEvent> m_input;
-    std::deque<IncomingSend> m_incoming;
-    std::vector<Timer> m_timers;
-    std::uint64_t m_nTimerOrder = 0;
-    UINT_PTR m_nNextThreadTimerId = 0x7FF0;
-    bool m_bQuitPosted = false;
-    int m_nQuitCode = 0;
-
     HWND m_hwndFocus = nullptr;
     HWND m_hwndActive = nullptr;
     HWND m_hwndCapture = nullptr;
     POINT m_cursor{ScreenMetrics::kWidth / 2, ScreenMetrics::kHeight / 2};
     std::uint8_t m_keyState[256] = {};
-    MSG m_lastMessage{};
 
     std::map<std::uintptr_t, Menu> m_menus;
     std::map<std::uintptr_t, GdiObject> m_objects;
@@ -208,15 +169,13 @@ public:
     // Set by MessageBox: the next top-level window is a message box.
     bool m_bNextWindowIsMessageBox = false;
 
-    std::function<void()> m_idleHandler;
-    std::optional<std::uint64_t> m_budgetEndMs;
-
 private:
     WindowTable m_windows;
     WindowClasses m_classes;
+    MessageQueue m_queue;
+    TimerList m_timers;
 
     void DeliverIncoming();
-    bool FetchPosted(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove);
     bool FetchInput(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove);
     bool FetchPaint(MSG* msg, HWND filter, UINT filterMin, UINT filterMax);
     bool FetchTimer(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove);
@@ -226,8 +185,6 @@ private:
 
 // ---- Helpers shared by the user-interface calls -------------------------------------------
 
-// Message filter test of GetMessage and PeekMessage.
-bool MessageMatches(const MSG& msg, HWND filter, UINT filterMin, UINT filterMax);
 // The screen rectangle of a window and the screen position of its client area's corner.
 RECT ScreenRectOf(const Window& window);
 POINT ClientOriginOf(const Window& window);

@@ -84,7 +84,7 @@ bool IsButtonDown(UINT message) {
 
 bool Desktop::HasWork() const {
     auto& self = const_cast<Desktop&>(*this);
-    if (!m_incoming.empty() || !m_posted.empty() || !m_input.empty() || m_bQuitPosted) {
+    if (m_queue.HasMessages()) {
         return true;
     }
     if (FirstWindowToPaint(self) != nullptr) {
@@ -94,30 +94,20 @@ bool Desktop::HasWork() const {
     return next && *next <= Now();
 }
 
-std::optional<std::uint64_t> Desktop::NextTimerDue() const {
-    std::optional<std::uint64_t> next;
-    for (const Timer& t : m_timers) {
-        if (!next || t.dueMs < *next) {
-            next = t.dueMs;
-        }
-    }
-    return next;
-}
-
 bool Desktop::Fetch(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove) {
     DeliverIncoming();
-    if (FetchPosted(msg, filter, filterMin, filterMax, remove)) {
+    if (m_queue.TakePosted(msg, filter, filterMin, filterMax, remove)) {
         return true;
     }
     if (FetchInput(msg, filter, filterMin, filterMax, remove)) {
         return true;
     }
-    if (m_bQuitPosted) {
-        MSG quit{nullptr, WM_QUIT, static_cast<WPARAM>(m_nQuitCode), 0, 0, m_cursor};
+    if (m_queue.QuitPosted()) {
+        MSG quit{nullptr, WM_QUIT, static_cast<WPARAM>(m_queue.QuitCode()), 0, 0, m_cursor};
         if (MessageMatches(quit, filter, filterMin, filterMax)) {
             *msg = quit;
             if (remove) {
-                m_bQuitPosted = false;
+                m_queue.TakeQuit();
             }
             return true;
         }
@@ -129,9 +119,8 @@ bool Desktop::Fetch(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool 
 }
 
 void Desktop::DeliverIncoming() {
-    while (!m_incoming.empty()) {
-        IncomingSend send = std::move(m_incoming.front());
-        m_incoming.pop_front();
+    while (auto incoming = m_queue.TakeIncoming()) {
+        const IncomingSend& send = *incoming;
         const LPARAM lParam =
             send.data.empty() ? send.lParam : reinterpret_cast<LPARAM>(send.data.data());
         const std::vector<HWND> targets =
@@ -144,35 +133,20 @@ void Desktop::DeliverIncoming() {
     }
 }
 
-bool Desktop::FetchPosted(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove) {
-    for (auto it = m_posted.begin(); it != m_posted.end(); ++it) {
-        if (MessageMatches(*it, filter, filterMin, filterMax)) {
-            *msg = *it;
-            if (remove) {
-                m_posted.erase(it);
-            }
-            return true;
-        }
-    }
-    return false;
-}
-
 bool Desktop::FetchInput(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove) {
     // An open pop-up menu takes all input itself (TrackPopupMenu).
     if (m_tracking && !m_tracking->bDone) {
         return false;
     }
-    while (!m_input.empty()) {
-        InputEvent event = m_input.front();
-        m_input.pop_front();
+    while (auto event = m_queue.TakeInput()) {
         MSG translated{};
-        if (!TranslateInput(event, &translated)) {
+        if (!TranslateInput(*event, &translated)) {
             continue;
         }
         if (!remove || !MessageMatches(translated, filter, filterMin, filterMax)) {
             // Keep it for a later look, ahead of anything posted since.
-            m_posted.push_front(translated);
-            return FetchPosted(msg, filter, filterMin, filterMax, remove);
+            m_queue.PutBack(translated);
+            return m_queue.TakePosted(msg, filter, filterMin, filterMax, remove);
         }
         *msg = translated;
         return true;
@@ -325,41 +299,25 @@ bool Desktop::FetchPaint(MSG* msg, HWND filter, UINT filterMin, UINT filterMax) 
 
 bool Desktop::FetchTimer(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove) {
     const std::uint64_t now = Now();
-    Timer* due = nullptr;
-    for (Timer& t : m_timers) {
-        if (t.dueMs > now) {
-            continue;
-        }
-        MSG candidate{t.hwnd, WM_TIMER, t.id, 0, 0, {}};
-        if (!MessageMatches(candidate, filter, filterMin, filterMax)) {
-            continue;
-        }
-        if (due == nullptr || t.dueMs < due->dueMs ||
-            (t.dueMs == due->dueMs && t.order < due->order)) {
-            due = &t;
-        }
-    }
-    if (due == nullptr) {
+    const auto due = m_timers.TakeDue(now, filter, filterMin, filterMax, remove);
+    if (!due) {
         return false;
     }
     *msg = MSG{
         due->hwnd, WM_TIMER, due->id, reinterpret_cast<LPARAM>(due->proc), static_cast<DWORD>(now),
         m_cursor};
-    if (remove) {
-        due->dueMs = now + due->periodMs;
-    }
     return true;
 }
 
 bool Desktop::AdvanceTowardsBudget() {
-    if (!m_budgetEndMs) {
+    if (!m_queue.BudgetEnd()) {
         return false;
     }
     auto& m = machine::Current();
     const std::uint64_t now = m.NowMs();
-    const std::uint64_t end = *m_budgetEndMs;
+    const std::uint64_t end = *m_queue.BudgetEnd();
     if (now >= end) {
-        m_budgetEndMs.reset();
+        m_queue.EndBudget();
         return false;
     }
     auto next = NextTimerDue();
@@ -368,7 +326,7 @@ bool Desktop::AdvanceTowardsBudget() {
         m.GetClock().Advance(target - now);
     }
     if (m.NowMs() >= end) {
-        m_budgetEndMs.reset();
+        m_queue.EndBudget();
     }
     return true;
 }
@@ -385,10 +343,10 @@ void Desktop::WaitForWork() {
         if (AdvanceTowardsBudget()) {
             continue;
         }
-        if (m_idleHandler) {
-            auto handler = m_idleHandler; // it may replace itself
+        if (m_queue.IdleHandler()) {
+            auto handler = m_queue.IdleHandler(); // it may replace itself
             handler();
-            if (HasWork() || m_budgetEndMs ||
+            if (HasWork() || m_queue.BudgetEnd() ||
                 m.GetClock().GetMode() == machine::Clock::Mode::Real) {
                 continue;
             }

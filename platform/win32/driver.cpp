@@ -15,7 +15,7 @@ namespace {
 constexpr int kBackgroundSearchStep = 2;
 
 void Queue(InputEvent event) {
-    Desktop::Current().m_input.push_back(event);
+    Desktop::Current().Queue().QueueInput(event);
 }
 
 InputEvent Event(InputEvent::Kind kind) {
@@ -56,24 +56,21 @@ bool Fail(std::string* why, std::string reason) {
 } // namespace
 
 void SetIdleHandler(IdleHandler handler) {
-    Desktop::Current().m_idleHandler = std::move(handler);
+    Desktop::Current().Queue().ReplaceIdleHandler(std::move(handler));
 }
 
 ScopedIdleHandler::ScopedIdleHandler(IdleHandler handler)
-    : m_previous(Desktop::Current().m_idleHandler) {
-    Desktop::Current().m_idleHandler = std::move(handler);
+    : m_previous(Desktop::Current().Queue().ReplaceIdleHandler(std::move(handler))) {
 }
 
 ScopedIdleHandler::~ScopedIdleHandler() {
     if (Desktop* desk = Desktop::CurrentOrNull()) {
-        desk->m_idleHandler = std::move(m_previous);
+        desk->Queue().ReplaceIdleHandler(std::move(m_previous));
     }
 }
 
 void LetTimePass(std::uint64_t ms) {
-    auto& desk = Desktop::Current();
-    const std::uint64_t end = machine::Current().NowMs() + ms;
-    desk.m_budgetEndMs = desk.m_budgetEndMs ? std::max(*desk.m_budgetEndMs, end) : end;
+    Desktop::Current().Queue().GrantTimeUntil(machine::Current().NowMs() + ms);
 }
 
 bool RunUntilIdle() {
@@ -110,7 +107,7 @@ bool RunFor(std::uint64_t ms) {
 
 bool IsIdle() {
     auto& desk = Desktop::Current();
-    return !desk.HasWork() && !desk.m_budgetEndMs;
+    return !desk.HasWork() && !desk.Queue().BudgetEnd();
 }
 
 std::optional<std::uint64_t> NextTimerDueMs() {
@@ -314,7 +311,7 @@ void SendFromOutside(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     IncomingSend send{message, wParam, {}};
     send.lParam = lParam;
     send.target = hwnd;
-    Desktop::Current().m_incoming.push_back(std::move(send));
+    Desktop::Current().Queue().SendFromOutside(std::move(send));
 }
 
 void EndProcess() {
@@ -330,10 +327,8 @@ void EndProcess() {
         desk.Record("tray delete " + std::to_string(icon.id));
     }
     desk.Windows().Clear();
-    desk.m_posted.clear();
-    desk.m_input.clear();
-    desk.m_incoming.clear();
-    desk.m_timers.clear();
+    desk.Queue().Clear();
+    desk.Timers().Clear();
     desk.m_tray.clear();
     desk.m_hooks.clear();
     desk.m_runningHooks.clear();
@@ -341,14 +336,12 @@ void EndProcess() {
     desk.m_tracking.reset();
     desk.m_menus.clear();
     desk.m_objects.clear();
-    desk.m_bQuitPosted = false;
     desk.m_hwndFocus = nullptr;
     desk.m_hwndActive = nullptr;
     desk.m_hwndCapture = nullptr;
     // The key-ups of keys it held (Alt of an Alt+F4 that ended it) went with its input:
     // the next process must not find them held.
     std::fill(std::begin(desk.m_keyState), std::end(desk.m_keyState), 0);
-    desk.m_budgetEndMs.reset();
     desk.Classes().ForgetProgramClasses();
 }
 

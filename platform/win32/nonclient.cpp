@@ -280,11 +280,9 @@ void RunInputLoop(const std::function<bool(const InputEvent&)>& onInput,
                   const std::function<bool()>& running) {
     auto& desk = Desktop::Current();
     while (!running || running()) {
-        if (!desk.m_input.empty()) {
-            const InputEvent event = desk.m_input.front();
-            desk.m_input.pop_front();
-            desk.NoteInput(event);
-            if (!onInput(event)) {
+        if (const auto event = desk.Queue().TakeInput()) {
+            desk.NoteInput(*event);
+            if (!onInput(*event)) {
                 return;
             }
             continue;

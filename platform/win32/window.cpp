@@ -49,14 +49,8 @@ void CollectSubtree(Desktop& desk, HWND hwnd, std::vector<HWND>& out) {
 }
 
 void ForgetWindowResources(Desktop& desk, HWND hwnd) {
-    auto& timers = desk.m_timers;
-    timers.erase(std::remove_if(timers.begin(), timers.end(),
-                                [hwnd](const win32::Timer& t) { return t.hwnd == hwnd; }),
-                 timers.end());
-    auto& posted = desk.m_posted;
-    posted.erase(std::remove_if(posted.begin(), posted.end(),
-                                [hwnd](const MSG& m) { return m.hwnd == hwnd; }),
-                 posted.end());
+    desk.Timers().KillWindowTimers(hwnd);
+    desk.Queue().ForgetWindow(hwnd);
     if (Window* w = desk.Windows().Find(hwnd); w != nullptr && w->systemMenu != nullptr) {
         DestroyMenu(w->systemMenu);
         w->systemMenu = nullptr;
