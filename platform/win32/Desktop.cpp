@@ -21,13 +21,6 @@ struct WindowHandleValues {
 // The dialog class keeps the dialog longs in its extra bytes.
 constexpr int kDialogExtraBytes = DWLP_USER + static_cast<int>(sizeof(LONG_PTR));
 
-std::string Upper(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
-
 } // namespace
 
 Desktop::Desktop() {
@@ -61,7 +54,7 @@ void Desktop::RegisterSystemClasses() {
         cls.cbWndExtra = extra;
         cls.background = HandleFrom<HBRUSH>(COLOR_BTNFACE + 1);
         cls.bSystem = true;
-        m_classes.push_back(cls);
+        m_classes.Register(cls);
     };
     add("BUTTON", ButtonProc, CS_DBLCLKS, 0);
     add("EDIT", EditProc, CS_DBLCLKS, 0);
@@ -69,72 +62,6 @@ void Desktop::RegisterSystemClasses() {
     add("COMBOBOX", ComboBoxProc, CS_DBLCLKS, 0);
     add(kComboListClass, ComboListProc, CS_DBLCLKS, 0);
     add("#32770", DefDlgProcA, CS_DBLCLKS | CS_GLOBALCLASS, kDialogExtraBytes);
-}
-
-Window* Desktop::Find(HWND hwnd) {
-    auto it = m_windows.find(hwnd);
-    return it == m_windows.end() ? nullptr : it->second.get();
-}
-
-Window* Desktop::FindLive(HWND hwnd) {
-    Window* w = Find(hwnd);
-    return w != nullptr && !w->bDestroying ? w : nullptr;
-}
-
-Window& Desktop::Add(std::unique_ptr<Window> window) {
-    HWND hwnd = window->hwnd;
-    auto& slot = m_windows[hwnd];
-    slot = std::move(window);
-    return *slot;
-}
-
-void Desktop::Forget(HWND hwnd) {
-    Window* w = Find(hwnd);
-    if (w == nullptr) {
-        return;
-    }
-    auto& list = SiblingList(*w);
-    list.erase(std::remove(list.begin(), list.end(), hwnd), list.end());
-    m_windows.erase(hwnd);
-}
-
-std::vector<HWND>& Desktop::SiblingList(const Window& window) {
-    if (window.parent != nullptr) {
-        if (Window* parent = Find(window.parent)) {
-            return parent->children;
-        }
-    }
-    return m_topLevel;
-}
-
-HWND Desktop::RootOf(HWND hwnd) {
-    Window* w = Find(hwnd);
-    while (w != nullptr && w->parent != nullptr) {
-        Window* parent = Find(w->parent);
-        if (parent == nullptr) {
-            break;
-        }
-        w = parent;
-    }
-    return w != nullptr ? w->hwnd : nullptr;
-}
-
-HWND Desktop::OwnerWindowOf(HWND hwnd) {
-    Window* w = Find(hwnd);
-    while (w != nullptr && w->IsChildStyle()) {
-        w = Find(w->parent);
-    }
-    return w != nullptr ? w->hwnd : nullptr;
-}
-
-const WindowClass* Desktop::FindClass(const std::string& name) const {
-    const std::string wanted = Upper(name);
-    for (const auto& cls : m_classes) {
-        if (Upper(cls.name) == wanted) {
-            return &cls;
-        }
-    }
-    return nullptr;
 }
 
 Menu* Desktop::FindMenu(HMENU menu) {
@@ -172,16 +99,6 @@ void Desktop::CancelMenuTracking() {
 
 void Desktop::Record(const std::string& text) {
     machine::Current().Record(text);
-}
-
-bool MessageMatches(const MSG& msg, HWND filter, UINT filterMin, UINT filterMax) {
-    if (filter != nullptr && msg.hwnd != filter) {
-        return false;
-    }
-    if (filterMin == 0 && filterMax == 0) {
-        return true;
-    }
-    return msg.message >= filterMin && msg.message <= filterMax;
 }
 
 std::string Quote(const std::string& text) {

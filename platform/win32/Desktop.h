@@ -7,6 +7,9 @@
 // budget a driver granted, then calls the driver's idle handler (driver.h).
 #pragma once
 
+#include "platform/win32/MessageQueue.h"
+#include "platform/win32/TimerList.h"
+#include "platform/win32/WindowTable.h"
 #include "platform/win32/driver.h"
 #include "platform/win32/wingdi.h"
 #include "platform/win32/winuser.h"
@@ -29,105 +32,6 @@ namespace win32 {
 
 // Plug, unplug and media changes of the machine's disks become device broadcasts.
 void ConnectPlugAndPlay(machine::Machine& m);
-
-// Per-window state of a built-in control class.
-struct ControlState {
-    virtual ~ControlState() = default;
-};
-
-struct DialogState {
-    bool bEnded = false;
-    INT_PTR result = 0;
-    bool bModal = false;
-    bool bShownOnce = false;
-    HWND hwndDisabledOwner = nullptr; // the owner that the modal run disabled
-    HWND hwndSavedFocus = nullptr;
-    int baseUnitX = 0;
-    int baseUnitY = 0;
-};
-
-struct Window {
-    HWND hwnd = nullptr;
-    std::string className;
-    WNDPROC proc = nullptr;
-    HINSTANCE instance = nullptr;
-    HBRUSH background = nullptr;
-    UINT classStyle = 0;
-    DWORD style = 0;
-    DWORD exStyle = 0;
-    std::string text;
-    HWND parent = nullptr; // tree parent; null for a top-level window
-    HWND owner = nullptr;
-    UINT_PTR id = 0;
-    RECT rect{};       // in the parent's client coordinates; on the screen for top-level ones
-    RECT normalRect{}; // where a minimised window returns to
-    std::vector<HWND> children; // z-order, topmost first
-    LONG_PTR userData = 0;
-    std::map<int, LONG_PTR> extraLongs; // the class's extra bytes (dialog longs)
-    HICON bigIcon = nullptr;
-    HICON smallIcon = nullptr;
-    HMENU systemMenu = nullptr;
-    bool bNeedsPaint = false;
-    bool bNeedsErase = false;
-    bool bDestroying = false;
-    // Message boxes appear in the transcript as such, not as windows.
-    bool bQuiet = false;
-    std::unique_ptr<ControlState> control;
-    std::unique_ptr<DialogState> dialog;
-    // What the window's surface shows: the bitmap last blitted into it, or an icon drawn.
-    HBITMAP shownBitmap = nullptr;
-    UINT shownBitmapId = 0; // its resource number, kept should the bitmap be deleted
-    HICON shownIcon = nullptr;
-    // The caption button a person holds down (HTCLOSE, HTMINBUTTON...), 0 for none.
-    UINT pressedPart = 0;
-
-    bool IsChildStyle() const { return (style & WS_CHILD) != 0; }
-};
-
-struct WindowClass {
-    std::string name;
-    UINT style = 0;
-    WNDPROC proc = nullptr;
-    int cbWndExtra = 0;
-    HINSTANCE instance = nullptr;
-    HICON icon = nullptr;
-    HCURSOR cursor = nullptr;
-    HBRUSH background = nullptr;
-    bool bSystem = false;
-};
-
-struct Timer {
-    HWND hwnd;
-    UINT_PTR id;
-    UINT periodMs;
-    std::uint64_t dueMs;
-    TIMERPROC proc;
-    std::uint64_t order;
-};
-
-// A person's action, turned into a message when the thread looks for one.
-struct InputEvent {
-    enum class Kind { MouseMove, MouseButton, Key, Char, Tray, MenuChoose, MenuDismiss, ComboPick };
-    Kind kind;
-    POINT pt{};
-    UINT message = 0; // the mouse message; for the tray, the mouse message the icon reports
-    UINT vk = 0;
-    bool bDown = false;
-    BYTE ch = 0;
-    HWND hwnd = nullptr;
-    UINT id = 0;
-    int index = -1;
-};
-
-// A message from outside the program's thread (a system broadcast), sent when the thread
-// next looks for messages.
-struct IncomingSend {
-    UINT message;
-    WPARAM wParam;
-    std::vector<std::uint8_t> data; // what the long parameter points to, if anything
-    LPARAM lParam = 0;              // the long parameter when there is no data
-    HWND target = nullptr;          // null: every top-level window
-};
 
 struct MenuItem {
     std::string text;
@@ -215,19 +119,10 @@ public:
     // Window, menu and drawing-object handles are never reused, across machines too.
     static std::uintptr_t NewHandleValue();
 
-    Window* Find(HWND hwnd);
-    Window* FindLive(HWND hwnd); // also null while the window is being destroyed
-    Window& Add(std::unique_ptr<Window> window);
-    void Forget(HWND hwnd);
-    // The list a window sits in: its parent's children or the top-level windows.
-    std::vector<HWND>& SiblingList(const Window& window);
-    HWND RootOf(HWND hwnd);
-    // The window that owns a pop-up created with hwnd as its parent: hwnd itself or its
-    // nearest ancestor that is not a child window (the main window also while it hides
-    // under its notification-area owner).
-    HWND OwnerWindowOf(HWND hwnd);
-
-    const WindowClass* FindClass(const std::string& name) const;
+    WindowTable& Windows() { return m_windows; }
+    WindowClasses& Classes() { return m_classes; }
+    MessageQueue& Queue() { return m_queue; }
+    TimerList& Timers() { return m_timers; }
 
     Menu* FindMenu(HMENU menu);
     HMENU AddMenu(Menu menu);
@@ -235,9 +130,9 @@ public:
     void* AddObject(GdiObject object);
     void ForgetObject(const void* handle);
 
-    // The queue.
+    // Taking messages from the queue: whether one is ready, and the timers' next due time.
     bool HasWork() const;
-    std::optional<std::uint64_t> NextTimerDue() const;
+    std::optional<std::uint64_t> NextTimerDue() const { return m_timers.NextDue(); }
     // Pumps nothing: takes the next message the thread would get, or false when none is
     // ready now (incoming sends are delivered on the way).
     bool Fetch(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove);
@@ -255,24 +150,11 @@ public:
     // would lose the input to that loop's window.
     void CancelMenuTracking();
 
-    std::map<HWND, std::unique_ptr<Window>> m_windows;
-    std::vector<HWND> m_topLevel; // z-order, topmost first
-    std::vector<WindowClass> m_classes;
-    std::deque<MSG> m_posted;
-    std::deque<InputEvent> m_input;
-    std::deque<IncomingSend> m_incoming;
-    std::vector<Timer> m_timers;
-    std::uint64_t m_nTimerOrder = 0;
-    UINT_PTR m_nNextThreadTimerId = 0x7FF0;
-    bool m_bQuitPosted = false;
-    int m_nQuitCode = 0;
-
     HWND m_hwndFocus = nullptr;
     HWND m_hwndActive = nullptr;
     HWND m_hwndCapture = nullptr;
     POINT m_cursor{ScreenMetrics::kWidth / 2, ScreenMetrics::kHeight / 2};
     std::uint8_t m_keyState[256] = {};
-    MSG m_lastMessage{};
 
     std::map<std::uintptr_t, Menu> m_menus;
     std::map<std::uintptr_t, GdiObject> m_objects;
@@ -287,12 +169,13 @@ public:
     // Set by MessageBox: the next top-level window is a message box.
     bool m_bNextWindowIsMessageBox = false;
 
-    std::function<void()> m_idleHandler;
-    std::optional<std::uint64_t> m_budgetEndMs;
-
 private:
+    WindowTable m_windows;
+    WindowClasses m_classes;
+    MessageQueue m_queue;
+    TimerList m_timers;
+
     void DeliverIncoming();
-    bool FetchPosted(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove);
     bool FetchInput(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove);
     bool FetchPaint(MSG* msg, HWND filter, UINT filterMin, UINT filterMax);
     bool FetchTimer(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove);
@@ -302,8 +185,6 @@ private:
 
 // ---- Helpers shared by the user-interface calls -------------------------------------------
 
-// Message filter test of GetMessage and PeekMessage.
-bool MessageMatches(const MSG& msg, HWND filter, UINT filterMin, UINT filterMax);
 // The screen rectangle of a window and the screen position of its client area's corner.
 RECT ScreenRectOf(const Window& window);
 POINT ClientOriginOf(const Window& window);
@@ -322,9 +203,6 @@ HWND HitTest(POINT screen);
 BOOL ApplyWindowPos(HWND hwnd, HWND insertAfter, const RECT& requested, UINT flags);
 // What DefWindowProc makes of WM_WINDOWPOSCHANGED: WM_MOVE and WM_SIZE.
 void NotifyMoveAndSize(HWND hwnd, const WINDOWPOS& pos);
-// Windows stay above their owner: after the owner moved in the z-order, the windows it owns
-// (and theirs) come just above it, in the order they had.
-void KeepOwnedAbove(HWND owner);
 // After the active window was hidden, minimised or destroyed: activates the next one.
 void ActivateNextAfter(HWND leaving);
 // Runs a dialog's modal loop until EndDialog or its destruction.
@@ -366,7 +244,7 @@ std::optional<DroppedList> DroppedListOf(HWND list);
 UINT ResourceNumberFromText(const std::string& text);
 
 template <class T> T* ControlOf(HWND hwnd) {
-    Window* w = Desktop::Current().Find(hwnd);
+    Window* w = Desktop::Current().Windows().Find(hwnd);
     if (w == nullptr) {
         return nullptr;
     }

@@ -27,7 +27,7 @@ std::uint64_t Now() {
 }
 
 bool PaintPending(Desktop& desk, HWND hwnd, HWND* found) {
-    Window* w = desk.Find(hwnd);
+    Window* w = desk.Windows().Find(hwnd);
     if (w == nullptr || (w->style & WS_VISIBLE) == 0) {
         return false;
     }
@@ -45,7 +45,7 @@ bool PaintPending(Desktop& desk, HWND hwnd, HWND* found) {
 }
 
 HWND FirstWindowToPaint(Desktop& desk) {
-    const std::vector<HWND> top = desk.m_topLevel;
+    const std::vector<HWND> top = desk.Windows().TopLevel();
     for (HWND hwnd : top) {
         HWND found = nullptr;
         if (PaintPending(desk, hwnd, &found)) {
@@ -84,7 +84,7 @@ bool IsButtonDown(UINT message) {
 
 bool Desktop::HasWork() const {
     auto& self = const_cast<Desktop&>(*this);
-    if (!m_incoming.empty() || !m_posted.empty() || !m_input.empty() || m_bQuitPosted) {
+    if (m_queue.HasMessages()) {
         return true;
     }
     if (FirstWindowToPaint(self) != nullptr) {
@@ -94,30 +94,20 @@ bool Desktop::HasWork() const {
     return next && *next <= Now();
 }
 
-std::optional<std::uint64_t> Desktop::NextTimerDue() const {
-    std::optional<std::uint64_t> next;
-    for (const Timer& t : m_timers) {
-        if (!next || t.dueMs < *next) {
-            next = t.dueMs;
-        }
-    }
-    return next;
-}
-
 bool Desktop::Fetch(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove) {
     DeliverIncoming();
-    if (FetchPosted(msg, filter, filterMin, filterMax, remove)) {
+    if (m_queue.TakePosted(msg, filter, filterMin, filterMax, remove)) {
         return true;
     }
     if (FetchInput(msg, filter, filterMin, filterMax, remove)) {
         return true;
     }
-    if (m_bQuitPosted) {
-        MSG quit{nullptr, WM_QUIT, static_cast<WPARAM>(m_nQuitCode), 0, 0, m_cursor};
+    if (m_queue.QuitPosted()) {
+        MSG quit{nullptr, WM_QUIT, static_cast<WPARAM>(m_queue.QuitCode()), 0, 0, m_cursor};
         if (MessageMatches(quit, filter, filterMin, filterMax)) {
             *msg = quit;
             if (remove) {
-                m_bQuitPosted = false;
+                m_queue.TakeQuit();
             }
             return true;
         }
@@ -129,32 +119,18 @@ bool Desktop::Fetch(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool 
 }
 
 void Desktop::DeliverIncoming() {
-    while (!m_incoming.empty()) {
-        IncomingSend send = std::move(m_incoming.front());
-        m_incoming.pop_front();
+    while (auto incoming = m_queue.TakeIncoming()) {
+        const IncomingSend& send = *incoming;
         const LPARAM lParam =
             send.data.empty() ? send.lParam : reinterpret_cast<LPARAM>(send.data.data());
         const std::vector<HWND> targets =
-            send.target != nullptr ? std::vector<HWND>{send.target} : m_topLevel;
+            send.target != nullptr ? std::vector<HWND>{send.target} : m_windows.TopLevel();
         for (HWND hwnd : targets) {
-            if (FindLive(hwnd) != nullptr) {
+            if (m_windows.FindLive(hwnd) != nullptr) {
                 SendToWindow(hwnd, send.message, send.wParam, lParam);
             }
         }
     }
-}
-
-bool Desktop::FetchPosted(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove) {
-    for (auto it = m_posted.begin(); it != m_posted.end(); ++it) {
-        if (MessageMatches(*it, filter, filterMin, filterMax)) {
-            *msg = *it;
-            if (remove) {
-                m_posted.erase(it);
-            }
-            return true;
-        }
-    }
-    return false;
 }
 
 bool Desktop::FetchInput(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove) {
@@ -162,17 +138,15 @@ bool Desktop::FetchInput(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, 
     if (m_tracking && !m_tracking->bDone) {
         return false;
     }
-    while (!m_input.empty()) {
-        InputEvent event = m_input.front();
-        m_input.pop_front();
+    while (auto event = m_queue.TakeInput()) {
         MSG translated{};
-        if (!TranslateInput(event, &translated)) {
+        if (!TranslateInput(*event, &translated)) {
             continue;
         }
         if (!remove || !MessageMatches(translated, filter, filterMin, filterMax)) {
             // Keep it for a later look, ahead of anything posted since.
-            m_posted.push_front(translated);
-            return FetchPosted(msg, filter, filterMin, filterMax, remove);
+            m_queue.PutBack(translated);
+            return m_queue.TakePosted(msg, filter, filterMin, filterMax, remove);
         }
         *msg = translated;
         return true;
@@ -210,22 +184,22 @@ bool Desktop::TranslateInput(const InputEvent& event, MSG* msg) {
         if (target == nullptr) {
             return false;
         }
-        HWND root = RootOf(target);
-        Window* rootWindow = Find(root);
+        HWND root = m_windows.RootOf(target);
+        Window* rootWindow = m_windows.Find(root);
         if (!captured && rootWindow != nullptr && (rootWindow->style & WS_DISABLED) != 0) {
             return false; // a disabled window (the owner of a modal one) takes no mouse input
         }
         // A window holding the capture (a dropped list) keeps the active window as it is.
         if (IsButtonDown(message) && root != m_hwndActive && !captured) {
             SetActiveWindow(root);
-            if (FindLive(target) == nullptr) {
+            if (m_windows.FindLive(target) == nullptr) {
                 return false;
             }
         }
         if (!captured) {
             const LRESULT hit =
                 SendToWindow(target, WM_NCHITTEST, 0, MAKELPARAM(event.pt.x, event.pt.y));
-            if (FindLive(target) == nullptr) {
+            if (m_windows.FindLive(target) == nullptr) {
                 return false;
             }
             if (IsNonClientHit(hit)) {
@@ -241,7 +215,7 @@ bool Desktop::TranslateInput(const InputEvent& event, MSG* msg) {
         // The second press of a double click is a plain press to a class that did not ask
         // for double clicks.
         if (message == WM_LBUTTONDBLCLK) {
-            const Window* hit = FindLive(target);
+            const Window* hit = m_windows.FindLive(target);
             message = hit != nullptr && (hit->classStyle & CS_DBLCLKS) != 0 ? WM_LBUTTONDBLCLK
                                                                             : WM_LBUTTONDOWN;
         }
@@ -287,7 +261,7 @@ bool Desktop::TranslateInput(const InputEvent& event, MSG* msg) {
         m_cursor = ScreenMetrics::kTrayPoint;
         for (const TrayIcon& icon : m_tray) {
             if (icon.hwnd == event.hwnd && icon.id == event.id) {
-                if ((icon.flags & 0x1) == 0 || FindLive(icon.hwnd) == nullptr) {
+                if ((icon.flags & 0x1) == 0 || m_windows.FindLive(icon.hwnd) == nullptr) {
                     return false; // no callback message was asked for
                 }
                 msg->hwnd = icon.hwnd;
@@ -325,41 +299,25 @@ bool Desktop::FetchPaint(MSG* msg, HWND filter, UINT filterMin, UINT filterMax) 
 
 bool Desktop::FetchTimer(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove) {
     const std::uint64_t now = Now();
-    Timer* due = nullptr;
-    for (Timer& t : m_timers) {
-        if (t.dueMs > now) {
-            continue;
-        }
-        MSG candidate{t.hwnd, WM_TIMER, t.id, 0, 0, {}};
-        if (!MessageMatches(candidate, filter, filterMin, filterMax)) {
-            continue;
-        }
-        if (due == nullptr || t.dueMs < due->dueMs ||
-            (t.dueMs == due->dueMs && t.order < due->order)) {
-            due = &t;
-        }
-    }
-    if (due == nullptr) {
+    const auto due = m_timers.TakeDue(now, filter, filterMin, filterMax, remove);
+    if (!due) {
         return false;
     }
     *msg = MSG{
         due->hwnd, WM_TIMER, due->id, reinterpret_cast<LPARAM>(due->proc), static_cast<DWORD>(now),
         m_cursor};
-    if (remove) {
-        due->dueMs = now + due->periodMs;
-    }
     return true;
 }
 
 bool Desktop::AdvanceTowardsBudget() {
-    if (!m_budgetEndMs) {
+    if (!m_queue.BudgetEnd()) {
         return false;
     }
     auto& m = machine::Current();
     const std::uint64_t now = m.NowMs();
-    const std::uint64_t end = *m_budgetEndMs;
+    const std::uint64_t end = *m_queue.BudgetEnd();
     if (now >= end) {
-        m_budgetEndMs.reset();
+        m_queue.EndBudget();
         return false;
     }
     auto next = NextTimerDue();
@@ -368,7 +326,7 @@ bool Desktop::AdvanceTowardsBudget() {
         m.GetClock().Advance(target - now);
     }
     if (m.NowMs() >= end) {
-        m_budgetEndMs.reset();
+        m_queue.EndBudget();
     }
     return true;
 }
@@ -385,10 +343,10 @@ void Desktop::WaitForWork() {
         if (AdvanceTowardsBudget()) {
             continue;
         }
-        if (m_idleHandler) {
-            auto handler = m_idleHandler; // it may replace itself
+        if (m_queue.IdleHandler()) {
+            auto handler = m_queue.IdleHandler(); // it may replace itself
             handler();
-            if (HasWork() || m_budgetEndMs ||
+            if (HasWork() || m_queue.BudgetEnd() ||
                 m.GetClock().GetMode() == machine::Clock::Mode::Real) {
                 continue;
             }

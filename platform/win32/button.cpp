@@ -24,7 +24,7 @@ bool Inside(HWND hwnd, LPARAM lParam) {
 }
 
 void Notify(HWND hwnd, WORD code) {
-    Window* w = Desktop::Current().FindLive(hwnd);
+    Window* w = Desktop::Current().Windows().FindLive(hwnd);
     if (w == nullptr || w->parent == nullptr) {
         return;
     }
@@ -35,7 +35,7 @@ void Notify(HWND hwnd, WORD code) {
 // The parent draws an owner-drawn button.
 void DrawOwnerDrawn(HWND hwnd, UINT action, HDC paintDc) {
     auto& desk = Desktop::Current();
-    Window* w = desk.FindLive(hwnd);
+    Window* w = desk.Windows().FindLive(hwnd);
     auto* st = ControlOf<ButtonState>(hwnd);
     if (w == nullptr || st == nullptr || w->parent == nullptr || !IsShown(hwnd)) {
         return;
@@ -58,7 +58,7 @@ void DrawOwnerDrawn(HWND hwnd, UINT action, HDC paintDc) {
 }
 
 void Redraw(HWND hwnd, UINT action) {
-    Window* w = Desktop::Current().FindLive(hwnd);
+    Window* w = Desktop::Current().Windows().FindLive(hwnd);
     if (w == nullptr) {
         return;
     }
@@ -81,7 +81,7 @@ void SetPushed(HWND hwnd, bool pushed) {
 // A completed click: check boxes change their state, then the parent hears of it. The
 // parent may destroy the button while it handles the notification.
 void Clicked(HWND hwnd) {
-    Window* w = Desktop::Current().FindLive(hwnd);
+    Window* w = Desktop::Current().Windows().FindLive(hwnd);
     auto* st = ControlOf<ButtonState>(hwnd);
     if (w == nullptr || st == nullptr) {
         return;
@@ -130,7 +130,7 @@ LRESULT DialogCode(const Window& w) {
 
 LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto& desk = Desktop::Current();
-    Window* w = desk.Find(hwnd);
+    Window* w = desk.Windows().Find(hwnd);
     auto* st = ControlOf<ButtonState>(hwnd);
     if (w == nullptr || st == nullptr) {
         return 0;
@@ -150,7 +150,7 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         SetFocus(hwnd);
-        if (desk.FindLive(hwnd) == nullptr) {
+        if (desk.Windows().FindLive(hwnd) == nullptr) {
             return 0;
         }
         SetCapture(hwnd);

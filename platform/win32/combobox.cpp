@@ -41,7 +41,7 @@ bool IsList(const Window& w) {
 }
 
 void Notify(HWND hwnd, WORD code) {
-    Window* w = Desktop::Current().FindLive(hwnd);
+    Window* w = Desktop::Current().Windows().FindLive(hwnd);
     if (w == nullptr || w->parent == nullptr) {
         return;
     }
@@ -84,7 +84,7 @@ LRESULT CopyOut(const std::string& text, char* out, std::size_t room) {
 
 void NotifyAll(HWND combo, std::initializer_list<WORD> codes) {
     for (WORD code : codes) {
-        if (Desktop::Current().FindLive(combo) == nullptr) {
+        if (Desktop::Current().Windows().FindLive(combo) == nullptr) {
             return;
         }
         Notify(combo, code);
@@ -152,7 +152,7 @@ void DropDown(HWND combo) {
     }
     st->bDropped = true;
     Notify(combo, CBN_DROPDOWN);
-    Window* w = desk.FindLive(combo);
+    Window* w = desk.Windows().FindLive(combo);
     st = w != nullptr ? ControlOf<ComboState>(combo) : nullptr;
     if (st == nullptr || !st->bDropped) {
         return;
@@ -163,9 +163,9 @@ void DropDown(HWND combo) {
     HWND list =
         CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kComboListClass, "", WS_POPUP | WS_BORDER,
                         field.left, field.bottom, field.right - field.left, height,
-                        desk.RootOf(combo), nullptr, nullptr, nullptr);
+                        desk.Windows().RootOf(combo), nullptr, nullptr, nullptr);
     auto* ls = ControlOf<ListState>(list);
-    st = desk.FindLive(combo) != nullptr ? ControlOf<ComboState>(combo) : nullptr;
+    st = desk.Windows().FindLive(combo) != nullptr ? ControlOf<ComboState>(combo) : nullptr;
     if (ls == nullptr || st == nullptr) {
         if (list != nullptr) {
             DestroyWindow(list);
@@ -198,9 +198,9 @@ void ListKey(HWND combo, ComboState& st, UINT vk) {
 
 void PickComboItem(HWND combo, int index) {
     auto& desk = Desktop::Current();
-    Window* w = desk.FindLive(combo);
+    Window* w = desk.Windows().FindLive(combo);
     if (w == nullptr || !IsShown(combo) || (w->style & WS_DISABLED) != 0 ||
-        !IsWindowEnabled(desk.RootOf(combo))) {
+        !IsWindowEnabled(desk.Windows().RootOf(combo))) {
         return;
     }
     auto* st = ControlOf<ComboState>(combo);
@@ -208,7 +208,7 @@ void PickComboItem(HWND combo, int index) {
         return;
     }
     SetFocus(combo);
-    st = desk.FindLive(combo) != nullptr ? ControlOf<ComboState>(combo) : nullptr;
+    st = desk.Windows().FindLive(combo) != nullptr ? ControlOf<ComboState>(combo) : nullptr;
     if (st != nullptr && st->list != nullptr) {
         ChooseFromList(combo, index); // the list a click dropped
         return;
@@ -217,7 +217,7 @@ void PickComboItem(HWND combo, int index) {
         st->bDropped = true;
         Notify(combo, CBN_DROPDOWN);
     }
-    st = desk.FindLive(combo) != nullptr ? ControlOf<ComboState>(combo) : nullptr;
+    st = desk.Windows().FindLive(combo) != nullptr ? ControlOf<ComboState>(combo) : nullptr;
     if (st == nullptr) {
         return;
     }
@@ -228,7 +228,7 @@ void PickComboItem(HWND combo, int index) {
 }
 
 std::optional<DroppedList> DroppedListOf(HWND list) {
-    Window* w = Desktop::Current().FindLive(list);
+    Window* w = Desktop::Current().Windows().FindLive(list);
     if (w == nullptr || !IsComboList(*w)) {
         return std::nullopt;
     }
@@ -280,7 +280,7 @@ LRESULT ComboListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto& desk = Desktop::Current();
-    Window* w = desk.Find(hwnd);
+    Window* w = desk.Windows().Find(hwnd);
     auto* st = ControlOf<ComboState>(hwnd);
     if (w == nullptr || st == nullptr) {
         return 0;
@@ -429,7 +429,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             st->bDropped = false;
             Notify(hwnd, CBN_CLOSEUP);
         }
-        if (desk.FindLive(hwnd) == nullptr) {
+        if (desk.Windows().FindLive(hwnd) == nullptr) {
             return 0;
         }
         InvalidateRect(hwnd, nullptr, FALSE);

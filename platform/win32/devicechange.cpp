@@ -71,7 +71,7 @@ void BroadcastDeviceChange(WPARAM event, const DEV_BROADCAST_HDR* record) {
             bytes, bytes + std::max<std::size_t>(record->dbch_size, sizeof(DEV_BROADCAST_HDR)));
     }
     desk.Record("devicechange " + EventName(event) + Describe(record));
-    desk.m_incoming.push_back(std::move(send));
+    desk.Queue().SendFromOutside(std::move(send));
 }
 
 void BroadcastVolumeChange(WPARAM event, DWORD unitMask, WORD flags) {

@@ -67,7 +67,7 @@ DialogState& StateOf(Window& w) {
 }
 
 bool Focusable(Desktop& desk, HWND hwnd) {
-    Window* w = desk.FindLive(hwnd);
+    Window* w = desk.Windows().FindLive(hwnd);
     return w != nullptr && (w->style & WS_VISIBLE) != 0 && (w->style & WS_DISABLED) == 0;
 }
 
@@ -81,7 +81,7 @@ void SelectAllIfEdit(HWND control) {
 // else the first tab stop, else the first control that can take it.
 void RestoreFocus(HWND dialog) {
     auto& desk = Desktop::Current();
-    Window* w = desk.FindLive(dialog);
+    Window* w = desk.Windows().FindLive(dialog);
     if (w == nullptr || (w->style & WS_MINIMIZE) != 0) {
         return;
     }
@@ -104,7 +104,7 @@ void RestoreFocus(HWND dialog) {
 
 void SaveFocus(HWND dialog) {
     auto& desk = Desktop::Current();
-    Window* w = desk.FindLive(dialog);
+    Window* w = desk.Windows().FindLive(dialog);
     if (w != nullptr && desk.m_hwndFocus != nullptr && IsChild(dialog, desk.m_hwndFocus)) {
         StateOf(*w).hwndSavedFocus = desk.m_hwndFocus;
     }
@@ -112,7 +112,7 @@ void SaveFocus(HWND dialog) {
 
 WORD DefaultButtonId(HWND dialog) {
     auto& desk = Desktop::Current();
-    Window* w = desk.FindLive(dialog);
+    Window* w = desk.Windows().FindLive(dialog);
     if (w == nullptr) {
         return 0;
     }
@@ -175,7 +175,7 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const win32::res::DialogTempla
     if (hwnd == nullptr) {
         return nullptr;
     }
-    Window* w = desk.FindLive(hwnd);
+    Window* w = desk.Windows().FindLive(hwnd);
     if (w == nullptr) {
         return nullptr;
     }
@@ -200,7 +200,7 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const win32::res::DialogTempla
     HWND first = GetNextDlgTabItem(hwnd, nullptr, FALSE);
     const LRESULT setFocus =
         win32::SendToWindow(hwnd, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param);
-    w = desk.FindLive(hwnd);
+    w = desk.Windows().FindLive(hwnd);
     if (w == nullptr) {
         return nullptr;
     }
@@ -216,7 +216,7 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const win32::res::DialogTempla
             SetForegroundWindow(hwnd);
         }
     }
-    return desk.FindLive(hwnd) != nullptr ? hwnd : nullptr;
+    return desk.Windows().FindLive(hwnd) != nullptr ? hwnd : nullptr;
 }
 
 const win32::res::DialogTemplate* TemplateNamed(LPCSTR name) {
@@ -231,7 +231,7 @@ const win32::res::DialogTemplate* TemplateNamed(LPCSTR name) {
 namespace win32 {
 
 HWND GiveBackModalOwner(HWND dialog) {
-    Window* w = Desktop::Current().Find(dialog);
+    Window* w = Desktop::Current().Windows().Find(dialog);
     if (w == nullptr || !w->dialog || w->dialog->hwndDisabledOwner == nullptr) {
         return nullptr;
     }
@@ -242,7 +242,7 @@ HWND GiveBackModalOwner(HWND dialog) {
 
 void ActivateOwnerIfNoneActive(HWND owner) {
     auto& desk = Desktop::Current();
-    Window* w = desk.FindLive(owner);
+    Window* w = desk.Windows().FindLive(owner);
     if (w == nullptr || desk.m_hwndActive != nullptr ||
         (w->style & (WS_DISABLED | WS_MINIMIZE)) != 0 || !IsShown(owner)) {
         return;
@@ -254,7 +254,7 @@ void RunModalLoop(HWND dialog) {
     auto& desk = Desktop::Current();
     desk.CancelMenuTracking();
     for (;;) {
-        Window* w = desk.FindLive(dialog);
+        Window* w = desk.Windows().FindLive(dialog);
         if (w == nullptr || !w->dialog || w->dialog->bEnded) {
             return;
         }
@@ -288,7 +288,7 @@ HWND CreateDialogIndirectParamA(HINSTANCE instance, const win32::res::DialogTemp
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    HWND ownerWindow = Desktop::Current().OwnerWindowOf(owner);
+    HWND ownerWindow = Desktop::Current().Windows().OwnerWindowOf(owner);
     return CreateDialogFromTemplate(instance, *dialog, ownerWindow, proc, param, false);
 }
 
@@ -299,12 +299,12 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const win32::res::DialogTemp
         SetLastError(ERROR_INVALID_PARAMETER);
         return -1;
     }
-    HWND ownerWindow = desk.OwnerWindowOf(owner);
+    HWND ownerWindow = desk.Windows().OwnerWindowOf(owner);
     HWND hwnd = CreateDialogFromTemplate(instance, *dialog, ownerWindow, proc, param, true);
     if (hwnd == nullptr) {
         return -1;
     }
-    Window* w = desk.FindLive(hwnd);
+    Window* w = desk.Windows().FindLive(hwnd);
     if (w != nullptr && !w->dialog->bEnded && ownerWindow != nullptr &&
         IsWindowEnabled(ownerWindow)) {
         w->dialog->hwndDisabledOwner = ownerWindow;
@@ -312,7 +312,7 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const win32::res::DialogTemp
     }
     win32::RunModalLoop(hwnd);
     INT_PTR result = 0;
-    if (Window* done = desk.Find(hwnd)) {
+    if (Window* done = desk.Windows().Find(hwnd)) {
         result = done->dialog ? done->dialog->result : 0;
         DestroyWindow(hwnd); // gives the owner back if the run ended without EndDialog
     }
@@ -331,7 +331,7 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
 
 BOOL EndDialog(HWND dialog, INT_PTR result) {
     auto& desk = Desktop::Current();
-    Window* w = desk.FindLive(dialog);
+    Window* w = desk.Windows().FindLive(dialog);
     if (w == nullptr) {
         return FALSE;
     }
@@ -353,7 +353,7 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
 
 LRESULT DefDlgProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto& desk = Desktop::Current();
-    Window* w = desk.Find(hwnd);
+    Window* w = desk.Windows().Find(hwnd);
     if (w == nullptr) {
         return 0;
     }
@@ -365,10 +365,10 @@ LRESULT DefDlgProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return handled; // the procedure's own answer
         }
         if (handled != 0) {
-            Window* after = desk.Find(hwnd);
+            Window* after = desk.Windows().Find(hwnd);
             return after != nullptr ? after->extraLongs[DWLP_MSGRESULT] : 0;
         }
-        w = desk.Find(hwnd);
+        w = desk.Windows().Find(hwnd);
         if (w == nullptr) {
             return 0;
         }
@@ -414,7 +414,7 @@ LRESULT DefDlgProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 BOOL IsDialogMessageA(HWND dialog, LPMSG msg) {
     auto& desk = Desktop::Current();
-    if (msg == nullptr || desk.FindLive(dialog) == nullptr ||
+    if (msg == nullptr || desk.Windows().FindLive(dialog) == nullptr ||
         (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd))) {
         return FALSE;
     }
@@ -453,12 +453,12 @@ BOOL IsDialogMessageA(HWND dialog, LPMSG msg) {
 
 HWND GetDlgItem(HWND dialog, int id) {
     auto& desk = Desktop::Current();
-    Window* w = desk.FindLive(dialog);
+    Window* w = desk.Windows().FindLive(dialog);
     if (w == nullptr) {
         return nullptr;
     }
     for (HWND child : w->children) {
-        Window* c = desk.FindLive(child);
+        Window* c = desk.Windows().FindLive(child);
         if (c != nullptr && static_cast<int>(c->id & 0xFFFF) == (id & 0xFFFF)) {
             return child;
         }
@@ -467,7 +467,7 @@ HWND GetDlgItem(HWND dialog, int id) {
 }
 
 int GetDlgCtrlID(HWND hwnd) {
-    Window* w = Desktop::Current().FindLive(hwnd);
+    Window* w = Desktop::Current().Windows().FindLive(hwnd);
     return w != nullptr && w->IsChildStyle() ? static_cast<int>(w->id) : 0;
 }
 
@@ -494,7 +494,7 @@ LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam, LP
 
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
     auto& desk = Desktop::Current();
-    Window* w = desk.FindLive(dialog);
+    Window* w = desk.Windows().FindLive(dialog);
     if (w == nullptr) {
         return nullptr;
     }
@@ -503,7 +503,7 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
         std::reverse(order.begin(), order.end());
     }
     auto isStop = [&](HWND c) {
-        Window* cw = desk.FindLive(c);
+        Window* cw = desk.Windows().FindLive(c);
         return cw != nullptr && (cw->style & WS_TABSTOP) != 0 && Focusable(desk, c);
     };
     auto start = std::find(order.begin(), order.end(), control);
@@ -522,7 +522,7 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
 }
 
 BOOL MapDialogRect(HWND dialog, LPRECT rect) {
-    Window* w = Desktop::Current().FindLive(dialog);
+    Window* w = Desktop::Current().Windows().FindLive(dialog);
     if (w == nullptr || rect == nullptr) {
         return FALSE;
     }

@@ -15,7 +15,7 @@ namespace {
 constexpr int kBackgroundSearchStep = 2;
 
 void Queue(InputEvent event) {
-    Desktop::Current().m_input.push_back(event);
+    Desktop::Current().Queue().QueueInput(event);
 }
 
 InputEvent Event(InputEvent::Kind kind) {
@@ -56,24 +56,21 @@ bool Fail(std::string* why, std::string reason) {
 } // namespace
 
 void SetIdleHandler(IdleHandler handler) {
-    Desktop::Current().m_idleHandler = std::move(handler);
+    Desktop::Current().Queue().ReplaceIdleHandler(std::move(handler));
 }
 
 ScopedIdleHandler::ScopedIdleHandler(IdleHandler handler)
-    : m_previous(Desktop::Current().m_idleHandler) {
-    Desktop::Current().m_idleHandler = std::move(handler);
+    : m_previous(Desktop::Current().Queue().ReplaceIdleHandler(std::move(handler))) {
 }
 
 ScopedIdleHandler::~ScopedIdleHandler() {
     if (Desktop* desk = Desktop::CurrentOrNull()) {
-        desk->m_idleHandler = std::move(m_previous);
+        desk->Queue().ReplaceIdleHandler(std::move(m_previous));
     }
 }
 
 void LetTimePass(std::uint64_t ms) {
-    auto& desk = Desktop::Current();
-    const std::uint64_t end = machine::Current().NowMs() + ms;
-    desk.m_budgetEndMs = desk.m_budgetEndMs ? std::max(*desk.m_budgetEndMs, end) : end;
+    Desktop::Current().Queue().GrantTimeUntil(machine::Current().NowMs() + ms);
 }
 
 bool RunUntilIdle() {
@@ -88,7 +85,7 @@ bool RunUntilIdle() {
                 continue;
             }
             HWND active = desk.m_hwndActive;
-            Window* a = desk.FindLive(active);
+            Window* a = desk.Windows().FindLive(active);
             if (a != nullptr && a->dialog && IsDialogMessageA(active, &msg)) {
                 continue;
             }
@@ -110,7 +107,7 @@ bool RunFor(std::uint64_t ms) {
 
 bool IsIdle() {
     auto& desk = Desktop::Current();
-    return !desk.HasWork() && !desk.m_budgetEndMs;
+    return !desk.HasWork() && !desk.Queue().BudgetEnd();
 }
 
 std::optional<std::uint64_t> NextTimerDueMs() {
@@ -290,7 +287,7 @@ bool DismissMenu(std::string* why) {
 
 bool SystemCommand(HWND hwnd, UINT command, std::string* why) {
     auto& desk = Desktop::Current();
-    Window* w = desk.FindLive(hwnd);
+    Window* w = desk.Windows().FindLive(hwnd);
     if (w == nullptr || (w->style & WS_SYSMENU) == 0) {
         return Fail(why, "the window has no system menu");
     }
@@ -314,27 +311,24 @@ void SendFromOutside(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     IncomingSend send{message, wParam, {}};
     send.lParam = lParam;
     send.target = hwnd;
-    Desktop::Current().m_incoming.push_back(std::move(send));
+    Desktop::Current().Queue().SendFromOutside(std::move(send));
 }
 
 void EndProcess() {
     // The kernel objects go with the process (the single-instance mutex among them).
     machine::Current().Objects().CloseAll();
     auto& desk = Desktop::Current();
-    for (HWND hwnd : desk.m_topLevel) {
-        if (Window* w = desk.Find(hwnd); w != nullptr && IsReported(*w)) {
+    for (HWND hwnd : desk.Windows().TopLevel()) {
+        if (Window* w = desk.Windows().Find(hwnd); w != nullptr && IsReported(*w)) {
             desk.Record("window destroyed " + Quote(w->text));
         }
     }
     for (const TrayIcon& icon : desk.m_tray) {
         desk.Record("tray delete " + std::to_string(icon.id));
     }
-    desk.m_windows.clear();
-    desk.m_topLevel.clear();
-    desk.m_posted.clear();
-    desk.m_input.clear();
-    desk.m_incoming.clear();
-    desk.m_timers.clear();
+    desk.Windows().Clear();
+    desk.Queue().Clear();
+    desk.Timers().Clear();
     desk.m_tray.clear();
     desk.m_hooks.clear();
     desk.m_runningHooks.clear();
@@ -342,25 +336,20 @@ void EndProcess() {
     desk.m_tracking.reset();
     desk.m_menus.clear();
     desk.m_objects.clear();
-    desk.m_bQuitPosted = false;
     desk.m_hwndFocus = nullptr;
     desk.m_hwndActive = nullptr;
     desk.m_hwndCapture = nullptr;
     // The key-ups of keys it held (Alt of an Alt+F4 that ended it) went with its input:
     // the next process must not find them held.
     std::fill(std::begin(desk.m_keyState), std::end(desk.m_keyState), 0);
-    desk.m_budgetEndMs.reset();
-    auto& classes = desk.m_classes;
-    classes.erase(std::remove_if(classes.begin(), classes.end(),
-                                 [](const WindowClass& c) { return !c.bSystem; }),
-                  classes.end());
+    desk.Classes().ForgetProgramClasses();
 }
 
 std::vector<HWND> TopLevelWindows() {
     auto& desk = Desktop::Current();
     std::vector<HWND> out;
-    for (HWND hwnd : desk.m_topLevel) {
-        if (desk.FindLive(hwnd) != nullptr) {
+    for (HWND hwnd : desk.Windows().TopLevel()) {
+        if (desk.Windows().FindLive(hwnd) != nullptr) {
             out.push_back(hwnd);
         }
     }
@@ -415,12 +404,12 @@ std::vector<TrayIconInfo> TrayIcons() {
 }
 
 HBITMAP ShownBitmap(HWND hwnd) {
-    Window* w = Desktop::Current().FindLive(hwnd);
+    Window* w = Desktop::Current().Windows().FindLive(hwnd);
     return w != nullptr ? w->shownBitmap : nullptr;
 }
 
 UINT ShownBitmapResourceId(HWND hwnd) {
-    Window* w = Desktop::Current().FindLive(hwnd);
+    Window* w = Desktop::Current().Windows().FindLive(hwnd);
     return w != nullptr ? w->shownBitmapId : 0;
 }
 

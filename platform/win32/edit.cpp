@@ -62,7 +62,7 @@ int NextChar(const std::string& text, int pos) {
 }
 
 void Notify(HWND hwnd, WORD code) {
-    Window* w = Desktop::Current().FindLive(hwnd);
+    Window* w = Desktop::Current().Windows().FindLive(hwnd);
     if (w == nullptr || w->parent == nullptr) {
         return;
     }
@@ -72,7 +72,7 @@ void Notify(HWND hwnd, WORD code) {
 
 // Replaces the selection. Typing is all or nothing; a program's EM_REPLACESEL is cut to fit.
 bool ReplaceSelection(HWND hwnd, std::string text, bool truncate) {
-    Window* w = Desktop::Current().FindLive(hwnd);
+    Window* w = Desktop::Current().Windows().FindLive(hwnd);
     auto* st = ControlOf<EditState>(hwnd);
     if (w == nullptr || st == nullptr) {
         return false;
@@ -97,7 +97,7 @@ bool ReplaceSelection(HWND hwnd, std::string text, bool truncate) {
 }
 
 void TypeChar(HWND hwnd, BYTE ch) {
-    Window* w = Desktop::Current().FindLive(hwnd);
+    Window* w = Desktop::Current().Windows().FindLive(hwnd);
     auto* st = ControlOf<EditState>(hwnd);
     if (w == nullptr || st == nullptr || (w->style & ES_READONLY) != 0) {
         return;
@@ -146,7 +146,7 @@ void TypeChar(HWND hwnd, BYTE ch) {
 }
 
 void MoveCaret(HWND hwnd, WPARAM key) {
-    Window* w = Desktop::Current().FindLive(hwnd);
+    Window* w = Desktop::Current().Windows().FindLive(hwnd);
     auto* st = ControlOf<EditState>(hwnd);
     if (w == nullptr || st == nullptr) {
         return;
@@ -204,7 +204,7 @@ LRESULT DialogCode(const Window& w, WPARAM key, LPARAM msg) {
 
 LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto& desk = Desktop::Current();
-    Window* w = desk.Find(hwnd);
+    Window* w = desk.Windows().Find(hwnd);
     auto* st = ControlOf<EditState>(hwnd);
     if (w == nullptr || st == nullptr) {
         return 0;
@@ -227,7 +227,7 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         if ((w->style & WS_DISABLED) == 0) {
             SetFocus(hwnd);
             if (auto* after = ControlOf<EditState>(hwnd)) {
-                after->anchor = after->caret = Length(*desk.Find(hwnd));
+                after->anchor = after->caret = Length(*desk.Windows().Find(hwnd));
             }
         }
         return 0;

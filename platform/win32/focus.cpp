@@ -10,7 +10,8 @@ using win32::Window;
 namespace {
 
 bool DisabledOnTheWay(Desktop& desk, HWND hwnd) {
-    for (Window* w = desk.FindLive(hwnd); w != nullptr; w = desk.FindLive(w->parent)) {
+    for (Window* w = desk.Windows().FindLive(hwnd); w != nullptr;
+         w = desk.Windows().FindLive(w->parent)) {
         if ((w->style & WS_DISABLED) != 0) {
             return true;
         }
@@ -19,7 +20,7 @@ bool DisabledOnTheWay(Desktop& desk, HWND hwnd) {
 }
 
 WPARAM ActivateParam(Desktop& desk, WORD state, HWND hwnd) {
-    Window* w = desk.FindLive(hwnd);
+    Window* w = desk.Windows().FindLive(hwnd);
     const bool minimized = w != nullptr && (w->style & WS_MINIMIZE) != 0;
     return MAKEWPARAM(state, minimized ? 1 : 0);
 }
@@ -27,16 +28,17 @@ WPARAM ActivateParam(Desktop& desk, WORD state, HWND hwnd) {
 // A window that a modal run disabled hands the activation on to the window it is waiting
 // for: the shown window it owns (the dialog or message box), and so on down.
 HWND ModalWindowOf(Desktop& desk, HWND hwnd) {
-    for (std::size_t steps = desk.m_topLevel.size(); steps > 0; --steps) {
-        Window* w = desk.FindLive(hwnd);
+    for (std::size_t steps = desk.Windows().TopLevel().size(); steps > 0; --steps) {
+        Window* w = desk.Windows().FindLive(hwnd);
         if (w == nullptr || (w->style & WS_DISABLED) == 0) {
             break;
         }
-        auto owned = std::find_if(desk.m_topLevel.begin(), desk.m_topLevel.end(), [&](HWND h) {
-            Window* o = desk.FindLive(h);
-            return o != nullptr && o->owner == hwnd && (o->style & WS_VISIBLE) != 0;
-        });
-        if (owned == desk.m_topLevel.end()) {
+        auto owned = std::find_if(
+            desk.Windows().TopLevel().begin(), desk.Windows().TopLevel().end(), [&](HWND h) {
+                Window* o = desk.Windows().FindLive(h);
+                return o != nullptr && o->owner == hwnd && (o->style & WS_VISIBLE) != 0;
+            });
+        if (owned == desk.Windows().TopLevel().end()) {
             break;
         }
         hwnd = *owned;
@@ -54,23 +56,24 @@ void ActivateNextAfter(HWND leaving) {
         return;
     }
     auto candidate = [&](HWND hwnd) {
-        Window* w = desk.FindLive(hwnd);
+        Window* w = desk.Windows().FindLive(hwnd);
         return hwnd != leaving && w != nullptr && w->owner != leaving &&
                (w->style & (WS_VISIBLE | WS_DISABLED | WS_MINIMIZE)) == WS_VISIBLE;
     };
     HWND next = nullptr;
-    if (Window* w = desk.Find(leaving); w != nullptr && candidate(w->owner)) {
+    if (Window* w = desk.Windows().Find(leaving); w != nullptr && candidate(w->owner)) {
         next = w->owner;
     } else {
-        auto it = std::find_if(desk.m_topLevel.begin(), desk.m_topLevel.end(), candidate);
-        next = it != desk.m_topLevel.end() ? *it : nullptr;
+        auto it = std::find_if(desk.Windows().TopLevel().begin(), desk.Windows().TopLevel().end(),
+                               candidate);
+        next = it != desk.Windows().TopLevel().end() ? *it : nullptr;
     }
     if (next != nullptr) {
         SetActiveWindow(next);
         return;
     }
     desk.m_hwndActive = nullptr;
-    if (desk.Find(leaving) != nullptr) {
+    if (desk.Windows().Find(leaving) != nullptr) {
         SendToWindow(leaving, WM_ACTIVATE, ActivateParam(desk, WA_INACTIVE, leaving), 0);
     }
     SetFocus(nullptr);
@@ -82,8 +85,8 @@ HWND SetActiveWindow(HWND hwnd) {
     auto& desk = Desktop::Current();
     HWND old = desk.m_hwndActive;
     if (hwnd != nullptr) {
-        hwnd = ModalWindowOf(desk, desk.RootOf(hwnd));
-        if (desk.FindLive(hwnd) == nullptr) {
+        hwnd = ModalWindowOf(desk, desk.Windows().RootOf(hwnd));
+        if (desk.Windows().FindLive(hwnd) == nullptr) {
             return nullptr;
         }
     }
@@ -95,14 +98,12 @@ HWND SetActiveWindow(HWND hwnd) {
         desk.CancelMenuTracking();
     }
     desk.m_hwndActive = hwnd;
-    if (Window* w = desk.FindLive(hwnd);
-        w != nullptr && !desk.m_topLevel.empty() && desk.m_topLevel.front() != hwnd) {
-        auto& list = desk.m_topLevel;
-        list.erase(std::remove(list.begin(), list.end(), hwnd), list.end());
-        list.insert(list.begin(), hwnd);
-        win32::KeepOwnedAbove(hwnd);
+    if (Window* w = desk.Windows().FindLive(hwnd); w != nullptr &&
+                                                   !desk.Windows().TopLevel().empty() &&
+                                                   desk.Windows().TopLevel().front() != hwnd) {
+        desk.Windows().BringToTop(hwnd);
     }
-    if (old != nullptr && desk.Find(old) != nullptr) {
+    if (old != nullptr && desk.Windows().Find(old) != nullptr) {
         win32::SendToWindow(old, WM_ACTIVATE, ActivateParam(desk, WA_INACTIVE, old),
                             reinterpret_cast<LPARAM>(hwnd));
     }
@@ -110,7 +111,7 @@ HWND SetActiveWindow(HWND hwnd) {
         SetFocus(nullptr);
         return old;
     }
-    if (desk.m_hwndActive == hwnd && desk.FindLive(hwnd) != nullptr) {
+    if (desk.m_hwndActive == hwnd && desk.Windows().FindLive(hwnd) != nullptr) {
         win32::SendToWindow(hwnd, WM_ACTIVATE, ActivateParam(desk, WA_ACTIVE, hwnd),
                             reinterpret_cast<LPARAM>(old));
     }
@@ -123,7 +124,7 @@ HWND GetActiveWindow() {
 
 BOOL SetForegroundWindow(HWND hwnd) {
     auto& desk = Desktop::Current();
-    if (desk.FindLive(hwnd) == nullptr) {
+    if (desk.Windows().FindLive(hwnd) == nullptr) {
         return FALSE;
     }
     SetActiveWindow(hwnd);
@@ -139,21 +140,21 @@ HWND SetFocus(HWND hwnd) {
     HWND old = desk.m_hwndFocus;
     if (hwnd == nullptr) {
         desk.m_hwndFocus = nullptr;
-        if (old != nullptr && desk.Find(old) != nullptr) {
+        if (old != nullptr && desk.Windows().Find(old) != nullptr) {
             win32::SendToWindow(old, WM_KILLFOCUS, 0, 0);
         }
         return old;
     }
-    if (desk.FindLive(hwnd) == nullptr || DisabledOnTheWay(desk, hwnd)) {
+    if (desk.Windows().FindLive(hwnd) == nullptr || DisabledOnTheWay(desk, hwnd)) {
         return nullptr;
     }
     if (hwnd == old) {
         return old;
     }
-    HWND root = desk.RootOf(hwnd);
+    HWND root = desk.Windows().RootOf(hwnd);
     if (root != desk.m_hwndActive) {
         SetActiveWindow(root);
-        if (desk.FindLive(hwnd) == nullptr) {
+        if (desk.Windows().FindLive(hwnd) == nullptr) {
             return nullptr;
         }
         if (desk.m_hwndFocus == hwnd) {
@@ -162,10 +163,10 @@ HWND SetFocus(HWND hwnd) {
     }
     HWND previous = desk.m_hwndFocus;
     desk.m_hwndFocus = hwnd;
-    if (previous != nullptr && desk.Find(previous) != nullptr) {
+    if (previous != nullptr && desk.Windows().Find(previous) != nullptr) {
         win32::SendToWindow(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
     }
-    if (desk.m_hwndFocus == hwnd && desk.FindLive(hwnd) != nullptr) {
+    if (desk.m_hwndFocus == hwnd && desk.Windows().FindLive(hwnd) != nullptr) {
         win32::SendToWindow(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
     }
     return previous;

@@ -78,13 +78,13 @@ HICON SharedIcon(UINT id, bool system, int width, int height, std::span<const st
 }
 
 void PaintNow(Desktop& desk, HWND hwnd, bool allChildren) {
-    Window* w = desk.FindLive(hwnd);
+    Window* w = desk.Windows().FindLive(hwnd);
     if (w == nullptr || !win32::IsShown(hwnd)) {
         return;
     }
     if (w->bNeedsPaint) {
         win32::SendToWindow(hwnd, WM_PAINT, 0, 0);
-        if (Window* painted = desk.Find(hwnd)) {
+        if (Window* painted = desk.Windows().Find(hwnd)) {
             painted->bNeedsPaint = false;
             painted->bNeedsErase = false;
         }
@@ -92,7 +92,7 @@ void PaintNow(Desktop& desk, HWND hwnd, bool allChildren) {
     if (!allChildren) {
         return;
     }
-    w = desk.FindLive(hwnd);
+    w = desk.Windows().FindLive(hwnd);
     if (w == nullptr) {
         return;
     }
@@ -108,7 +108,7 @@ namespace win32 {
 
 void InvalidateTree(HWND hwnd, bool erase, bool allChildren) {
     auto& desk = Desktop::Current();
-    Window* w = desk.FindLive(hwnd);
+    Window* w = desk.Windows().FindLive(hwnd);
     if (w == nullptr) {
         return;
     }
@@ -126,7 +126,7 @@ void InvalidateTree(HWND hwnd, bool erase, bool allChildren) {
 
 HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
     auto& desk = Desktop::Current();
-    Window* w = desk.FindLive(hwnd);
+    Window* w = desk.Windows().FindLive(hwnd);
     if (w == nullptr || paint == nullptr) {
         return nullptr;
     }
@@ -151,7 +151,7 @@ BOOL EndPaint(HWND, const PAINTSTRUCT* paint) {
 }
 
 HDC GetDC(HWND hwnd) {
-    if (hwnd != nullptr && Desktop::Current().FindLive(hwnd) == nullptr) {
+    if (hwnd != nullptr && Desktop::Current().Windows().FindLive(hwnd) == nullptr) {
         return nullptr;
     }
     return NewDc(hwnd);
@@ -168,12 +168,12 @@ int ReleaseDC(HWND, HDC dc) {
 BOOL InvalidateRect(HWND hwnd, LPCRECT, BOOL erase) {
     auto& desk = Desktop::Current();
     if (hwnd == nullptr) {
-        for (HWND top : desk.m_topLevel) {
+        for (HWND top : desk.Windows().TopLevel()) {
             win32::InvalidateTree(top, erase != FALSE, true);
         }
         return TRUE;
     }
-    Window* w = desk.FindLive(hwnd);
+    Window* w = desk.Windows().FindLive(hwnd);
     if (w == nullptr) {
         return FALSE;
     }
@@ -182,7 +182,7 @@ BOOL InvalidateRect(HWND hwnd, LPCRECT, BOOL erase) {
 }
 
 BOOL ValidateRect(HWND hwnd, LPCRECT) {
-    Window* w = Desktop::Current().FindLive(hwnd);
+    Window* w = Desktop::Current().Windows().FindLive(hwnd);
     if (w == nullptr) {
         return FALSE;
     }
@@ -193,7 +193,7 @@ BOOL ValidateRect(HWND hwnd, LPCRECT) {
 
 BOOL UpdateWindow(HWND hwnd) {
     auto& desk = Desktop::Current();
-    if (desk.FindLive(hwnd) == nullptr) {
+    if (desk.Windows().FindLive(hwnd) == nullptr) {
         return FALSE;
     }
     PaintNow(desk, hwnd, false);
@@ -204,12 +204,12 @@ BOOL RedrawWindow(HWND hwnd, LPCRECT, void*, UINT flags) {
     auto& desk = Desktop::Current();
     std::vector<HWND> targets;
     if (hwnd == nullptr) {
-        targets = desk.m_topLevel;
+        targets = desk.Windows().TopLevel();
     } else {
         targets.push_back(hwnd);
     }
     for (HWND target : targets) {
-        Window* w = desk.FindLive(target);
+        Window* w = desk.Windows().FindLive(target);
         if (w == nullptr) {
             return FALSE;
         }
@@ -229,7 +229,7 @@ BOOL RedrawWindow(HWND hwnd, LPCRECT, void*, UINT flags) {
 }
 
 BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL) {
-    Window* w = Desktop::Current().FindLive(hwnd);
+    Window* w = Desktop::Current().Windows().FindLive(hwnd);
     if (w == nullptr || !w->bNeedsPaint) {
         if (rect != nullptr) {
             *rect = RECT{};
@@ -251,7 +251,7 @@ BOOL DrawIcon(HDC dc, int, int, HICON icon) {
     if (target == nullptr || ObjectOfKind(icon, GdiObject::Kind::Icon) == nullptr) {
         return FALSE;
     }
-    if (Window* w = Desktop::Current().FindLive(target->window)) {
+    if (Window* w = Desktop::Current().Windows().FindLive(target->window)) {
         w->shownIcon = icon;
     }
     return TRUE;
@@ -320,7 +320,7 @@ BOOL BitBlt(HDC dest, int, int, int, int, HDC source, int, int, DWORD) {
     if (bitmap == nullptr) {
         return FALSE;
     }
-    if (Window* w = Desktop::Current().FindLive(to->window)) {
+    if (Window* w = Desktop::Current().Windows().FindLive(to->window)) {
         w->shownBitmap = static_cast<HBITMAP>(from->selected);
         w->shownBitmapId = bitmap->resourceId;
     }

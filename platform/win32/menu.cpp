@@ -202,7 +202,7 @@ void ApplyMenuKey(win32::MenuTracking& tracking, const Menu& menu, UINT vk) {
 }
 
 bool OnOwnersIcon(Desktop& desk, const win32::MenuTracking& tracking, POINT p) {
-    const win32::Window* owner = desk.FindLive(tracking.owner);
+    const win32::Window* owner = desk.Windows().FindLive(tracking.owner);
     return tracking.bSystem && owner != nullptr && win32::NonClientHitTest(*owner, p) == HTSYSMENU;
 }
 
@@ -432,7 +432,7 @@ DWORD CheckMenuItem(HMENU menu, UINT idCheckItem, UINT check) {
 
 HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
     auto& desk = Desktop::Current();
-    win32::Window* w = desk.FindLive(hwnd);
+    win32::Window* w = desk.Windows().FindLive(hwnd);
     if (w == nullptr || (w->style & WS_SYSMENU) == 0) {
         return nullptr;
     }
@@ -463,7 +463,7 @@ HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
 
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, LPCRECT) {
     auto& desk = Desktop::Current();
-    if (desk.FindMenu(menu) == nullptr || desk.FindLive(owner) == nullptr ||
+    if (desk.FindMenu(menu) == nullptr || desk.Windows().FindLive(owner) == nullptr ||
         (desk.m_tracking && !desk.m_tracking->bDone)) {
         return FALSE;
     }
@@ -497,7 +497,7 @@ void RefreshSystemMenu(HWND hwnd, HMENU menu) {
 UINT TrackMenu(HMENU menu, UINT, POINT at, HWND owner, bool system) {
     auto& desk = Desktop::Current();
     Menu* m = desk.FindMenu(menu);
-    if (m == nullptr || desk.FindLive(owner) == nullptr ||
+    if (m == nullptr || desk.Windows().FindLive(owner) == nullptr ||
         (desk.m_tracking && !desk.m_tracking->bDone)) {
         return 0;
     }
@@ -530,7 +530,7 @@ UINT TrackMenu(HMENU menu, UINT, POINT at, HWND owner, bool system) {
             [&] { return desk.m_tracking && !desk.m_tracking->bDone; });
     }
     const UINT chosen = desk.m_tracking ? desk.m_tracking->chosen : 0;
-    if (desk.FindLive(owner) != nullptr) {
+    if (desk.Windows().FindLive(owner) != nullptr) {
         SendToWindow(owner, WM_EXITMENULOOP, TRUE, 0);
     }
     desk.Record(chosen != 0 ? "menu choose " + std::to_string(chosen) : "menu dismissed");

@@ -85,13 +85,13 @@ LRESULT CallHookChain(int type, int code, WPARAM wParam, LPARAM lParam) {
 
 LRESULT SendToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto& desk = Desktop::Current();
-    Window* w = desk.Find(hwnd);
+    Window* w = desk.Windows().Find(hwnd);
     if (w == nullptr) {
         return 0;
     }
     CWPSTRUCT call{lParam, wParam, message, hwnd};
     CallHookChain(WH_CALLWNDPROC, HC_ACTION, TRUE, reinterpret_cast<LPARAM>(&call));
-    w = desk.Find(hwnd);
+    w = desk.Windows().Find(hwnd);
     if (w == nullptr || w->proc == nullptr) {
         return 0;
     }
@@ -104,15 +104,15 @@ LRESULT SendToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto& desk = Desktop::Current();
     if (hwnd == HWND_BROADCAST) {
-        const std::vector<HWND> targets = desk.m_topLevel;
+        const std::vector<HWND> targets = desk.Windows().TopLevel();
         for (HWND target : targets) {
-            if (desk.FindLive(target) != nullptr) {
+            if (desk.Windows().FindLive(target) != nullptr) {
                 win32::SendToWindow(target, message, wParam, lParam);
             }
         }
         return 0;
     }
-    if (desk.Find(hwnd) == nullptr) {
+    if (desk.Windows().Find(hwnd) == nullptr) {
         SetLastError(kErrorInvalidWindowHandle);
         return 0;
     }
@@ -122,24 +122,21 @@ LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto& desk = Desktop::Current();
     if (hwnd == HWND_BROADCAST) {
-        for (HWND target : desk.m_topLevel) {
-            desk.m_posted.push_back(
-                MSG{target, message, wParam, lParam, NowTicks(), desk.m_cursor});
+        for (HWND target : desk.Windows().TopLevel()) {
+            desk.Queue().Post(MSG{target, message, wParam, lParam, NowTicks(), desk.m_cursor});
         }
         return TRUE;
     }
-    if (hwnd != nullptr && desk.FindLive(hwnd) == nullptr) {
+    if (hwnd != nullptr && desk.Windows().FindLive(hwnd) == nullptr) {
         SetLastError(kErrorInvalidWindowHandle);
         return FALSE;
     }
-    desk.m_posted.push_back(MSG{hwnd, message, wParam, lParam, NowTicks(), desk.m_cursor});
+    desk.Queue().Post(MSG{hwnd, message, wParam, lParam, NowTicks(), desk.m_cursor});
     return TRUE;
 }
 
 void PostQuitMessage(int exitCode) {
-    auto& desk = Desktop::Current();
-    desk.m_bQuitPosted = true;
-    desk.m_nQuitCode = exitCode;
+    Desktop::Current().Queue().PostQuit(exitCode);
 }
 
 // Filters are honoured by PeekMessage only: GetMessage takes the next message of any kind,
@@ -150,7 +147,7 @@ BOOL GetMessageA(LPMSG msg, HWND, UINT, UINT) {
     for (;;) {
         if (desk.Fetch(msg, nullptr, 0, 0, true)) {
             CallGetMessageHooks(msg, PM_REMOVE);
-            desk.m_lastMessage = *msg;
+            desk.Queue().NoteTaken(*msg);
             return msg->message != WM_QUIT ? TRUE : FALSE;
         }
         desk.WaitForWork();
@@ -165,7 +162,7 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
     }
     CallGetMessageHooks(msg, remove ? PM_REMOVE : PM_NOREMOVE);
     if (remove) {
-        desk.m_lastMessage = *msg;
+        desk.Queue().NoteTaken(*msg);
     }
     return TRUE;
 }
@@ -183,8 +180,7 @@ BOOL TranslateMessage(const MSG* msg) {
     if (ch == 0) {
         return FALSE;
     }
-    auto& desk = Desktop::Current();
-    desk.m_posted.push_back(MSG{msg->hwnd, WM_CHAR, ch, msg->lParam, msg->time, msg->pt});
+    Desktop::Current().Queue().Post(MSG{msg->hwnd, WM_CHAR, ch, msg->lParam, msg->time, msg->pt});
     return TRUE;
 }
 
@@ -198,7 +194,7 @@ LRESULT DispatchMessageA(const MSG* msg) {
         proc(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
         return 0;
     }
-    Window* w = desk.Find(msg->hwnd);
+    Window* w = desk.Windows().Find(msg->hwnd);
     if (w == nullptr || w->proc == nullptr) {
         return 0;
     }
@@ -206,7 +202,7 @@ LRESULT DispatchMessageA(const MSG* msg) {
     LRESULT result = proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
     if (msg->message == WM_PAINT) {
         // A window that ignores its painting would otherwise get WM_PAINT for ever.
-        if (Window* painted = desk.Find(msg->hwnd)) {
+        if (Window* painted = desk.Windows().Find(msg->hwnd)) {
             painted->bNeedsPaint = false;
             painted->bNeedsErase = false;
         }
@@ -219,11 +215,11 @@ LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LP
 }
 
 DWORD GetMessageTime() {
-    return Desktop::Current().m_lastMessage.time;
+    return Desktop::Current().Queue().LastTaken().time;
 }
 
 DWORD GetMessagePos() {
-    const POINT& pt = Desktop::Current().m_lastMessage.pt;
+    const POINT& pt = Desktop::Current().Queue().LastTaken().pt;
     return static_cast<DWORD>(MAKELONG(pt.x, pt.y));
 }
 
@@ -234,7 +230,7 @@ short GetKeyState(int virtualKey) {
 
 LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto& desk = Desktop::Current();
-    Window* w = desk.Find(hwnd);
+    Window* w = desk.Windows().Find(hwnd);
     if (w == nullptr) {
         return 0;
     }
@@ -308,7 +304,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_SYSKEYDOWN:
         if (wParam == VK_F4 && (lParam & kKeyContextAlt) != 0) {
-            PostMessageA(desk.RootOf(hwnd), WM_SYSCOMMAND, SC_CLOSE, 0);
+            PostMessageA(desk.Windows().RootOf(hwnd), WM_SYSCOMMAND, SC_CLOSE, 0);
         }
         return 0;
     case WM_NCHITTEST:
@@ -376,27 +372,12 @@ LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam) {
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
     auto& desk = Desktop::Current();
-    if (hwnd != nullptr && desk.FindLive(hwnd) == nullptr) {
+    if (hwnd != nullptr && desk.Windows().FindLive(hwnd) == nullptr) {
         SetLastError(kErrorInvalidWindowHandle);
         return 0;
     }
-    if (hwnd == nullptr) {
-        id = ++desk.m_nNextThreadTimerId;
-    }
     const UINT period = std::max<UINT>(elapseMs, USER_TIMER_MINIMUM);
-    const std::uint64_t due = machine::Current().NowMs() + period;
-    auto& timers = desk.m_timers;
-    auto it = std::find_if(timers.begin(), timers.end(),
-                           [&](const win32::Timer& t) { return t.hwnd == hwnd && t.id == id; });
-    if (it != timers.end()) {
-        // Setting a running timer again starts its period afresh.
-        it->periodMs = period;
-        it->dueMs = due;
-        it->proc = proc;
-        it->order = desk.m_nTimerOrder++;
-    } else {
-        timers.push_back(win32::Timer{hwnd, id, period, due, proc, desk.m_nTimerOrder++});
-    }
+    id = desk.Timers().Set(hwnd, id, period, machine::Current().NowMs(), proc);
     return id != 0 ? id : 1;
 }
 
@@ -405,12 +386,5 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id) {
     if (desk == nullptr) {
         return FALSE;
     }
-    auto& timers = desk->m_timers;
-    auto it = std::find_if(timers.begin(), timers.end(),
-                           [&](const win32::Timer& t) { return t.hwnd == hwnd && t.id == id; });
-    if (it == timers.end()) {
-        return FALSE;
-    }
-    timers.erase(it);
-    return TRUE;
+    return desk->Timers().Kill(hwnd, id) ? TRUE : FALSE;
 }

@@ -49,7 +49,7 @@ RECT ButtonRect(const driver::CaptionParts& parts, UINT hit) {
 // is over it, and its command when released there.
 void TrackCaptionButton(HWND hwnd, UINT hit) {
     auto& desk = Desktop::Current();
-    Window* w = desk.FindLive(hwnd);
+    Window* w = desk.Windows().FindLive(hwnd);
     if (w == nullptr) {
         return;
     }
@@ -63,7 +63,7 @@ void TrackCaptionButton(HWND hwnd, UINT hit) {
     POINT last = desk.m_cursor;
     RunInputLoop(
         [&](const InputEvent& event) {
-            Window* live = desk.FindLive(hwnd);
+            Window* live = desk.Windows().FindLive(hwnd);
             if (live == nullptr) {
                 return false;
             }
@@ -79,8 +79,8 @@ void TrackCaptionButton(HWND hwnd, UINT hit) {
             }
             return !(event.kind == InputEvent::Kind::Key && event.bDown && event.vk == VK_ESCAPE);
         },
-        [&] { return desk.FindLive(hwnd) != nullptr; });
-    if (Window* live = desk.FindLive(hwnd)) {
+        [&] { return desk.Windows().FindLive(hwnd) != nullptr; });
+    if (Window* live = desk.Windows().FindLive(hwnd)) {
         live->pressedPart = 0;
         if (released && Inside(button, last)) {
             PostMessageA(hwnd, WM_SYSCOMMAND, command, MAKELPARAM(last.x, last.y));
@@ -92,7 +92,7 @@ void TrackCaptionButton(HWND hwnd, UINT hit) {
 // back where it was.
 void MoveLoop(HWND hwnd, POINT start) {
     auto& desk = Desktop::Current();
-    Window* w = desk.FindLive(hwnd);
+    Window* w = desk.Windows().FindLive(hwnd);
     if (w == nullptr || !LeftButtonDown()) {
         return;
     }
@@ -102,7 +102,7 @@ void MoveLoop(HWND hwnd, POINT start) {
     };
     RunInputLoop(
         [&](const InputEvent& event) {
-            if (desk.FindLive(hwnd) == nullptr) {
+            if (desk.Windows().FindLive(hwnd) == nullptr) {
                 return false;
             }
             if (event.kind == InputEvent::Kind::MouseMove ||
@@ -117,7 +117,7 @@ void MoveLoop(HWND hwnd, POINT start) {
             }
             return true;
         },
-        [&] { return desk.FindLive(hwnd) != nullptr; });
+        [&] { return desk.Windows().FindLive(hwnd) != nullptr; });
 }
 
 } // namespace
@@ -224,7 +224,7 @@ void OpenSystemMenu(HWND hwnd, POINT at) {
 }
 
 LRESULT DefNonClientMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    Window* w = Desktop::Current().FindLive(hwnd);
+    Window* w = Desktop::Current().Windows().FindLive(hwnd);
     if (w == nullptr) {
         return 0;
     }
@@ -280,11 +280,9 @@ void RunInputLoop(const std::function<bool(const InputEvent&)>& onInput,
                   const std::function<bool()>& running) {
     auto& desk = Desktop::Current();
     while (!running || running()) {
-        if (!desk.m_input.empty()) {
-            const InputEvent event = desk.m_input.front();
-            desk.m_input.pop_front();
-            desk.NoteInput(event);
-            if (!onInput(event)) {
+        if (const auto event = desk.Queue().TakeInput()) {
+            desk.NoteInput(*event);
+            if (!onInput(*event)) {
                 return;
             }
             continue;

@@ -30,35 +30,6 @@ std::string Placement(const RECT& r) {
            "x" + std::to_string(Height(r));
 }
 
-void PlaceInZOrder(Desktop& desk, Window& w, HWND insertAfter) {
-    auto& list = desk.SiblingList(w);
-    list.erase(std::remove(list.begin(), list.end(), w.hwnd), list.end());
-    if (insertAfter == HWND_BOTTOM) {
-        list.push_back(w.hwnd);
-    } else if (auto after = std::find(list.begin(), list.end(), insertAfter);
-               insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST ||
-               insertAfter == HWND_NOTOPMOST || after == list.end()) {
-        list.insert(list.begin(), w.hwnd);
-    } else {
-        list.insert(after + 1, w.hwnd);
-    }
-    if (w.parent == nullptr) {
-        win32::KeepOwnedAbove(w.hwnd);
-    }
-}
-
-// Whether owner is hwnd's owner, or its owner's, and so on.
-bool IsOwnedBy(Desktop& desk, HWND hwnd, HWND owner) {
-    std::size_t steps = desk.m_topLevel.size(); // a chain longer than that is a loop
-    for (Window* w = desk.Find(hwnd); w != nullptr && w->owner != nullptr && steps > 0;
-         w = desk.Find(w->owner), --steps) {
-        if (w->owner == owner) {
-            return true;
-        }
-    }
-    return false;
-}
-
 bool TransparentToMouse(const Window& w) {
     if (w.className == "STATIC") {
         return (w.style & SS_NOTIFY) == 0;
@@ -70,9 +41,9 @@ bool TransparentToMouse(const Window& w) {
 }
 
 HWND DescendHit(Desktop& desk, HWND hwnd, POINT screen) {
-    Window* w = desk.FindLive(hwnd);
+    Window* w = desk.Windows().FindLive(hwnd);
     for (HWND child : w->children) {
-        Window* c = desk.FindLive(child);
+        Window* c = desk.Windows().FindLive(child);
         if (c == nullptr || (c->style & WS_VISIBLE) == 0 ||
             !Contains(win32::ScreenRectOf(*c), screen)) {
             continue;
@@ -91,19 +62,6 @@ HWND DescendHit(Desktop& desk, HWND hwnd, POINT screen) {
 } // namespace
 
 namespace win32 {
-
-void KeepOwnedAbove(HWND owner) {
-    auto& desk = Desktop::Current();
-    auto& list = desk.m_topLevel;
-    auto owned = [&](HWND h) { return h != owner && IsOwnedBy(desk, h, owner); };
-    std::vector<HWND> above;
-    std::copy_if(list.begin(), list.end(), std::back_inserter(above), owned);
-    if (above.empty()) {
-        return;
-    }
-    list.erase(std::remove_if(list.begin(), list.end(), owned), list.end());
-    list.insert(std::find(list.begin(), list.end(), owner), above.begin(), above.end());
-}
 
 RECT NonClientInsets(DWORD style, DWORD exStyle) {
     int frame = 0;
@@ -130,7 +88,7 @@ RECT WorkArea() {
 }
 
 RECT ScreenRectOf(const Window& window) {
-    Window* parent = Desktop::Current().Find(window.parent);
+    Window* parent = Desktop::Current().Windows().Find(window.parent);
     if (parent == nullptr) {
         return window.rect;
     }
@@ -147,7 +105,7 @@ POINT ClientOriginOf(const Window& window) {
 
 bool IsShown(HWND hwnd) {
     auto& desk = Desktop::Current();
-    Window* w = desk.FindLive(hwnd);
+    Window* w = desk.Windows().FindLive(hwnd);
     if (w == nullptr) {
         return false;
     }
@@ -155,15 +113,15 @@ bool IsShown(HWND hwnd) {
         if ((w->style & WS_VISIBLE) == 0) {
             return false;
         }
-        w = desk.Find(w->parent);
+        w = desk.Windows().Find(w->parent);
     }
     return true;
 }
 
 HWND HitTest(POINT screen) {
     auto& desk = Desktop::Current();
-    for (HWND top : desk.m_topLevel) {
-        Window* w = desk.FindLive(top);
+    for (HWND top : desk.Windows().TopLevel()) {
+        Window* w = desk.Windows().FindLive(top);
         if (w != nullptr && (w->style & WS_VISIBLE) != 0 && Contains(w->rect, screen)) {
             return DescendHit(desk, top, screen);
         }
@@ -174,7 +132,7 @@ HWND HitTest(POINT screen) {
 // Moves, sizes, stacks, shows or hides a window and tells it (WM_WINDOWPOSCHANGED).
 BOOL ApplyWindowPos(HWND hwnd, HWND insertAfter, const RECT& requested, UINT flags) {
     auto& desk = Desktop::Current();
-    Window* w = desk.FindLive(hwnd);
+    Window* w = desk.Windows().FindLive(hwnd);
     if (w == nullptr) {
         return FALSE;
     }
@@ -191,7 +149,7 @@ BOOL ApplyWindowPos(HWND hwnd, HWND insertAfter, const RECT& requested, UINT fla
     }
     w->rect = now;
     if ((flags & SWP_NOZORDER) == 0) {
-        PlaceInZOrder(desk, *w, insertAfter);
+        desk.Windows().PlaceAfter(*w, insertAfter);
     }
     bool visible = wasVisible;
     if ((flags & SWP_SHOWWINDOW) != 0 && !wasVisible) {
@@ -235,7 +193,7 @@ BOOL ApplyWindowPos(HWND hwnd, HWND insertAfter, const RECT& requested, UINT fla
                   reported};
     SendToWindow(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
 
-    w = desk.FindLive(hwnd);
+    w = desk.Windows().FindLive(hwnd);
     if (w == nullptr) {
         return TRUE;
     }
@@ -255,7 +213,7 @@ BOOL ApplyWindowPos(HWND hwnd, HWND insertAfter, const RECT& requested, UINT fla
 // What DefWindowProc makes of WM_WINDOWPOSCHANGED: WM_MOVE and WM_SIZE.
 void NotifyMoveAndSize(HWND hwnd, const WINDOWPOS& pos) {
     auto& desk = Desktop::Current();
-    Window* w = desk.FindLive(hwnd);
+    Window* w = desk.Windows().FindLive(hwnd);
     if (w == nullptr) {
         return;
     }
@@ -266,7 +224,7 @@ void NotifyMoveAndSize(HWND hwnd, const WINDOWPOS& pos) {
         }
         SendToWindow(hwnd, WM_MOVE, 0, MAKELPARAM(origin.x, origin.y));
     }
-    w = desk.FindLive(hwnd);
+    w = desk.Windows().FindLive(hwnd);
     // A minimised window's client area stays empty whatever size its frame is given, so only
     // the change of state itself tells it of a new size, as on Windows.
     const bool iconicResize =
@@ -286,7 +244,7 @@ void NotifyMoveAndSize(HWND hwnd, const WINDOWPOS& pos) {
 
 BOOL ShowWindow(HWND hwnd, int cmdShow) {
     auto& desk = Desktop::Current();
-    Window* w = desk.FindLive(hwnd);
+    Window* w = desk.Windows().FindLive(hwnd);
     if (w == nullptr) {
         return FALSE;
     }
@@ -306,7 +264,7 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
         if (!wasVisible) {
             win32::SendToWindow(hwnd, WM_SHOWWINDOW, TRUE, 0);
         }
-        w = desk.FindLive(hwnd);
+        w = desk.Windows().FindLive(hwnd);
         if (w == nullptr) {
             return FALSE;
         }
@@ -334,7 +292,7 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
     if (!wasVisible) {
         win32::SendToWindow(hwnd, WM_SHOWWINDOW, TRUE, 0);
     }
-    w = desk.FindLive(hwnd);
+    w = desk.Windows().FindLive(hwnd);
     if (w == nullptr) {
         return FALSE;
     }
@@ -375,7 +333,7 @@ BOOL BringWindowToTop(HWND hwnd) {
 }
 
 BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
-    Window* w = Desktop::Current().FindLive(hwnd);
+    Window* w = Desktop::Current().Windows().FindLive(hwnd);
     if (w == nullptr || rect == nullptr) {
         return FALSE;
     }
@@ -384,7 +342,7 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
 }
 
 BOOL GetClientRect(HWND hwnd, LPRECT rect) {
-    Window* w = Desktop::Current().FindLive(hwnd);
+    Window* w = Desktop::Current().Windows().FindLive(hwnd);
     if (w == nullptr || rect == nullptr) {
         return FALSE;
     }
@@ -399,7 +357,7 @@ BOOL GetClientRect(HWND hwnd, LPRECT rect) {
 }
 
 BOOL ClientToScreen(HWND hwnd, LPPOINT point) {
-    Window* w = Desktop::Current().Find(hwnd);
+    Window* w = Desktop::Current().Windows().Find(hwnd);
     if (w == nullptr || point == nullptr) {
         return FALSE;
     }
@@ -410,7 +368,7 @@ BOOL ClientToScreen(HWND hwnd, LPPOINT point) {
 }
 
 BOOL ScreenToClient(HWND hwnd, LPPOINT point) {
-    Window* w = Desktop::Current().Find(hwnd);
+    Window* w = Desktop::Current().Windows().Find(hwnd);
     if (w == nullptr || point == nullptr) {
         return FALSE;
     }
@@ -452,7 +410,7 @@ HWND WindowFromPoint(POINT point) {
 
 HWND ChildWindowFromPoint(HWND parent, POINT point) {
     auto& desk = Desktop::Current();
-    Window* w = desk.FindLive(parent);
+    Window* w = desk.Windows().FindLive(parent);
     if (w == nullptr) {
         return nullptr;
     }
@@ -462,7 +420,7 @@ HWND ChildWindowFromPoint(HWND parent, POINT point) {
         return nullptr;
     }
     for (HWND child : w->children) {
-        Window* c = desk.FindLive(child);
+        Window* c = desk.Windows().FindLive(child);
         if (c != nullptr && Contains(c->rect, point)) {
             return child;
         }
@@ -532,11 +490,11 @@ BOOL SetCursorPos(int x, int y) {
 HWND SetCapture(HWND hwnd) {
     auto& desk = Desktop::Current();
     HWND old = desk.m_hwndCapture;
-    if (desk.FindLive(hwnd) == nullptr) {
+    if (desk.Windows().FindLive(hwnd) == nullptr) {
         return old;
     }
     desk.m_hwndCapture = hwnd;
-    if (old != nullptr && old != hwnd && desk.Find(old) != nullptr) {
+    if (old != nullptr && old != hwnd && desk.Windows().Find(old) != nullptr) {
         win32::SendToWindow(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
     }
     return old;
@@ -546,7 +504,7 @@ BOOL ReleaseCapture() {
     auto& desk = Desktop::Current();
     HWND old = desk.m_hwndCapture;
     desk.m_hwndCapture = nullptr;
-    if (old != nullptr && desk.Find(old) != nullptr) {
+    if (old != nullptr && desk.Windows().Find(old) != nullptr) {
         win32::SendToWindow(old, WM_CAPTURECHANGED, 0, 0);
     }
     return TRUE;

@@ -17,7 +17,7 @@ constexpr int kMaxItemBytes = 1024;
 
 LRESULT QueryControl(Desktop& desk, const Window& w, UINT message, WPARAM wParam = 0,
                      LPARAM lParam = 0) {
-    const WindowClass* cls = desk.FindClass(w.className);
+    const WindowClass* cls = desk.Classes().Find(w.className);
     if (cls == nullptr || !cls->bSystem || cls->proc == nullptr) {
         return 0;
     }
@@ -69,7 +69,7 @@ void DescribeControl(Desktop& desk, const Window& w, ScreenWindow& out) {
         out.selection = static_cast<int>(QueryControl(desk, w, CB_GETCURSEL));
         out.bDropped = QueryControl(desk, w, CB_GETDROPPEDSTATE) != 0;
     } else if (auto list = DroppedListOf(w.hwnd)) {
-        if (const Window* combo = desk.FindLive(list->combo)) {
+        if (const Window* combo = desk.Windows().FindLive(list->combo)) {
             out.items = ComboItems(desk, *combo);
             out.selection = static_cast<int>(QueryControl(desk, *combo, CB_GETCURSEL));
         }
@@ -104,7 +104,7 @@ ScreenWindow Describe(Desktop& desk, const Window& w) {
     out.shownIcon = w.shownIcon;
     DescribeControl(desk, w, out);
     for (HWND hwnd : w.children) {
-        const Window* c = desk.FindLive(hwnd);
+        const Window* c = desk.Windows().FindLive(hwnd);
         if (c != nullptr && (c->style & WS_VISIBLE) != 0) {
             out.children.push_back(Describe(desk, *c));
         }
@@ -117,8 +117,8 @@ ScreenWindow Describe(Desktop& desk, const Window& w) {
 std::vector<ScreenWindow> ScreenWindows() {
     auto& desk = Desktop::Current();
     std::vector<ScreenWindow> out;
-    for (HWND hwnd : desk.m_topLevel) {
-        const Window* w = desk.FindLive(hwnd);
+    for (HWND hwnd : desk.Windows().TopLevel()) {
+        const Window* w = desk.Windows().FindLive(hwnd);
         if (w != nullptr && (w->style & WS_VISIBLE) != 0 && (w->style & WS_MINIMIZE) == 0) {
             out.push_back(Describe(desk, *w));
         }
@@ -129,8 +129,8 @@ std::vector<ScreenWindow> ScreenWindows() {
 std::vector<TaskInfo> TaskbarWindows() {
     auto& desk = Desktop::Current();
     std::vector<TaskInfo> tasks;
-    for (HWND hwnd : desk.m_topLevel) {
-        const Window* w = desk.FindLive(hwnd);
+    for (HWND hwnd : desk.Windows().TopLevel()) {
+        const Window* w = desk.Windows().FindLive(hwnd);
         if (w == nullptr || (w->style & WS_VISIBLE) == 0 || w->bQuiet ||
             (w->style & WS_CAPTION) != WS_CAPTION || (w->exStyle & WS_EX_TOOLWINDOW) != 0 ||
             (w->owner != nullptr && (w->exStyle & WS_EX_APPWINDOW) == 0)) {
@@ -150,7 +150,7 @@ HWND FocusWindow() {
 }
 
 std::string ClassNameOf(HWND hwnd) {
-    const Window* w = Desktop::Current().FindLive(hwnd);
+    const Window* w = Desktop::Current().Windows().FindLive(hwnd);
     return w != nullptr ? w->className : std::string();
 }
 

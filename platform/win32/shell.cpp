@@ -115,8 +115,8 @@ ShellTarget FindTarget(const win32::ShellLaunch& launch) {
 // The main window of Ombi, as the PC-lock tool finds it: a top-level window with its
 // caption that is not a message box.
 HWND FindOmbiWindow(Desktop& desk) {
-    for (HWND hwnd : desk.m_topLevel) {
-        const win32::Window* w = desk.FindLive(hwnd);
+    for (HWND hwnd : desk.Windows().TopLevel()) {
+        const win32::Window* w = desk.Windows().FindLive(hwnd);
         if (w != nullptr && !w->bQuiet && w->text == machine::kOmbiWindowCaption) {
             return hwnd;
         }
@@ -164,7 +164,7 @@ BOOL Shell_NotifyIconA(DWORD message, PNOTIFYICONDATAA data) {
     });
     switch (message) {
     case NIM_ADD: {
-        if (it != tray.end() || desk.FindLive(data->hWnd) == nullptr) {
+        if (it != tray.end() || desk.Windows().FindLive(data->hWnd) == nullptr) {
             return FALSE;
         }
         win32::TrayIcon icon{data->hWnd, data->uID, 0, 0, nullptr, {}};

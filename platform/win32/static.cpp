@@ -49,7 +49,7 @@ void SizeToImage(Window& w, const StaticState& st) {
 }
 
 HANDLE SetImage(HWND hwnd, UINT type, HANDLE image) {
-    Window* w = Desktop::Current().FindLive(hwnd);
+    Window* w = Desktop::Current().Windows().FindLive(hwnd);
     auto* st = ControlOf<StaticState>(hwnd);
     if (w == nullptr || st == nullptr) {
         return nullptr;
@@ -66,7 +66,7 @@ HANDLE SetImage(HWND hwnd, UINT type, HANDLE image) {
 
 LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto& desk = Desktop::Current();
-    Window* w = desk.Find(hwnd);
+    Window* w = desk.Windows().Find(hwnd);
     auto* st = ControlOf<StaticState>(hwnd);
     if (w == nullptr || st == nullptr) {
         return 0;
@@ -112,7 +112,8 @@ LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT: {
         PAINTSTRUCT ps;
         BeginPaint(hwnd, &ps);
-        if (Window* painted = desk.FindLive(hwnd); painted != nullptr && IsImageType(*painted)) {
+        if (Window* painted = desk.Windows().FindLive(hwnd);
+            painted != nullptr && IsImageType(*painted)) {
             if (st->imageType == IMAGE_BITMAP) {
                 GdiObject* bitmap = desk.FindObject(st->image);
                 painted->shownBitmap = static_cast<HBITMAP>(st->image);

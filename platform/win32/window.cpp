@@ -28,7 +28,7 @@ constexpr int kDefaultOverlappedWidth = 640;
 constexpr int kDefaultOverlappedHeight = 480;
 
 Window* Live(HWND hwnd) {
-    Window* w = Desktop::Current().FindLive(hwnd);
+    Window* w = Desktop::Current().Windows().FindLive(hwnd);
     if (w == nullptr) {
         SetLastError(kErrorInvalidWindowHandle);
     }
@@ -37,7 +37,7 @@ Window* Live(HWND hwnd) {
 
 // A window and its descendants, parents before children.
 void CollectSubtree(Desktop& desk, HWND hwnd, std::vector<HWND>& out) {
-    Window* w = desk.Find(hwnd);
+    Window* w = desk.Windows().Find(hwnd);
     if (w == nullptr) {
         return;
     }
@@ -49,15 +49,9 @@ void CollectSubtree(Desktop& desk, HWND hwnd, std::vector<HWND>& out) {
 }
 
 void ForgetWindowResources(Desktop& desk, HWND hwnd) {
-    auto& timers = desk.m_timers;
-    timers.erase(std::remove_if(timers.begin(), timers.end(),
-                                [hwnd](const win32::Timer& t) { return t.hwnd == hwnd; }),
-                 timers.end());
-    auto& posted = desk.m_posted;
-    posted.erase(std::remove_if(posted.begin(), posted.end(),
-                                [hwnd](const MSG& m) { return m.hwnd == hwnd; }),
-                 posted.end());
-    if (Window* w = desk.Find(hwnd); w != nullptr && w->systemMenu != nullptr) {
+    desk.Timers().KillWindowTimers(hwnd);
+    desk.Queue().ForgetWindow(hwnd);
+    if (Window* w = desk.Windows().Find(hwnd); w != nullptr && w->systemMenu != nullptr) {
         DestroyMenu(w->systemMenu);
         w->systemMenu = nullptr;
     }
@@ -97,7 +91,7 @@ ATOM RegisterClassA(const WNDCLASSA* wndClass) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    if (const auto* existing = desk.FindClass(wndClass->lpszClassName);
+    if (const auto* existing = desk.Classes().Find(wndClass->lpszClassName);
         existing != nullptr && !existing->bSystem) {
         SetLastError(kErrorClassExists);
         return 0;
@@ -111,9 +105,7 @@ ATOM RegisterClassA(const WNDCLASSA* wndClass) {
     cls.icon = wndClass->hIcon;
     cls.cursor = wndClass->hCursor;
     cls.background = wndClass->hbrBackground;
-    // A program's class of the same name as a system class hides it.
-    desk.m_classes.insert(desk.m_classes.begin(), cls);
-    return static_cast<ATOM>(kFirstClassAtom + desk.m_classes.size());
+    return static_cast<ATOM>(kFirstClassAtom + desk.Classes().Register(std::move(cls)));
 }
 
 BOOL UnregisterClassA(LPCSTR className, HINSTANCE) {
@@ -121,13 +113,12 @@ BOOL UnregisterClassA(LPCSTR className, HINSTANCE) {
     if (className == nullptr || IS_INTRESOURCE(className)) {
         return FALSE;
     }
-    const auto* cls = desk.FindClass(className);
+    const auto* cls = desk.Classes().Find(className);
     if (cls == nullptr || cls->bSystem) {
         SetLastError(kErrorCannotFindClass);
         return FALSE;
     }
-    auto it = desk.m_classes.begin() + (cls - desk.m_classes.data());
-    desk.m_classes.erase(it);
+    desk.Classes().Unregister(cls);
     return TRUE;
 }
 
@@ -135,7 +126,7 @@ BOOL GetClassInfoA(HINSTANCE, LPCSTR className, LPWNDCLASSA wndClass) {
     if (className == nullptr || IS_INTRESOURCE(className) || wndClass == nullptr) {
         return FALSE;
     }
-    const auto* cls = Desktop::Current().FindClass(className);
+    const auto* cls = Desktop::Current().Classes().Find(className);
     if (cls == nullptr) {
         SetLastError(kErrorCannotFindClass);
         return FALSE;
@@ -169,20 +160,21 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
                      int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                      LPVOID param) {
     auto& desk = Desktop::Current();
-    const auto* cls =
-        className != nullptr && !IS_INTRESOURCE(className) ? desk.FindClass(className) : nullptr;
+    const auto* cls = className != nullptr && !IS_INTRESOURCE(className)
+                          ? desk.Classes().Find(className)
+                          : nullptr;
     if (cls == nullptr) {
         SetLastError(kErrorCannotFindClass);
         return nullptr;
     }
     HWND owner = nullptr;
     if ((style & WS_CHILD) != 0) {
-        if (desk.FindLive(parent) == nullptr) {
+        if (desk.Windows().FindLive(parent) == nullptr) {
             SetLastError(kErrorTopLevelWithChildStyle);
             return nullptr;
         }
     } else if (parent != nullptr) {
-        owner = desk.OwnerWindowOf(parent);
+        owner = desk.Windows().OwnerWindowOf(parent);
         parent = nullptr;
     }
     if ((style & (WS_POPUP | WS_CHILD)) == 0) {
@@ -210,12 +202,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         desk.m_bNextWindowIsMessageBox = false;
     }
     const HWND hwnd = w.hwnd;
-    desk.Add(std::move(window));
-    if (Window* p = desk.Find(parent)) {
-        p->children.push_back(hwnd); // new children come last in the tab order
-    } else {
-        desk.m_topLevel.insert(desk.m_topLevel.begin(), hwnd);
-    }
+    desk.Windows().Add(std::move(window));
 
     CREATESTRUCTA cs{param,     instance, menu, parent != nullptr ? parent : owner, height,
                      width,     y,        x,    static_cast<LONG>(style),           windowName,
@@ -223,7 +210,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     CBT_CREATEWNDA cbt{&cs, HWND_TOP};
     if (win32::CallHookChain(WH_CBT, HCBT_CREATEWND, reinterpret_cast<WPARAM>(hwnd),
                              reinterpret_cast<LPARAM>(&cbt)) != 0) {
-        desk.Forget(hwnd);
+        desk.Windows().Forget(hwnd);
         return nullptr;
     }
     if (win32::SendToWindow(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) == 0 ||
@@ -231,7 +218,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         DestroyWindow(hwnd);
         return nullptr;
     }
-    Window* created = desk.FindLive(hwnd);
+    Window* created = desk.Windows().FindLive(hwnd);
     if (created == nullptr) {
         return nullptr;
     }
@@ -241,17 +228,17 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     RECT client;
     GetClientRect(hwnd, &client);
     win32::SendToWindow(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
-    if (Window* moved = desk.FindLive(hwnd)) {
+    if (Window* moved = desk.Windows().FindLive(hwnd)) {
         POINT origin = win32::ClientOriginOf(*moved);
         if (moved->parent != nullptr) {
             ScreenToClient(moved->parent, &origin);
         }
         win32::SendToWindow(hwnd, WM_MOVE, 0, MAKELPARAM(origin.x, origin.y));
     }
-    if ((style & WS_VISIBLE) != 0 && desk.FindLive(hwnd) != nullptr) {
+    if ((style & WS_VISIBLE) != 0 && desk.Windows().FindLive(hwnd) != nullptr) {
         ShowWindow(hwnd, (style & WS_CHILD) != 0 ? SW_SHOWNA : SW_SHOW);
     }
-    return desk.FindLive(hwnd) != nullptr ? hwnd : nullptr;
+    return desk.Windows().FindLive(hwnd) != nullptr ? hwnd : nullptr;
 }
 
 BOOL DestroyWindow(HWND hwnd) {
@@ -264,16 +251,16 @@ BOOL DestroyWindow(HWND hwnd) {
         return FALSE;
     }
     // Owned windows go first.
-    const std::vector<HWND> top = desk.m_topLevel;
+    const std::vector<HWND> top = desk.Windows().TopLevel();
     for (HWND other : top) {
-        if (Window* o = desk.FindLive(other); o != nullptr && o->owner == hwnd) {
+        if (Window* o = desk.Windows().FindLive(other); o != nullptr && o->owner == hwnd) {
             DestroyWindow(other);
         }
     }
     // A modal dialog destroyed before its end still gives its owner back, in time for the
     // owner to take the activation over.
     HWND givenBack = win32::GiveBackModalOwner(hwnd);
-    w = desk.FindLive(hwnd);
+    w = desk.Windows().FindLive(hwnd);
     if (w == nullptr) {
         return TRUE;
     }
@@ -292,7 +279,7 @@ BOOL DestroyWindow(HWND hwnd) {
     std::vector<HWND> subtree;
     CollectSubtree(desk, hwnd, subtree);
     for (HWND h : subtree) {
-        desk.Find(h)->bDestroying = true;
+        desk.Windows().Find(h)->bDestroying = true;
     }
     if (std::find(subtree.begin(), subtree.end(), desk.m_hwndFocus) != subtree.end()) {
         HWND focus = desk.m_hwndFocus;
@@ -303,18 +290,18 @@ BOOL DestroyWindow(HWND hwnd) {
         ReleaseCapture();
     }
     for (HWND h : subtree) {
-        if (desk.Find(h) != nullptr) {
+        if (desk.Windows().Find(h) != nullptr) {
             win32::SendToWindow(h, WM_DESTROY, 0, 0);
         }
     }
     for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
-        if (desk.Find(*it) != nullptr) {
+        if (desk.Windows().Find(*it) != nullptr) {
             win32::SendToWindow(*it, WM_NCDESTROY, 0, 0);
         }
     }
     for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
         ForgetWindowResources(desk, *it);
-        desk.Forget(*it);
+        desk.Windows().Forget(*it);
     }
     if (reported) {
         desk.Record("window destroyed " + win32::Quote(caption));
@@ -328,11 +315,11 @@ BOOL IsWindow(HWND hwnd) {
         return TRUE;
     }
     Desktop* desk = Desktop::CurrentOrNull();
-    return desk != nullptr && desk->Find(hwnd) != nullptr ? TRUE : FALSE;
+    return desk != nullptr && desk->Windows().Find(hwnd) != nullptr ? TRUE : FALSE;
 }
 
 LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) {
-    Window* w = Desktop::Current().Find(hwnd);
+    Window* w = Desktop::Current().Windows().Find(hwnd);
     if (w == nullptr) {
         SetLastError(kErrorInvalidWindowHandle);
         return 0;
@@ -355,7 +342,7 @@ LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) {
     default:
         break;
     }
-    const auto* cls = Desktop::Current().FindClass(w->className);
+    const auto* cls = Desktop::Current().Classes().Find(w->className);
     if (index < 0 || cls == nullptr ||
         index + static_cast<int>(sizeof(LONG_PTR)) > cls->cbWndExtra) {
         SetLastError(kErrorInvalidIndex);
@@ -367,7 +354,7 @@ LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) {
 
 static void ChangeStyle(HWND hwnd, DWORD newStyle) {
     auto& desk = Desktop::Current();
-    Window* w = desk.Find(hwnd);
+    Window* w = desk.Windows().Find(hwnd);
     const DWORD old = w->style;
     w->style = newStyle;
     const bool wasVisible = (old & WS_VISIBLE) != 0;
@@ -393,7 +380,7 @@ static void ChangeStyle(HWND hwnd, DWORD newStyle) {
 
 LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
     auto& desk = Desktop::Current();
-    Window* w = desk.Find(hwnd);
+    Window* w = desk.Windows().Find(hwnd);
     if (w == nullptr) {
         SetLastError(kErrorInvalidWindowHandle);
         return 0;
@@ -426,7 +413,7 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
     default:
         break;
     }
-    const auto* cls = desk.FindClass(w->className);
+    const auto* cls = desk.Classes().Find(w->className);
     if (index < 0 || cls == nullptr ||
         index + static_cast<int>(sizeof(LONG_PTR)) > cls->cbWndExtra) {
         SetLastError(kErrorInvalidIndex);
@@ -467,7 +454,7 @@ HWND GetParent(HWND hwnd) {
 HWND SetParent(HWND child, HWND newParent) {
     auto& desk = Desktop::Current();
     Window* w = Live(child);
-    if (w == nullptr || (newParent != nullptr && desk.FindLive(newParent) == nullptr) ||
+    if (w == nullptr || (newParent != nullptr && desk.Windows().FindLive(newParent) == nullptr) ||
         newParent == child) {
         return nullptr;
     }
@@ -475,15 +462,7 @@ HWND SetParent(HWND child, HWND newParent) {
     if (newParent == kDesktopWindow) {
         newParent = nullptr;
     }
-    auto& from = desk.SiblingList(*w);
-    from.erase(std::remove(from.begin(), from.end(), child), from.end());
-    w->parent = newParent;
-    if (Window* p = desk.Find(newParent)) {
-        p->children.insert(p->children.begin(), child);
-    } else {
-        desk.m_topLevel.insert(desk.m_topLevel.begin(), child);
-        win32::KeepOwnedAbove(child);
-    }
+    desk.Windows().Reparent(*w, newParent);
     // The window keeps its coordinates, now read in the new parent's client area.
     win32::InvalidateTree(child, true, true);
     return old;
@@ -499,10 +478,10 @@ HWND GetAncestor(HWND hwnd, UINT flags) {
     case GA_PARENT:
         return w->parent != nullptr ? w->parent : kDesktopWindow;
     case GA_ROOT:
-        return desk.RootOf(hwnd);
+        return desk.Windows().RootOf(hwnd);
     case GA_ROOTOWNER: {
-        HWND root = desk.RootOf(hwnd);
-        while (Window* r = desk.FindLive(root)) {
+        HWND root = desk.Windows().RootOf(hwnd);
+        while (Window* r = desk.Windows().FindLive(root)) {
             if (r->owner == nullptr) {
                 break;
             }
@@ -527,7 +506,7 @@ HWND GetWindow(HWND hwnd, UINT cmd) {
     if (cmd == GW_CHILD) {
         return w->children.empty() ? nullptr : w->children.front();
     }
-    const auto& list = desk.SiblingList(*w);
+    const auto& list = desk.Windows().SiblingsOf(*w);
     auto it = std::find(list.begin(), list.end(), hwnd);
     switch (cmd) {
     case GW_HWNDFIRST:
@@ -546,19 +525,19 @@ HWND GetWindow(HWND hwnd, UINT cmd) {
 HWND GetTopWindow(HWND hwnd) {
     auto& desk = Desktop::Current();
     if (hwnd == nullptr || hwnd == kDesktopWindow) {
-        return desk.m_topLevel.empty() ? nullptr : desk.m_topLevel.front();
+        return desk.Windows().TopLevel().empty() ? nullptr : desk.Windows().TopLevel().front();
     }
     return GetWindow(hwnd, GW_CHILD);
 }
 
 BOOL IsChild(HWND parent, HWND hwnd) {
     auto& desk = Desktop::Current();
-    Window* w = desk.Find(hwnd);
+    Window* w = desk.Windows().Find(hwnd);
     while (w != nullptr && w->parent != nullptr) {
         if (w->parent == parent) {
             return TRUE;
         }
-        w = desk.Find(w->parent);
+        w = desk.Windows().Find(w->parent);
     }
     return FALSE;
 }
@@ -568,12 +547,12 @@ BOOL IsWindowVisible(HWND hwnd) {
 }
 
 BOOL IsIconic(HWND hwnd) {
-    Window* w = Desktop::Current().FindLive(hwnd);
+    Window* w = Desktop::Current().Windows().FindLive(hwnd);
     return w != nullptr && (w->style & WS_MINIMIZE) != 0 ? TRUE : FALSE;
 }
 
 BOOL IsZoomed(HWND hwnd) {
-    Window* w = Desktop::Current().FindLive(hwnd);
+    Window* w = Desktop::Current().Windows().FindLive(hwnd);
     return w != nullptr && (w->style & WS_MAXIMIZE) != 0 ? TRUE : FALSE;
 }
 
@@ -604,7 +583,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
 }
 
 BOOL IsWindowEnabled(HWND hwnd) {
-    Window* w = Desktop::Current().FindLive(hwnd);
+    Window* w = Desktop::Current().Windows().FindLive(hwnd);
     return w != nullptr && (w->style & WS_DISABLED) == 0 ? TRUE : FALSE;
 }
 
