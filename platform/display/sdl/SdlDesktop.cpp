@@ -38,7 +38,6 @@ constexpr int kCanvasHeight = ScreenMetrics::kHeight;
 constexpr std::uint64_t kCaretBlinkMs = 530;
 // The longest SDL can wait for an event at once: no deadline.
 constexpr std::uint64_t kNoDeadlineMs = std::numeric_limits<int>::max();
-constexpr long kDefaultScreenshotAfterMs = 1000;
 constexpr const char* kWindowTitle = "Ombi - simulated PC";
 // Set in the environment, the desktop reports when its first frame was shown, every frame
 // it draws, and its peak memory (for bench/desktop_bench.sh).
