@@ -149,8 +149,8 @@ void CheckStartup(const Image& shot, const std::string& bitmaps) {
     } buttons[] = {
         {"pclock_open_normal.bmp", 22, 108},
         {"format_normal.bmp", 112, 108},
-        // The first drive letter (unit 0's) is selected: no login there.
-        {"login_disabled.bmp", 219, 108},
+        // The first drive letter, unit 1's, is selected: the login is offered from the start.
+        {"login_normal.bmp", 219, 108},
     };
     for (const auto& b : buttons) {
         auto picture = LoadBmp(bitmaps, b.file);
