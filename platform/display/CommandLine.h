@@ -19,6 +19,10 @@ struct CommandLine {
     std::string screenshotScript;
 };
 
+// When --screenshot takes its picture without --after: a moment after the program's window
+// came up (it appears about 1.6 s after start, once its centring timer fired).
+constexpr long kDefaultScreenshotAfterMs = 2500;
+
 // Exit status for a command line or input file that cannot be used, and for an
 // environment the program cannot run in (a missing temporary folder, no display).
 constexpr int kExitUsage = 2;

@@ -19,7 +19,7 @@ const char* LockText(const DiskStatus& status) {
 }
 
 void ListControllerView(machine::Machine& m, std::ostream& out) {
-    out << "machine: Windows " << m.Os().name << ", language " << m.Lang().name << "\n";
+    out << "machine: " << m.Os().productName << ", language " << m.Lang().name << "\n";
     for (const auto& disk : m.Disks()) {
         out << "disk " << disk->Name() << ": serial " << disk->Serial() << ", " << disk->UnitCount()
             << " unit(s), " << (disk->IsPlugged() ? "plugged" : "unplugged") << "\n";

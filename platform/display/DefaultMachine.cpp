@@ -3,8 +3,10 @@
 namespace display {
 
 std::string_view DefaultMachineScript() {
+    // Unit 1, the one Ombi offers the login on, has the first letter: the list opens (and
+    // every rescan comes back) on it, so a person can log in from the first screen.
     return "machine os=2000 lang=en\n"
-           "disk stick serial=1a2b3c4d units=2 letters=E,F password=\"secret\" "
+           "disk stick serial=1a2b3c4d units=2 letters=F,E password=\"secret\" "
            "hint=\"the usual one\"\n"
            // The companion tools beside the program, and a companion copy on each
            // of the disk's drives.

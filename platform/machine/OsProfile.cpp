@@ -7,12 +7,12 @@ namespace machine {
 namespace {
 
 constexpr std::array<OsProfile, 6> kProfiles{{
-    {OsVersion::Win95, 4, 0, 950, 1, "95"},
-    {OsVersion::Win98, 4, 10, 1998, 1, "98"},
-    {OsVersion::WinMe, 4, 90, 3000, 1, "me"},
-    {OsVersion::Win2000, 5, 0, 2195, 2, "2000"},
-    {OsVersion::WinXP, 5, 1, 2600, 2, "xp"},
-    {OsVersion::WinVista, 6, 0, 6000, 2, "vista"},
+    {OsVersion::Win95, 4, 0, 950, 1, "95", "Windows 95"},
+    {OsVersion::Win98, 4, 10, 1998, 1, "98", "Windows 98"},
+    {OsVersion::WinMe, 4, 90, 3000, 1, "me", "Windows Me"},
+    {OsVersion::Win2000, 5, 0, 2195, 2, "2000", "Windows 2000"},
+    {OsVersion::WinXP, 5, 1, 2600, 2, "xp", "Windows XP"},
+    {OsVersion::WinVista, 6, 0, 6000, 2, "vista", "Windows Vista"},
 }};
 
 constexpr std::array<LanguageProfile, 3> kLanguages{{

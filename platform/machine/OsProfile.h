@@ -17,6 +17,7 @@ struct OsProfile {
     std::uint32_t build;
     std::uint32_t platformId; // 1 for the 9x family, 2 for NT
     const char* name;         // as scenario files spell it: "95", "98", "me", ...
+    const char* productName;  // as its maker names it: "Windows Me", "Windows XP", ...
 
     bool Is9x() const { return platformId == 1; }
     // The ASPI manager ships with 98 and Me only.

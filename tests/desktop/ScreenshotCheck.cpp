@@ -1,7 +1,8 @@
 // Checks the desktop's screenshots against the layout of the main window, its pop-up menu
 // and the login dialog: the pictures of res/bitmaps must sit where the window's layout
 // puts them, and the windows and menus must be drawn where the window layer places them.
-//   desktop_screenshot_check BITMAP_FOLDER STARTUP.png MENU.png LOGIN.png
+// With one screenshot, only the start-up screen is checked.
+//   desktop_screenshot_check BITMAP_FOLDER STARTUP.png [MENU.png LOGIN.png]
 #include "platform/display/sdl/Images.h"
 #include "platform/display/sdl/Png.h"
 
@@ -148,8 +149,8 @@ void CheckStartup(const Image& shot, const std::string& bitmaps) {
     } buttons[] = {
         {"pclock_open_normal.bmp", 22, 108},
         {"format_normal.bmp", 112, 108},
-        // The first drive letter (unit 0's) is selected: no login there.
-        {"login_disabled.bmp", 219, 108},
+        // The first drive letter, unit 1's, is selected: the login is offered from the start.
+        {"login_normal.bmp", 219, 108},
     };
     for (const auto& b : buttons) {
         auto picture = LoadBmp(bitmaps, b.file);
@@ -191,13 +192,23 @@ void CheckLogin(const Image& shot) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr,
-                     "usage: desktop_screenshot_check BITMAPS STARTUP.png MENU.png LOGIN.png\n");
+    constexpr int kStartupOnly = 3;
+    constexpr int kAllThree = 5;
+    if (argc != kStartupOnly && argc != kAllThree) {
+        std::fprintf(stderr, "usage: desktop_screenshot_check BITMAPS STARTUP.png [MENU.png "
+                             "LOGIN.png]\n");
         return 2;
     }
     const std::string bitmaps = argv[1];
     auto startup = LoadPng(argv[2]);
+    if (argc == kStartupOnly) {
+        Check(startup.has_value(), "the screenshot is a PNG file");
+        if (startup) {
+            CheckStartup(*startup, bitmaps);
+        }
+        std::printf("%d failed\n", g_failures);
+        return g_failures == 0 ? 0 : 1;
+    }
     auto menu = LoadPng(argv[3]);
     auto login = LoadPng(argv[4]);
     Check(startup && menu && login, "the three screenshots are PNG files");

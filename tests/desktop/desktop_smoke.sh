@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The desktop window under a virtual X server: Ombi on the built-in machine, screenshots
-# after start-up, with the notification-area menu open and with the login dialog open,
-# then pixel checks of what they show.
+# after start-up, with the notification-area menu open and with the login dialog open
+# (straight from the first screen, as a person would), then pixel checks of what they
+# show; and the plain `--screenshot FILE` of the README, which must catch the main window.
 #   desktop_smoke.sh OMBI CHECKER SOURCE_ROOT
 set -u
 ombi=$1
@@ -18,7 +19,6 @@ chmod 700 "$work/run"
 cat >"$work/shots.txt" <<SCRIPT
 wait 1500
 screenshot "$work/startup.png"
-select 1005 "VELTA FLASH DISK (F:)"
 tray right
 screenshot "$work/menu.png"
 menu 1021
@@ -33,4 +33,12 @@ if ! XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" \
     echo "FAIL: ombi did not take its screenshots"
     exit 1
 fi
-"$checker" "$root/res/bitmaps/en" "$work/startup.png" "$work/menu.png" "$work/login.png"
+"$checker" "$root/res/bitmaps/en" "$work/startup.png" "$work/menu.png" "$work/login.png" ||
+    exit 1
+mkdir -p "$work/config2"
+if ! XDG_CONFIG_HOME="$work/config2" XDG_RUNTIME_DIR="$work/run" \
+    xvfb-run -a -s "-screen 0 1280x800x24" "$ombi" --screenshot "$work/default.png"; then
+    echo "FAIL: ombi --screenshot without --after did not take its screenshot"
+    exit 1
+fi
+"$checker" "$root/res/bitmaps/en" "$work/default.png"

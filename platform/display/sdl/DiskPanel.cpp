@@ -60,8 +60,8 @@ void DiskPanel::Paint(machine::Machine& m,
     int y = m_area.top + kMargin;
     Text(m_canvas, m_fonts, "Simulated PC", left, y, right, theme::kPanelText, Fonts::Face::Bold);
     y += kLine;
-    Text(m_canvas, m_fonts, std::string("Windows ") + m.Os().name + ", language " + m.Lang().name,
-         left, y, right, theme::kPanelDim);
+    Text(m_canvas, m_fonts, std::string(m.Os().productName) + ", language " + m.Lang().name, left,
+         y, right, theme::kPanelDim);
     y += kLine + kCardGap;
     Text(m_canvas, m_fonts, "USB flash disks", left, y, right, theme::kPanelText,
          Fonts::Face::Bold);

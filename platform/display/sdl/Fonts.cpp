@@ -17,13 +17,20 @@ constexpr int kGlyphPixels = 22;
 // Drawn texts kept; past this the cache starts again (texts change rarely).
 constexpr std::size_t kMaxRendered = 2048;
 
-// The condensed face is close to the width the dialog units were made for.
+// Liberation Sans has the advance widths of Arial, which the dialog font's TrueType
+// successor shares: at 11 pixels its letters average the 6 pixels and its lines the 13 that
+// the dialog base units of 8-point MS Sans Serif assume, so texts fit their controls. DejaVu
+// (wider) is what is left when it is missing.
 const std::vector<const char*> kWesternRegular{
+    "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
+    "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
     "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf",
     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
     "/usr/share/fonts/dejavu/DejaVuSans.ttf",
 };
 const std::vector<const char*> kWesternBold{
+    "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf",
+    "/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf",
     "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf",
     "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
     "/usr/share/fonts/dejavu/DejaVuSans-Bold.ttf",
@@ -75,7 +82,7 @@ std::unique_ptr<Fonts> Fonts::Open(std::uint32_t codePage, std::string* error) {
         fonts->m_normal = OpenFirst(kWesternRegular, theme::kFontPixels);
         fonts->m_bold = OpenFirst(kWesternBold, theme::kFontPixels);
         if (fonts->m_normal == nullptr || fonts->m_bold == nullptr) {
-            *error = "no DejaVu Sans font found; install fonts-dejavu-core";
+            *error = "no Liberation Sans or DejaVu Sans font found; install fonts-liberation2";
             return nullptr;
         }
     }

@@ -1,6 +1,6 @@
-// The desktop's text: TrueType fonts from the system's packages (DejaVu Sans for the
-// western code page, WenQuanYi Micro Hei or Noto Sans CJK for the Chinese ones), drawn
-// anti-aliased and kept as images once drawn.
+// The desktop's text: TrueType fonts from the system's packages (Liberation Sans, metrically
+// close to the dialogs' font, for the western code page, WenQuanYi Micro Hei or Noto Sans CJK for
+// the Chinese ones), drawn anti-aliased and kept as images once drawn.
 #pragma once
 
 #include "platform/display/sdl/Canvas.h"

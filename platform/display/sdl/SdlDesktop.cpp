@@ -6,6 +6,7 @@
 #include "platform/display/sdl/KeyMap.h"
 #include "platform/display/sdl/Png.h"
 #include "platform/display/sdl/ShellPainter.h"
+#include "platform/display/sdl/ViewFit.h"
 #include "platform/machine/MachineScript.h"
 #include "platform/machine/NamedMutexes.h"
 #include "platform/machine/RegistryFile.h"
@@ -38,7 +39,8 @@ constexpr int kCanvasHeight = ScreenMetrics::kHeight;
 constexpr std::uint64_t kCaretBlinkMs = 530;
 // The longest SDL can wait for an event at once: no deadline.
 constexpr std::uint64_t kNoDeadlineMs = std::numeric_limits<int>::max();
-constexpr long kDefaultScreenshotAfterMs = 1000;
+// Around the canvas when the window's proportions differ from it.
+constexpr Color kLetterbox = 0xFF000000;
 constexpr const char* kWindowTitle = "Ombi - simulated PC";
 // Set in the environment, the desktop reports when its first frame was shown, every frame
 // it draws, and its peak memory (for bench/desktop_bench.sh).
@@ -101,6 +103,8 @@ private:
 
     void Draw();
     void Present();
+    // The canvas drawn smoothly to the size of the window, which does not match it.
+    void ShowScaled(const ViewFit& fit, SDL_Surface* target);
     std::string StatusLine() const;
 
     machine::Machine& m_machine;
@@ -120,6 +124,7 @@ private:
 
     SDL_Window* m_window = nullptr;
     SDL_Surface* m_frame = nullptr; // wraps the canvas pixels
+    std::vector<Color> m_scaled;    // the window's picture when it is not the canvas's size
     bool m_bIconSet = false;
     bool m_bFirstFrameShown = false;
     const bool m_bReportFrames = std::getenv(kReportVariable) != nullptr;
@@ -210,8 +215,12 @@ void DesktopWindow::EnsureWindow() {
     if (m_window != nullptr) {
         return;
     }
+    // Open no larger than the host's screen leaves room for (its panels and the frame).
+    SDL_Rect usable{0, 0, kCanvasWidth, kCanvasHeight};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    const Size size = InitialWindowSize(kCanvasWidth, kCanvasHeight, usable.w, usable.h);
     m_window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                kCanvasWidth, kCanvasHeight, SDL_WINDOW_RESIZABLE);
+                                size.width, size.height, SDL_WINDOW_RESIZABLE);
     if (m_window == nullptr) {
         std::cerr << "ombi: cannot open a window: " << SDL_GetError() << "\n";
         throw EndOfRun{1};
@@ -348,11 +357,8 @@ POINT DesktopWindow::ToCanvas(int x, int y) const {
     if (m_window != nullptr) {
         SDL_GetWindowSize(m_window, &w, &h);
     }
-    const double scale =
-        std::min(static_cast<double>(w) / kCanvasWidth, static_cast<double>(h) / kCanvasHeight);
-    const double ox = (w - kCanvasWidth * scale) / 2;
-    const double oy = (h - kCanvasHeight * scale) / 2;
-    return POINT{static_cast<LONG>((x - ox) / scale), static_cast<LONG>((y - oy) / scale)};
+    const CanvasPoint p = WindowToCanvas(FitCanvas(kCanvasWidth, kCanvasHeight, w, h), x, y);
+    return POINT{p.x, p.y};
 }
 
 bool DesktopWindow::Pump(std::uint64_t timeoutMs) {
@@ -571,6 +577,16 @@ void DesktopWindow::Draw() {
     Present();
 }
 
+void DesktopWindow::ShowScaled(const ViewFit& fit, SDL_Surface* target) {
+    m_scaled.assign(static_cast<std::size_t>(target->w) * target->h, kLetterbox);
+    ScaleSmooth(m_canvas.Pixels(), fit, m_scaled.data(), target->w);
+    if (SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
+            m_scaled.data(), target->w, target->h, 32, target->w * 4, SDL_PIXELFORMAT_ARGB8888)) {
+        SDL_BlitSurface(picture, nullptr, target, nullptr);
+        SDL_FreeSurface(picture);
+    }
+}
+
 void DesktopWindow::Present() {
     if (m_window == nullptr || m_frame == nullptr) {
         return;
@@ -595,17 +611,11 @@ void DesktopWindow::Present() {
     if (target == nullptr) {
         return;
     }
-    if (target->w == kCanvasWidth && target->h == kCanvasHeight) {
+    const ViewFit fit = FitCanvas(kCanvasWidth, kCanvasHeight, target->w, target->h);
+    if (fit.IsIdentity()) {
         SDL_BlitSurface(m_frame, nullptr, target, nullptr);
     } else {
-        const double scale = std::min(static_cast<double>(target->w) / kCanvasWidth,
-                                      static_cast<double>(target->h) / kCanvasHeight);
-        SDL_Rect dest{static_cast<int>((target->w - kCanvasWidth * scale) / 2),
-                      static_cast<int>((target->h - kCanvasHeight * scale) / 2),
-                      static_cast<int>(kCanvasWidth * scale),
-                      static_cast<int>(kCanvasHeight * scale)};
-        SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
-        SDL_BlitScaled(m_frame, nullptr, target, &dest);
+        ShowScaled(fit, target);
     }
     SDL_UpdateWindowSurface(m_window);
     if (m_bReportFrames) {

@@ -56,13 +56,13 @@ TEST(ListDisks, PrintsTheControllersViewThenWhatTheProgramFinds) {
          "machine os=xp lang=zh-tw\n"
          "disk d serial=1a2b3c4d units=1 letters=E password=\"pw\" hint=\"寵物\"\n"
          "plug d\n",
-         "machine: Windows xp, language zh-tw\n"
+         "machine: Windows XP, language zh-tw\n"
          "disk d: serial 1a2b3c4d, 1 unit(s), plugged\n"
          "disks found: 1\n"
          "  E: \"VELTA FLASH DISK USB Device\" serial 1a2b3c4d: locked, wrong passwords 0, "
          "hint \"寵物\"\n"},
         {"no disk", "machine os=me\n",
-         "machine: Windows me, language en\n"
+         "machine: Windows Me, language en\n"
          "disks found: 0\n"},
         {"95 has no ASPI library: the program's own message",
          "machine os=95\n"
