@@ -17,10 +17,10 @@ constexpr int kGlyphPixels = 22;
 // Drawn texts kept; past this the cache starts again (texts change rarely).
 constexpr std::size_t kMaxRendered = 2048;
 
-// Liberation Sans has the advance widths of Arial, which the dialog font's TrueType
-// successor shares: at 11 pixels its letters average the 6 pixels and its lines the 13 that
-// the dialog base units of 8-point MS Sans Serif assume, so texts fit their controls. DejaVu
-// (wider) is what is left when it is missing.
+// Liberation Sans has the advance widths of Arial, close to those of the dialog font's
+// TrueType successor, so the texts of the dialogs laid out for 8-point MS Sans Serif fit
+// their controls (DialogTextFitTest measures every one). DejaVu, wider, is what is left
+// when it is missing.
 const std::vector<const char*> kWesternRegular{
     "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
     "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
