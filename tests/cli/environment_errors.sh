@@ -30,6 +30,14 @@ expect 2 "is a folder, not a scenario file" -- "$ombi" --list --machine "$work"
 expect 2 "is not a regular file" -- "$ombi" --script /dev/zero
 expect 2 "--script and --list cannot go together" -- "$ombi" --script "$scenario" --list
 
+# A screenshot script with a line that cannot be carried out, on the desktop.
+if command -v xvfb-run >/dev/null; then
+    printf 'frobnicate\n' >"$work/bad.txt"
+    export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/../desktop/lsan.supp"
+    expect 2 "screenshot script line 1: unknown line 'frobnicate'" -- \
+        env XDG_CONFIG_HOME="$work/config" xvfb-run -a "$ombi" --screenshot-script "$work/bad.txt"
+fi
+
 if [ "$failures" -ne 0 ]; then
     exit 1
 fi

@@ -312,7 +312,7 @@ void DesktopWindow::RunScript() {
             if (line.words.size() < 2) {
                 std::cerr << "ombi: screenshot script line " << line.number
                           << ": screenshot needs a file\n";
-                throw EndOfRun{1};
+                throw EndOfRun{kExitUsage};
             }
             Draw();
             Screenshot(line.words[1].text);
@@ -321,9 +321,10 @@ void DesktopWindow::RunScript() {
         try {
             m_input.Input(line);
         } catch (const machine::ScriptError& e) {
+            // A line the script cannot carry out is a fault of the file.
             std::cerr << "ombi: screenshot script line " << line.number << ": " << e.Reason()
                       << "\n";
-            throw EndOfRun{1};
+            throw EndOfRun{kExitUsage};
         }
     }
     if (!m_script.empty() && m_nextLine >= m_script.size() && driver::IsIdle()) {
