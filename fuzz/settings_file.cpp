@@ -65,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string saved = ReadWhole(file);
     machine::Registry again;
     again.AttachUserHiveFile(file, [](const std::string&) { FUZZ_REQUIRE(false); });
-    FUZZ_REQUIRE(again.GetString(machine::Hive::CurrentUser, "Software\\Velta\\Ombi",
-                                 "SerialKey") == "x");
+    FUZZ_REQUIRE(
+        again.GetString(machine::Hive::CurrentUser, "Software\\Velta\\Ombi", "SerialKey") == "x");
     again.SetString(machine::Hive::CurrentUser, "Software\\Velta\\Ombi", "SerialKey", "y");
     again.SetString(machine::Hive::CurrentUser, "Software\\Velta\\Ombi", "SerialKey", "x");
     FUZZ_REQUIRE(again.FlushUserHive());
