@@ -80,8 +80,7 @@ ScsiResult FaultRules::Answer(FaultKind kind, DataDirection direction,
     case FaultKind::Garbage:
         if (direction == DataDirection::In) {
             std::generate(data.begin(), data.end(), [this] {
-                return m_garbageSource ? m_garbageSource()
-                                       : static_cast<std::uint8_t>(m_random());
+                return m_garbageSource ? m_garbageSource() : static_cast<std::uint8_t>(m_random());
             });
         }
         return ScsiResult::Ok();

@@ -7,8 +7,8 @@
 #include "platform/machine/Scsi.h"
 
 #include <cstdint>
-#include <optional>
 #include <functional>
+#include <optional>
 #include <random>
 #include <span>
 #include <string>

@@ -59,8 +59,8 @@ void CheckAxis(const WindowCase& c, bool horizontal) {
     const int shown = horizontal ? fit.width : fit.height;
     const int size = horizontal ? kCanvasWidth : kCanvasHeight;
     auto at = [&](int v) {
-        const CanvasPoint p = horizontal ? WindowToCanvas(fit, v, fit.top)
-                                         : WindowToCanvas(fit, fit.left, v);
+        const CanvasPoint p =
+            horizontal ? WindowToCanvas(fit, v, fit.top) : WindowToCanvas(fit, fit.left, v);
         return horizontal ? p.x : p.y;
     };
     const std::string what = std::string(c.what) + (horizontal ? ", across" : ", down");
