@@ -7,6 +7,7 @@
 // budget a driver granted, then calls the driver's idle handler (driver.h).
 #pragma once
 
+#include "platform/win32/InputState.h"
 #include "platform/win32/MessageQueue.h"
 #include "platform/win32/TimerList.h"
 #include "platform/win32/WindowTable.h"
@@ -123,6 +124,7 @@ public:
     WindowClasses& Classes() { return m_classes; }
     MessageQueue& Queue() { return m_queue; }
     TimerList& Timers() { return m_timers; }
+    InputState& Input() { return m_input; }
 
     Menu* FindMenu(HMENU menu);
     HMENU AddMenu(Menu menu);
@@ -150,12 +152,6 @@ public:
     // would lose the input to that loop's window.
     void CancelMenuTracking();
 
-    HWND m_hwndFocus = nullptr;
-    HWND m_hwndActive = nullptr;
-    HWND m_hwndCapture = nullptr;
-    POINT m_cursor{ScreenMetrics::kWidth / 2, ScreenMetrics::kHeight / 2};
-    std::uint8_t m_keyState[256] = {};
-
     std::map<std::uintptr_t, Menu> m_menus;
     std::map<std::uintptr_t, GdiObject> m_objects;
     std::vector<TrayIcon> m_tray;
@@ -174,6 +170,7 @@ private:
     WindowClasses m_classes;
     MessageQueue m_queue;
     TimerList m_timers;
+    InputState m_input;
 
     void DeliverIncoming();
     bool FetchInput(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove);

@@ -84,7 +84,7 @@ bool RunUntilIdle() {
                 quit = true;
                 continue;
             }
-            HWND active = desk.m_hwndActive;
+            HWND active = desk.Input().Active();
             Window* a = desk.Windows().FindLive(active);
             if (a != nullptr && a->dialog && IsDialogMessageA(active, &msg)) {
                 continue;
@@ -336,12 +336,9 @@ void EndProcess() {
     desk.m_tracking.reset();
     desk.m_menus.clear();
     desk.m_objects.clear();
-    desk.m_hwndFocus = nullptr;
-    desk.m_hwndActive = nullptr;
-    desk.m_hwndCapture = nullptr;
     // The key-ups of keys it held (Alt of an Alt+F4 that ended it) went with its input:
     // the next process must not find them held.
-    std::fill(std::begin(desk.m_keyState), std::end(desk.m_keyState), 0);
+    desk.Input().Reset();
     desk.Classes().ForgetProgramClasses();
 }
 

@@ -17,7 +17,6 @@ namespace {
 constexpr DWORD kErrorInvalidWindowHandle = 1400;
 constexpr DWORD kErrorInvalidHookHandle = 1404;
 constexpr LPARAM kKeyContextAlt = LPARAM{1} << 29;
-constexpr std::uint8_t kKeyDownBit = 0x80;
 
 DWORD NowTicks() {
     return static_cast<DWORD>(machine::Current().NowMs());
@@ -123,7 +122,8 @@ BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto& desk = Desktop::Current();
     if (hwnd == HWND_BROADCAST) {
         for (HWND target : desk.Windows().TopLevel()) {
-            desk.Queue().Post(MSG{target, message, wParam, lParam, NowTicks(), desk.m_cursor});
+            desk.Queue().Post(
+                MSG{target, message, wParam, lParam, NowTicks(), desk.Input().Cursor()});
         }
         return TRUE;
     }
@@ -131,7 +131,7 @@ BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         SetLastError(kErrorInvalidWindowHandle);
         return FALSE;
     }
-    desk.Queue().Post(MSG{hwnd, message, wParam, lParam, NowTicks(), desk.m_cursor});
+    desk.Queue().Post(MSG{hwnd, message, wParam, lParam, NowTicks(), desk.Input().Cursor()});
     return TRUE;
 }
 
@@ -224,8 +224,8 @@ DWORD GetMessagePos() {
 }
 
 short GetKeyState(int virtualKey) {
-    const std::uint8_t state = Desktop::Current().m_keyState[virtualKey & 0xFF];
-    return (state & kKeyDownBit) != 0 ? static_cast<short>(0xFF80) : 0;
+    const bool bDown = Desktop::Current().Input().IsKeyDown(static_cast<UINT>(virtualKey));
+    return bDown ? static_cast<short>(0xFF80) : 0;
 }
 
 LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -267,8 +267,8 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     case WM_ACTIVATE:
-        if (LOWORD(wParam) != WA_INACTIVE && HIWORD(wParam) == 0 && desk.m_hwndFocus != hwnd &&
-            !IsChild(hwnd, desk.m_hwndFocus)) {
+        if (LOWORD(wParam) != WA_INACTIVE && HIWORD(wParam) == 0 && desk.Input().Focus() != hwnd &&
+            !IsChild(hwnd, desk.Input().Focus())) {
             SetFocus(hwnd);
         }
         return 0;

@@ -55,15 +55,7 @@ void ForgetWindowResources(Desktop& desk, HWND hwnd) {
         DestroyMenu(w->systemMenu);
         w->systemMenu = nullptr;
     }
-    if (desk.m_hwndFocus == hwnd) {
-        desk.m_hwndFocus = nullptr;
-    }
-    if (desk.m_hwndActive == hwnd) {
-        desk.m_hwndActive = nullptr;
-    }
-    if (desk.m_hwndCapture == hwnd) {
-        desk.m_hwndCapture = nullptr;
-    }
+    desk.Input().ForgetWindow(hwnd);
     if (desk.m_tracking && desk.m_tracking->owner == hwnd) {
         desk.m_tracking->bDone = true;
         desk.m_tracking->chosen = 0;
@@ -272,7 +264,7 @@ BOOL DestroyWindow(HWND hwnd) {
         SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
                      SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER |
                          (topLevel ? 0 : SWP_NOACTIVATE));
-    } else if (desk.m_hwndActive == hwnd) {
+    } else if (desk.Input().Active() == hwnd) {
         win32::ActivateNextAfter(hwnd);
     }
 
@@ -281,12 +273,11 @@ BOOL DestroyWindow(HWND hwnd) {
     for (HWND h : subtree) {
         desk.Windows().Find(h)->bDestroying = true;
     }
-    if (std::find(subtree.begin(), subtree.end(), desk.m_hwndFocus) != subtree.end()) {
-        HWND focus = desk.m_hwndFocus;
-        desk.m_hwndFocus = nullptr;
+    if (std::find(subtree.begin(), subtree.end(), desk.Input().Focus()) != subtree.end()) {
+        HWND focus = desk.Input().TakeFocus();
         win32::SendToWindow(focus, WM_KILLFOCUS, 0, 0);
     }
-    if (std::find(subtree.begin(), subtree.end(), desk.m_hwndCapture) != subtree.end()) {
+    if (std::find(subtree.begin(), subtree.end(), desk.Input().Capture()) != subtree.end()) {
         ReleaseCapture();
     }
     for (HWND h : subtree) {
@@ -571,10 +562,10 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
     } else {
         w->style |= WS_DISABLED;
         // A disabled window keeps neither the focus nor the mouse.
-        if (desk.m_hwndFocus == hwnd || IsChild(hwnd, desk.m_hwndFocus)) {
+        if (desk.Input().Focus() == hwnd || IsChild(hwnd, desk.Input().Focus())) {
             SetFocus(nullptr);
         }
-        if (desk.m_hwndCapture == hwnd) {
+        if (desk.Input().Capture() == hwnd) {
             ReleaseCapture();
         }
     }
