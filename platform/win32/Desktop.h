@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/win32/InputState.h"
+#include "platform/win32/MenuTable.h"
 #include "platform/win32/MessageQueue.h"
 #include "platform/win32/TimerList.h"
 #include "platform/win32/WindowTable.h"
@@ -33,19 +34,6 @@ namespace win32 {
 
 // Plug, unplug and media changes of the machine's disks become device broadcasts.
 void ConnectPlugAndPlay(machine::Machine& m);
-
-struct MenuItem {
-    std::string text;
-    UINT id = 0;
-    UINT flags = 0; // MF_GRAYED, MF_DISABLED, MF_CHECKED, MF_SEPARATOR, MF_POPUP
-    HMENU popup = nullptr;
-};
-
-struct Menu {
-    std::vector<MenuItem> items;
-    UINT resourceId = 0; // of the menu resource it was loaded from, 0 when built by hand
-    bool bPopup = false;
-};
 
 struct GdiObject {
     enum class Kind { Bitmap, Icon, Dc, Brush };
@@ -77,17 +65,6 @@ struct MessageBoxRecord {
     std::string caption;
     std::string text;
     UINT type;
-};
-
-struct MenuTracking {
-    HMENU menu = nullptr;
-    HWND owner = nullptr;
-    bool bDone = false;
-    UINT chosen = 0;
-    bool bSystem = false; // a window's system menu
-    RECT rect{};          // on the screen
-    std::vector<RECT> itemRects;
-    int hot = -1;
 };
 
 struct ShellLaunch {
@@ -125,9 +102,8 @@ public:
     MessageQueue& Queue() { return m_queue; }
     TimerList& Timers() { return m_timers; }
     InputState& Input() { return m_input; }
+    MenuTable& Menus() { return m_menus; }
 
-    Menu* FindMenu(HMENU menu);
-    HMENU AddMenu(Menu menu);
     GdiObject* FindObject(const void* handle);
     void* AddObject(GdiObject object);
     void ForgetObject(const void* handle);
@@ -148,15 +124,10 @@ public:
     void Record(const std::string& text);
     // The pointer position and key states that an input event leaves behind.
     void NoteInput(const InputEvent& event);
-    // Another message loop takes over from an open pop-up menu: the menu closes, as it
-    // would lose the input to that loop's window.
-    void CancelMenuTracking();
 
-    std::map<std::uintptr_t, Menu> m_menus;
     std::map<std::uintptr_t, GdiObject> m_objects;
     std::vector<TrayIcon> m_tray;
     std::vector<MessageBoxRecord> m_messageBoxes;
-    std::optional<MenuTracking> m_tracking;
     std::vector<ShellLaunch> m_shellLaunches;
     std::vector<std::string> m_debugStrings;
     std::vector<Hook> m_hooks; // newest first
@@ -171,6 +142,7 @@ private:
     MessageQueue m_queue;
     TimerList m_timers;
     InputState m_input;
+    MenuTable m_menus;
 
     void DeliverIncoming();
     bool FetchInput(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove);

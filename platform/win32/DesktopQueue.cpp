@@ -134,7 +134,7 @@ void Desktop::DeliverIncoming() {
 
 bool Desktop::FetchInput(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove) {
     // An open pop-up menu takes all input itself (TrackPopupMenu).
-    if (m_tracking && !m_tracking->bDone) {
+    if (m_menus.IsOpen()) {
         return false;
     }
     while (auto event = m_queue.TakeInput()) {

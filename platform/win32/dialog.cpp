@@ -252,7 +252,7 @@ void ActivateOwnerIfNoneActive(HWND owner) {
 
 void RunModalLoop(HWND dialog) {
     auto& desk = Desktop::Current();
-    desk.CancelMenuTracking();
+    desk.Menus().CancelTracking();
     for (;;) {
         Window* w = desk.Windows().FindLive(dialog);
         if (w == nullptr || !w->dialog || w->dialog->bEnded) {

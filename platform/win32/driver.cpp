@@ -30,7 +30,7 @@ MenuItemInfo InfoOf(const MenuItem& item) {
 }
 
 const MenuItem* FindCommand(Desktop& desk, HMENU handle, UINT id) {
-    Menu* menu = desk.FindMenu(handle);
+    Menu* menu = desk.Menus().Find(handle);
     if (menu == nullptr) {
         return nullptr;
     }
@@ -260,10 +260,10 @@ bool ClickTrayIcon(HWND hwnd, UINT id, TrayAction action) {
 
 bool ChooseMenuItem(UINT id, std::string* why) {
     auto& desk = Desktop::Current();
-    if (!desk.m_tracking || desk.m_tracking->bDone) {
+    if (!desk.Menus().IsOpen()) {
         return Fail(why, "no pop-up menu is open");
     }
-    const MenuItem* item = FindCommand(desk, desk.m_tracking->menu, id);
+    const MenuItem* item = FindCommand(desk, desk.Menus().Open()->menu, id);
     if (item == nullptr) {
         return Fail(why, "the open menu has no item " + std::to_string(id));
     }
@@ -278,7 +278,7 @@ bool ChooseMenuItem(UINT id, std::string* why) {
 
 bool DismissMenu(std::string* why) {
     auto& desk = Desktop::Current();
-    if (!desk.m_tracking || desk.m_tracking->bDone) {
+    if (!desk.Menus().IsOpen()) {
         return Fail(why, "no pop-up menu is open");
     }
     Queue(Event(InputEvent::Kind::MenuDismiss));
@@ -333,8 +333,7 @@ void EndProcess() {
     desk.m_hooks.clear();
     desk.m_runningHooks.clear();
     desk.m_messageBoxes.clear();
-    desk.m_tracking.reset();
-    desk.m_menus.clear();
+    desk.Menus().Clear();
     desk.m_objects.clear();
     // The key-ups of keys it held (Alt of an Alt+F4 that ended it) went with its input:
     // the next process must not find them held.
@@ -365,7 +364,7 @@ std::vector<MessageBoxInfo> MessageBoxes() {
 
 std::vector<MenuItemInfo> MenuItems(HMENU menu) {
     std::vector<MenuItemInfo> out;
-    if (Menu* m = Desktop::Current().FindMenu(menu)) {
+    if (Menu* m = Desktop::Current().Menus().Find(menu)) {
         for (const MenuItem& item : m->items) {
             out.push_back(InfoOf(item));
         }
@@ -375,11 +374,11 @@ std::vector<MenuItemInfo> MenuItems(HMENU menu) {
 
 std::optional<OpenMenuInfo> OpenMenu() {
     auto& desk = Desktop::Current();
-    if (!desk.m_tracking || desk.m_tracking->bDone) {
+    if (!desk.Menus().IsOpen()) {
         return std::nullopt;
     }
-    const MenuTracking& t = *desk.m_tracking;
-    Menu* m = desk.FindMenu(t.menu);
+    const MenuTracking& t = *desk.Menus().Open();
+    Menu* m = desk.Menus().Find(t.menu);
     OpenMenuInfo info;
     info.menu = t.menu;
     info.owner = t.owner;
@@ -421,7 +420,7 @@ UINT IconResourceId(HICON icon) {
 }
 
 UINT MenuResourceId(HMENU menu) {
-    Menu* m = Desktop::Current().FindMenu(menu);
+    Menu* m = Desktop::Current().Menus().Find(menu);
     return m != nullptr ? m->resourceId : 0;
 }
 

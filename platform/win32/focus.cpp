@@ -94,8 +94,8 @@ HWND SetActiveWindow(HWND hwnd) {
         return old;
     }
     // Another window taking over ends an open pop-up menu.
-    if (desk.m_tracking && desk.m_tracking->owner != hwnd) {
-        desk.CancelMenuTracking();
+    if (const win32::MenuTracking* t = desk.Menus().Tracked(); t != nullptr && t->owner != hwnd) {
+        desk.Menus().CancelTracking();
     }
     desk.Input().Activate(hwnd);
     if (Window* w = desk.Windows().FindLive(hwnd); w != nullptr &&

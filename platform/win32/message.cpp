@@ -143,7 +143,7 @@ void PostQuitMessage(int exitCode) {
 // so a filtered wait can never block the thread for good.
 BOOL GetMessageA(LPMSG msg, HWND, UINT, UINT) {
     auto& desk = Desktop::Current();
-    desk.CancelMenuTracking();
+    desk.Menus().CancelTracking();
     for (;;) {
         if (desk.Fetch(msg, nullptr, 0, 0, true)) {
             CallGetMessageHooks(msg, PM_REMOVE);

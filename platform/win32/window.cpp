@@ -56,10 +56,7 @@ void ForgetWindowResources(Desktop& desk, HWND hwnd) {
         w->systemMenu = nullptr;
     }
     desk.Input().ForgetWindow(hwnd);
-    if (desk.m_tracking && desk.m_tracking->owner == hwnd) {
-        desk.m_tracking->bDone = true;
-        desk.m_tracking->chosen = 0;
-    }
+    desk.Menus().ForgetOwner(hwnd);
 }
 
 void DefaultPlacement(DWORD style, int& x, int& y, int& cx, int& cy) {
