@@ -10,6 +10,7 @@
 #include "platform/win32/InputState.h"
 #include "platform/win32/MenuTable.h"
 #include "platform/win32/MessageQueue.h"
+#include "platform/win32/ShellRecords.h"
 #include "platform/win32/TimerList.h"
 #include "platform/win32/WindowTable.h"
 #include "platform/win32/driver.h"
@@ -51,31 +52,6 @@ struct GdiObject {
     COLORREF color = 0;
 };
 
-struct TrayIcon {
-    HWND hwnd;
-    UINT id;
-    UINT flags;
-    UINT callbackMessage;
-    HICON icon;
-    std::string tip;
-};
-
-struct MessageBoxRecord {
-    HWND hwnd;
-    std::string caption;
-    std::string text;
-    UINT type;
-};
-
-struct ShellLaunch {
-    std::string verb;
-    std::string file;
-    std::string parameters;
-    std::string directory;
-    int showCmd;
-    bool bStarted = false; // false when the file or folder was not there
-};
-
 struct Hook {
     HHOOK handle;
     int type;
@@ -103,6 +79,7 @@ public:
     TimerList& Timers() { return m_timers; }
     InputState& Input() { return m_input; }
     MenuTable& Menus() { return m_menus; }
+    ShellRecords& Shell() { return m_shell; }
 
     GdiObject* FindObject(const void* handle);
     void* AddObject(GdiObject object);
@@ -126,15 +103,8 @@ public:
     void NoteInput(const InputEvent& event);
 
     std::map<std::uintptr_t, GdiObject> m_objects;
-    std::vector<TrayIcon> m_tray;
-    std::vector<MessageBoxRecord> m_messageBoxes;
-    std::vector<ShellLaunch> m_shellLaunches;
-    std::vector<std::string> m_debugStrings;
     std::vector<Hook> m_hooks; // newest first
     std::vector<HHOOK> m_runningHooks;
-
-    // Set by MessageBox: the next top-level window is a message box.
-    bool m_bNextWindowIsMessageBox = false;
 
 private:
     WindowTable m_windows;
@@ -143,6 +113,7 @@ private:
     TimerList m_timers;
     InputState m_input;
     MenuTable m_menus;
+    ShellRecords m_shell;
 
     void DeliverIncoming();
     bool FetchInput(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove);

@@ -258,20 +258,19 @@ bool Desktop::TranslateInput(const InputEvent& event, MSG* msg) {
     }
     case InputEvent::Kind::Tray: {
         m_input.MoveCursor(ScreenMetrics::kTrayPoint);
-        for (const TrayIcon& icon : m_tray) {
-            if (icon.hwnd == event.hwnd && icon.id == event.id) {
-                if ((icon.flags & 0x1) == 0 || m_windows.FindLive(icon.hwnd) == nullptr) {
-                    return false; // no callback message was asked for
-                }
-                msg->hwnd = icon.hwnd;
-                msg->message = icon.callbackMessage;
-                msg->wParam = icon.id;
-                msg->lParam = static_cast<LPARAM>(event.message);
-                msg->pt = m_input.Cursor();
-                return true;
-            }
+        const TrayIcon* icon = m_shell.FindTrayIcon(event.hwnd, event.id);
+        if (icon == nullptr) {
+            return false;
         }
-        return false;
+        if ((icon->flags & 0x1) == 0 || m_windows.FindLive(icon->hwnd) == nullptr) {
+            return false; // no callback message was asked for
+        }
+        msg->hwnd = icon->hwnd;
+        msg->message = icon->callbackMessage;
+        msg->wParam = icon->id;
+        msg->lParam = static_cast<LPARAM>(event.message);
+        msg->pt = m_input.Cursor();
+        return true;
     }
     case InputEvent::Kind::ComboPick:
         PickComboItem(event.hwnd, event.index);

@@ -230,9 +230,7 @@ void PickComboItem(HWND combo, int index) {
 
 bool ClickTrayIcon(HWND hwnd, UINT id, TrayAction action) {
     auto& desk = Desktop::Current();
-    const bool present =
-        std::any_of(desk.m_tray.begin(), desk.m_tray.end(),
-                    [&](const TrayIcon& i) { return i.hwnd == hwnd && i.id == id; });
+    const bool present = desk.Shell().FindTrayIcon(hwnd, id) != nullptr;
     if (!present) {
         return false;
     }
@@ -323,16 +321,15 @@ void EndProcess() {
             desk.Record("window destroyed " + Quote(w->text));
         }
     }
-    for (const TrayIcon& icon : desk.m_tray) {
+    for (const TrayIcon& icon : desk.Shell().TrayIcons()) {
         desk.Record("tray delete " + std::to_string(icon.id));
     }
     desk.Windows().Clear();
     desk.Queue().Clear();
     desk.Timers().Clear();
-    desk.m_tray.clear();
+    desk.Shell().ForgetProcess();
     desk.m_hooks.clear();
     desk.m_runningHooks.clear();
-    desk.m_messageBoxes.clear();
     desk.Menus().Clear();
     desk.m_objects.clear();
     // The key-ups of keys it held (Alt of an Alt+F4 that ended it) went with its input:
@@ -354,7 +351,7 @@ std::vector<HWND> TopLevelWindows() {
 
 std::vector<MessageBoxInfo> MessageBoxes() {
     std::vector<MessageBoxInfo> out;
-    for (const auto& box : Desktop::Current().m_messageBoxes) {
+    for (const auto& box : Desktop::Current().Shell().MessageBoxes()) {
         if (box.hwnd != nullptr) {
             out.push_back(MessageBoxInfo{box.hwnd, box.caption, box.text, box.type});
         }
@@ -393,7 +390,7 @@ std::optional<OpenMenuInfo> OpenMenu() {
 
 std::vector<TrayIconInfo> TrayIcons() {
     std::vector<TrayIconInfo> out;
-    for (const auto& icon : Desktop::Current().m_tray) {
+    for (const auto& icon : Desktop::Current().Shell().TrayIcons()) {
         out.push_back(TrayIconInfo{icon.hwnd, icon.id, icon.callbackMessage, icon.icon, icon.tip});
     }
     return out;
@@ -438,7 +435,7 @@ std::span<const std::uint8_t> IconBytes(HICON icon) {
 
 std::vector<ShellLaunchInfo> ShellLaunches() {
     std::vector<ShellLaunchInfo> out;
-    for (const auto& launch : Desktop::Current().m_shellLaunches) {
+    for (const auto& launch : Desktop::Current().Shell().ShellLaunches()) {
         out.push_back(ShellLaunchInfo{launch.verb, launch.file, launch.parameters, launch.directory,
                                       launch.bStarted});
     }
@@ -446,7 +443,7 @@ std::vector<ShellLaunchInfo> ShellLaunches() {
 }
 
 std::vector<std::string> DebugStrings() {
-    return Desktop::Current().m_debugStrings;
+    return Desktop::Current().Shell().DebugStrings();
 }
 
 } // namespace win32::driver

@@ -186,9 +186,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     w.id = (style & WS_CHILD) != 0 ? HandleValue(menu) : 0;
     w.rect = RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)};
     w.normalRect = w.rect;
-    if (w.parent == nullptr && desk.m_bNextWindowIsMessageBox) {
+    if (w.parent == nullptr && desk.Shell().TakeNextWindowIsMessageBox()) {
         w.bQuiet = true;
-        desk.m_bNextWindowIsMessageBox = false;
     }
     const HWND hwnd = w.hwnd;
     desk.Windows().Add(std::move(window));
