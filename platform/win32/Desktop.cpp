@@ -64,21 +64,6 @@ void Desktop::RegisterSystemClasses() {
     add("#32770", DefDlgProcA, CS_DBLCLKS | CS_GLOBALCLASS, kDialogExtraBytes);
 }
 
-GdiObject* Desktop::FindObject(const void* handle) {
-    auto it = m_objects.find(reinterpret_cast<std::uintptr_t>(handle));
-    return it == m_objects.end() ? nullptr : &it->second;
-}
-
-void* Desktop::AddObject(GdiObject object) {
-    std::uintptr_t value = NewHandleValue();
-    m_objects.emplace(value, std::move(object));
-    return reinterpret_cast<void*>(value);
-}
-
-void Desktop::ForgetObject(const void* handle) {
-    m_objects.erase(reinterpret_cast<std::uintptr_t>(handle));
-}
-
 void Desktop::Record(const std::string& text) {
     machine::Current().Record(text);
 }

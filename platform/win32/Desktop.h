@@ -7,6 +7,8 @@
 // budget a driver granted, then calls the driver's idle handler (driver.h).
 #pragma once
 
+#include "platform/win32/DrawingObjects.h"
+#include "platform/win32/HookChain.h"
 #include "platform/win32/InputState.h"
 #include "platform/win32/MenuTable.h"
 #include "platform/win32/MessageQueue.h"
@@ -18,9 +20,7 @@
 #include "platform/win32/winuser.h"
 
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -35,28 +35,6 @@ namespace win32 {
 
 // Plug, unplug and media changes of the machine's disks become device broadcasts.
 void ConnectPlugAndPlay(machine::Machine& m);
-
-struct GdiObject {
-    enum class Kind { Bitmap, Icon, Dc, Brush };
-    explicit GdiObject(Kind k) : kind(k) {}
-    Kind kind;
-    UINT resourceId = 0; // bitmaps and icons loaded from resources
-    WORD lang = 0;
-    bool bSystem = false; // the system's own icons and cursors
-    int width = 0;
-    int height = 0;
-    int bitsPerPixel = 0;
-    std::span<const std::uint8_t> bytes; // the whole resource file
-    HWND window = nullptr;               // a window's device context
-    HGDIOBJ selected = nullptr;          // bitmap selected into a memory device context
-    COLORREF color = 0;
-};
-
-struct Hook {
-    HHOOK handle;
-    int type;
-    HOOKPROC proc;
-};
 
 class Desktop {
 public:
@@ -80,10 +58,8 @@ public:
     InputState& Input() { return m_input; }
     MenuTable& Menus() { return m_menus; }
     ShellRecords& Shell() { return m_shell; }
-
-    GdiObject* FindObject(const void* handle);
-    void* AddObject(GdiObject object);
-    void ForgetObject(const void* handle);
+    HookChain& Hooks() { return m_hooks; }
+    DrawingObjects& Objects() { return m_objects; }
 
     // Taking messages from the queue: whether one is ready, and the timers' next due time.
     bool HasWork() const;
@@ -102,18 +78,18 @@ public:
     // The pointer position and key states that an input event leaves behind.
     void NoteInput(const InputEvent& event);
 
-    std::map<std::uintptr_t, GdiObject> m_objects;
-    std::vector<Hook> m_hooks; // newest first
-    std::vector<HHOOK> m_runningHooks;
-
 private:
+    // Declared ahead of the windows, so destroyed after them: a control going with its
+    // window may still reach the menus and drawing objects.
+    InputState m_input;
+    MenuTable m_menus;
+    DrawingObjects m_objects;
+    ShellRecords m_shell;
+    HookChain m_hooks;
     WindowTable m_windows;
     WindowClasses m_classes;
     MessageQueue m_queue;
     TimerList m_timers;
-    InputState m_input;
-    MenuTable m_menus;
-    ShellRecords m_shell;
 
     void DeliverIncoming();
     bool FetchInput(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove);

@@ -328,10 +328,9 @@ void EndProcess() {
     desk.Queue().Clear();
     desk.Timers().Clear();
     desk.Shell().ForgetProcess();
-    desk.m_hooks.clear();
-    desk.m_runningHooks.clear();
+    desk.Hooks().Clear();
     desk.Menus().Clear();
-    desk.m_objects.clear();
+    desk.Objects().Clear();
     // The key-ups of keys it held (Alt of an Alt+F4 that ended it) went with its input:
     // the next process must not find them held.
     desk.Input().Reset();
@@ -407,12 +406,12 @@ UINT ShownBitmapResourceId(HWND hwnd) {
 }
 
 UINT BitmapResourceId(HBITMAP bitmap) {
-    GdiObject* o = Desktop::Current().FindObject(bitmap);
+    GdiObject* o = Desktop::Current().Objects().Find(bitmap);
     return o != nullptr && o->kind == GdiObject::Kind::Bitmap ? o->resourceId : 0;
 }
 
 UINT IconResourceId(HICON icon) {
-    GdiObject* o = Desktop::Current().FindObject(icon);
+    GdiObject* o = Desktop::Current().Objects().Find(icon);
     return o != nullptr && o->kind == GdiObject::Kind::Icon ? o->resourceId : 0;
 }
 
@@ -422,13 +421,13 @@ UINT MenuResourceId(HMENU menu) {
 }
 
 std::span<const std::uint8_t> BitmapBytes(HBITMAP bitmap) {
-    GdiObject* o = Desktop::Current().FindObject(bitmap);
+    GdiObject* o = Desktop::Current().Objects().Find(bitmap);
     return o != nullptr && o->kind == GdiObject::Kind::Bitmap ? o->bytes
                                                               : std::span<const std::uint8_t>{};
 }
 
 std::span<const std::uint8_t> IconBytes(HICON icon) {
-    GdiObject* o = Desktop::Current().FindObject(icon);
+    GdiObject* o = Desktop::Current().Objects().Find(icon);
     return o != nullptr && o->kind == GdiObject::Kind::Icon ? o->bytes
                                                             : std::span<const std::uint8_t>{};
 }

@@ -62,10 +62,10 @@ namespace {
 
 // The hook running now, so that CallNextHookEx knows where the chain goes on.
 LRESULT CallHook(Desktop& desk, Hook hook, int code, WPARAM wParam, LPARAM lParam) {
-    desk.m_runningHooks.push_back(hook.handle);
+    desk.Hooks().BeginRunning(hook.handle);
     struct Pop {
         Desktop& desk;
-        ~Pop() { desk.m_runningHooks.pop_back(); }
+        ~Pop() { desk.Hooks().EndRunning(); }
     } pop{desk};
     return hook.proc(code, wParam, lParam);
 }
@@ -74,12 +74,8 @@ LRESULT CallHook(Desktop& desk, Hook hook, int code, WPARAM wParam, LPARAM lPara
 
 LRESULT CallHookChain(int type, int code, WPARAM wParam, LPARAM lParam) {
     auto& desk = Desktop::Current();
-    for (const Hook& hook : desk.m_hooks) {
-        if (hook.type == type) {
-            return CallHook(desk, hook, code, wParam, lParam);
-        }
-    }
-    return 0;
+    const Hook* first = desk.Hooks().First(type);
+    return first != nullptr ? CallHook(desk, *first, code, wParam, lParam) : 0;
 }
 
 LRESULT SendToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -327,7 +323,7 @@ HHOOK SetWindowsHookExA(int idHook, HOOKPROC proc, HINSTANCE, DWORD) {
     }
     auto& desk = Desktop::Current();
     HHOOK handle = win32::HandleFrom<HHOOK>(Desktop::NewHandleValue());
-    desk.m_hooks.insert(desk.m_hooks.begin(), win32::Hook{handle, idHook, proc});
+    desk.Hooks().Install(win32::Hook{handle, idHook, proc});
     return handle;
 }
 
@@ -336,38 +332,18 @@ BOOL UnhookWindowsHookEx(HHOOK hook) {
     if (desk == nullptr) {
         return FALSE;
     }
-    auto& hooks = desk->m_hooks;
-    auto it = std::find_if(hooks.begin(), hooks.end(),
-                           [hook](const win32::Hook& h) { return h.handle == hook; });
-    if (it == hooks.end()) {
+    if (!desk->Hooks().Remove(hook)) {
         SetLastError(kErrorInvalidHookHandle);
         return FALSE;
     }
-    hooks.erase(it);
     return TRUE;
 }
 
 // The hook handle is not needed to find the next hook: it follows the one running now.
 LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam) {
     auto& desk = Desktop::Current();
-    auto& hooks = desk.m_hooks;
-    auto byHandle = [](HHOOK handle) {
-        return [handle](const win32::Hook& h) { return h.handle == handle; };
-    };
-    auto it = std::find_if(hooks.begin(), hooks.end(), byHandle(hook));
-    if (it == hooks.end() && !desk.m_runningHooks.empty()) {
-        it = std::find_if(hooks.begin(), hooks.end(), byHandle(desk.m_runningHooks.back()));
-    }
-    if (it == hooks.end()) {
-        return 0;
-    }
-    const int type = it->type;
-    for (++it; it != hooks.end(); ++it) {
-        if (it->type == type) {
-            return win32::CallHook(desk, *it, code, wParam, lParam);
-        }
-    }
-    return 0;
+    const win32::Hook* next = desk.Hooks().After(hook);
+    return next != nullptr ? win32::CallHook(desk, *next, code, wParam, lParam) : 0;
 }
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {

@@ -95,7 +95,7 @@ ScreenWindow Describe(Desktop& desk, const Window& w) {
         out.pressedPart = w.pressedPart;
     }
     out.background = w.background;
-    if (const GdiObject* brush = desk.FindObject(w.background);
+    if (const GdiObject* brush = desk.Objects().Find(w.background);
         brush != nullptr && brush->kind == GdiObject::Kind::Brush) {
         out.backgroundColor = brush->color;
     }
