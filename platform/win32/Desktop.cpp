@@ -64,39 +64,6 @@ void Desktop::RegisterSystemClasses() {
     add("#32770", DefDlgProcA, CS_DBLCLKS | CS_GLOBALCLASS, kDialogExtraBytes);
 }
 
-Menu* Desktop::FindMenu(HMENU menu) {
-    auto it = m_menus.find(HandleValue(menu));
-    return it == m_menus.end() ? nullptr : &it->second;
-}
-
-HMENU Desktop::AddMenu(Menu menu) {
-    std::uintptr_t value = NewHandleValue();
-    m_menus.emplace(value, std::move(menu));
-    return HandleFrom<HMENU>(value);
-}
-
-GdiObject* Desktop::FindObject(const void* handle) {
-    auto it = m_objects.find(reinterpret_cast<std::uintptr_t>(handle));
-    return it == m_objects.end() ? nullptr : &it->second;
-}
-
-void* Desktop::AddObject(GdiObject object) {
-    std::uintptr_t value = NewHandleValue();
-    m_objects.emplace(value, std::move(object));
-    return reinterpret_cast<void*>(value);
-}
-
-void Desktop::ForgetObject(const void* handle) {
-    m_objects.erase(reinterpret_cast<std::uintptr_t>(handle));
-}
-
-void Desktop::CancelMenuTracking() {
-    if (m_tracking && !m_tracking->bDone) {
-        m_tracking->bDone = true;
-        m_tracking->chosen = 0;
-    }
-}
-
 void Desktop::Record(const std::string& text) {
     machine::Current().Record(text);
 }

@@ -7,7 +7,12 @@
 // budget a driver granted, then calls the driver's idle handler (driver.h).
 #pragma once
 
+#include "platform/win32/DrawingObjects.h"
+#include "platform/win32/HookChain.h"
+#include "platform/win32/InputState.h"
+#include "platform/win32/MenuTable.h"
 #include "platform/win32/MessageQueue.h"
+#include "platform/win32/ShellRecords.h"
 #include "platform/win32/TimerList.h"
 #include "platform/win32/WindowTable.h"
 #include "platform/win32/driver.h"
@@ -15,9 +20,7 @@
 #include "platform/win32/winuser.h"
 
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -32,77 +35,6 @@ namespace win32 {
 
 // Plug, unplug and media changes of the machine's disks become device broadcasts.
 void ConnectPlugAndPlay(machine::Machine& m);
-
-struct MenuItem {
-    std::string text;
-    UINT id = 0;
-    UINT flags = 0; // MF_GRAYED, MF_DISABLED, MF_CHECKED, MF_SEPARATOR, MF_POPUP
-    HMENU popup = nullptr;
-};
-
-struct Menu {
-    std::vector<MenuItem> items;
-    UINT resourceId = 0; // of the menu resource it was loaded from, 0 when built by hand
-    bool bPopup = false;
-};
-
-struct GdiObject {
-    enum class Kind { Bitmap, Icon, Dc, Brush };
-    explicit GdiObject(Kind k) : kind(k) {}
-    Kind kind;
-    UINT resourceId = 0; // bitmaps and icons loaded from resources
-    WORD lang = 0;
-    bool bSystem = false; // the system's own icons and cursors
-    int width = 0;
-    int height = 0;
-    int bitsPerPixel = 0;
-    std::span<const std::uint8_t> bytes; // the whole resource file
-    HWND window = nullptr;               // a window's device context
-    HGDIOBJ selected = nullptr;          // bitmap selected into a memory device context
-    COLORREF color = 0;
-};
-
-struct TrayIcon {
-    HWND hwnd;
-    UINT id;
-    UINT flags;
-    UINT callbackMessage;
-    HICON icon;
-    std::string tip;
-};
-
-struct MessageBoxRecord {
-    HWND hwnd;
-    std::string caption;
-    std::string text;
-    UINT type;
-};
-
-struct MenuTracking {
-    HMENU menu = nullptr;
-    HWND owner = nullptr;
-    bool bDone = false;
-    UINT chosen = 0;
-    bool bSystem = false; // a window's system menu
-    RECT rect{};          // on the screen
-    std::vector<RECT> itemRects;
-    int hot = -1;
-};
-
-struct ShellLaunch {
-    std::string verb;
-    std::string file;
-    std::string parameters;
-    std::string directory;
-    int showCmd;
-    bool bStarted = false; // false when the file or folder was not there
-};
-
-struct Hook {
-    HHOOK handle;
-    int type;
-    HOOKPROC proc;
-};
 
 class Desktop {
 public:
@@ -123,12 +55,11 @@ public:
     WindowClasses& Classes() { return m_classes; }
     MessageQueue& Queue() { return m_queue; }
     TimerList& Timers() { return m_timers; }
-
-    Menu* FindMenu(HMENU menu);
-    HMENU AddMenu(Menu menu);
-    GdiObject* FindObject(const void* handle);
-    void* AddObject(GdiObject object);
-    void ForgetObject(const void* handle);
+    InputState& Input() { return m_input; }
+    MenuTable& Menus() { return m_menus; }
+    ShellRecords& Shell() { return m_shell; }
+    HookChain& Hooks() { return m_hooks; }
+    DrawingObjects& Objects() { return m_objects; }
 
     // Taking messages from the queue: whether one is ready, and the timers' next due time.
     bool HasWork() const;
@@ -146,30 +77,15 @@ public:
     void Record(const std::string& text);
     // The pointer position and key states that an input event leaves behind.
     void NoteInput(const InputEvent& event);
-    // Another message loop takes over from an open pop-up menu: the menu closes, as it
-    // would lose the input to that loop's window.
-    void CancelMenuTracking();
-
-    HWND m_hwndFocus = nullptr;
-    HWND m_hwndActive = nullptr;
-    HWND m_hwndCapture = nullptr;
-    POINT m_cursor{ScreenMetrics::kWidth / 2, ScreenMetrics::kHeight / 2};
-    std::uint8_t m_keyState[256] = {};
-
-    std::map<std::uintptr_t, Menu> m_menus;
-    std::map<std::uintptr_t, GdiObject> m_objects;
-    std::vector<TrayIcon> m_tray;
-    std::vector<MessageBoxRecord> m_messageBoxes;
-    std::optional<MenuTracking> m_tracking;
-    std::vector<ShellLaunch> m_shellLaunches;
-    std::vector<std::string> m_debugStrings;
-    std::vector<Hook> m_hooks; // newest first
-    std::vector<HHOOK> m_runningHooks;
-
-    // Set by MessageBox: the next top-level window is a message box.
-    bool m_bNextWindowIsMessageBox = false;
 
 private:
+    // Declared ahead of the windows, so destroyed after them: a control going with its
+    // window may still reach the menus and drawing objects.
+    InputState m_input;
+    MenuTable m_menus;
+    DrawingObjects m_objects;
+    ShellRecords m_shell;
+    HookChain m_hooks;
     WindowTable m_windows;
     WindowClasses m_classes;
     MessageQueue m_queue;

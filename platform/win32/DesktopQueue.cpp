@@ -20,7 +20,6 @@ constexpr LPARAM kKeyRepeatOne = 1;
 constexpr LPARAM kKeyContextAlt = LPARAM{1} << 29;
 constexpr LPARAM kKeyPreviousDown = LPARAM{1} << 30;
 constexpr LPARAM kKeyTransitionUp = LPARAM{1} << 31;
-constexpr std::uint8_t kKeyDownBit = 0x80;
 
 std::uint64_t Now() {
     return machine::Current().NowMs();
@@ -55,18 +54,18 @@ HWND FirstWindowToPaint(Desktop& desk) {
     return nullptr;
 }
 
-WPARAM MouseKeyFlags(const std::uint8_t* keys) {
+WPARAM MouseKeyFlags(const InputState& input) {
     WPARAM flags = 0;
-    if (keys[VK_LBUTTON] & kKeyDownBit) {
+    if (input.IsKeyDown(VK_LBUTTON)) {
         flags |= MK_LBUTTON;
     }
-    if (keys[VK_RBUTTON] & kKeyDownBit) {
+    if (input.IsKeyDown(VK_RBUTTON)) {
         flags |= MK_RBUTTON;
     }
-    if (keys[VK_SHIFT] & kKeyDownBit) {
+    if (input.IsKeyDown(VK_SHIFT)) {
         flags |= MK_SHIFT;
     }
-    if (keys[VK_CONTROL] & kKeyDownBit) {
+    if (input.IsKeyDown(VK_CONTROL)) {
         flags |= MK_CONTROL;
     }
     return flags;
@@ -103,7 +102,7 @@ bool Desktop::Fetch(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool 
         return true;
     }
     if (m_queue.QuitPosted()) {
-        MSG quit{nullptr, WM_QUIT, static_cast<WPARAM>(m_queue.QuitCode()), 0, 0, m_cursor};
+        MSG quit{nullptr, WM_QUIT, static_cast<WPARAM>(m_queue.QuitCode()), 0, 0, m_input.Cursor()};
         if (MessageMatches(quit, filter, filterMin, filterMax)) {
             *msg = quit;
             if (remove) {
@@ -135,7 +134,7 @@ void Desktop::DeliverIncoming() {
 
 bool Desktop::FetchInput(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove) {
     // An open pop-up menu takes all input itself (TrackPopupMenu).
-    if (m_tracking && !m_tracking->bDone) {
+    if (m_menus.IsOpen()) {
         return false;
     }
     while (auto event = m_queue.TakeInput()) {
@@ -157,14 +156,14 @@ bool Desktop::FetchInput(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, 
 void Desktop::NoteInput(const InputEvent& event) {
     switch (event.kind) {
     case InputEvent::Kind::MouseMove:
-        m_cursor = event.pt;
+        m_input.MoveCursor(event.pt);
         break;
     case InputEvent::Kind::MouseButton:
-        m_cursor = event.pt;
-        m_keyState[ButtonKey(event.message)] = event.bDown ? kKeyDownBit : 0;
+        m_input.MoveCursor(event.pt);
+        m_input.SetKeyDown(ButtonKey(event.message), event.bDown);
         break;
     case InputEvent::Kind::Key:
-        m_keyState[event.vk & 0xFF] = event.bDown ? kKeyDownBit : 0;
+        m_input.SetKeyDown(event.vk, event.bDown);
         break;
     default:
         break;
@@ -179,8 +178,8 @@ bool Desktop::TranslateInput(const InputEvent& event, MSG* msg) {
     case InputEvent::Kind::MouseButton: {
         NoteInput(event);
         UINT message = event.kind == InputEvent::Kind::MouseMove ? WM_MOUSEMOVE : event.message;
-        const bool captured = m_hwndCapture != nullptr;
-        HWND target = captured ? m_hwndCapture : HitTest(event.pt);
+        const bool captured = m_input.Capture() != nullptr;
+        HWND target = captured ? m_input.Capture() : HitTest(event.pt);
         if (target == nullptr) {
             return false;
         }
@@ -190,7 +189,7 @@ bool Desktop::TranslateInput(const InputEvent& event, MSG* msg) {
             return false; // a disabled window (the owner of a modal one) takes no mouse input
         }
         // A window holding the capture (a dropped list) keeps the active window as it is.
-        if (IsButtonDown(message) && root != m_hwndActive && !captured) {
+        if (IsButtonDown(message) && root != m_input.Active() && !captured) {
             SetActiveWindow(root);
             if (m_windows.FindLive(target) == nullptr) {
                 return false;
@@ -223,18 +222,18 @@ bool Desktop::TranslateInput(const InputEvent& event, MSG* msg) {
         ScreenToClient(target, &client);
         msg->hwnd = target;
         msg->message = message;
-        msg->wParam = MouseKeyFlags(m_keyState);
+        msg->wParam = MouseKeyFlags(m_input);
         msg->lParam = MAKELPARAM(client.x, client.y);
         msg->pt = event.pt;
         return true;
     }
     case InputEvent::Kind::Key: {
         NoteInput(event);
-        HWND target = m_hwndFocus != nullptr ? m_hwndFocus : m_hwndActive;
+        HWND target = m_input.Focus() != nullptr ? m_input.Focus() : m_input.Active();
         if (target == nullptr) {
             return false;
         }
-        const bool alt = (m_keyState[VK_MENU] & kKeyDownBit) != 0 || event.vk == VK_MENU;
+        const bool alt = m_input.IsKeyDown(VK_MENU) || event.vk == VK_MENU;
         const bool system = alt || event.vk == VK_F10;
         msg->hwnd = target;
         msg->message =
@@ -242,37 +241,36 @@ bool Desktop::TranslateInput(const InputEvent& event, MSG* msg) {
         msg->wParam = event.vk;
         msg->lParam = kKeyRepeatOne | (alt ? kKeyContextAlt : 0) |
                       (event.bDown ? 0 : (kKeyPreviousDown | kKeyTransitionUp));
-        msg->pt = m_cursor;
+        msg->pt = m_input.Cursor();
         return true;
     }
     case InputEvent::Kind::Char: {
-        HWND target = m_hwndFocus != nullptr ? m_hwndFocus : m_hwndActive;
+        HWND target = m_input.Focus() != nullptr ? m_input.Focus() : m_input.Active();
         if (target == nullptr) {
             return false;
         }
         msg->hwnd = target;
-        msg->message = (m_keyState[VK_MENU] & kKeyDownBit) ? WM_SYSCHAR : WM_CHAR;
+        msg->message = m_input.IsKeyDown(VK_MENU) ? WM_SYSCHAR : WM_CHAR;
         msg->wParam = event.ch;
         msg->lParam = kKeyRepeatOne;
-        msg->pt = m_cursor;
+        msg->pt = m_input.Cursor();
         return true;
     }
     case InputEvent::Kind::Tray: {
-        m_cursor = ScreenMetrics::kTrayPoint;
-        for (const TrayIcon& icon : m_tray) {
-            if (icon.hwnd == event.hwnd && icon.id == event.id) {
-                if ((icon.flags & 0x1) == 0 || m_windows.FindLive(icon.hwnd) == nullptr) {
-                    return false; // no callback message was asked for
-                }
-                msg->hwnd = icon.hwnd;
-                msg->message = icon.callbackMessage;
-                msg->wParam = icon.id;
-                msg->lParam = static_cast<LPARAM>(event.message);
-                msg->pt = m_cursor;
-                return true;
-            }
+        m_input.MoveCursor(ScreenMetrics::kTrayPoint);
+        const TrayIcon* icon = m_shell.FindTrayIcon(event.hwnd, event.id);
+        if (icon == nullptr) {
+            return false;
         }
-        return false;
+        if ((icon->flags & 0x1) == 0 || m_windows.FindLive(icon->hwnd) == nullptr) {
+            return false; // no callback message was asked for
+        }
+        msg->hwnd = icon->hwnd;
+        msg->message = icon->callbackMessage;
+        msg->wParam = icon->id;
+        msg->lParam = static_cast<LPARAM>(event.message);
+        msg->pt = m_input.Cursor();
+        return true;
     }
     case InputEvent::Kind::ComboPick:
         PickComboItem(event.hwnd, event.index);
@@ -289,7 +287,7 @@ bool Desktop::FetchPaint(MSG* msg, HWND filter, UINT filterMin, UINT filterMax) 
     if (hwnd == nullptr) {
         return false;
     }
-    MSG paint{hwnd, WM_PAINT, 0, 0, static_cast<DWORD>(Now()), m_cursor};
+    MSG paint{hwnd, WM_PAINT, 0, 0, static_cast<DWORD>(Now()), m_input.Cursor()};
     if (!MessageMatches(paint, filter, filterMin, filterMax)) {
         return false;
     }
@@ -303,9 +301,12 @@ bool Desktop::FetchTimer(MSG* msg, HWND filter, UINT filterMin, UINT filterMax, 
     if (!due) {
         return false;
     }
-    *msg = MSG{
-        due->hwnd, WM_TIMER, due->id, reinterpret_cast<LPARAM>(due->proc), static_cast<DWORD>(now),
-        m_cursor};
+    *msg = MSG{due->hwnd,
+               WM_TIMER,
+               due->id,
+               reinterpret_cast<LPARAM>(due->proc),
+               static_cast<DWORD>(now),
+               m_input.Cursor()};
     return true;
 }
 

@@ -105,8 +105,8 @@ void RestoreFocus(HWND dialog) {
 void SaveFocus(HWND dialog) {
     auto& desk = Desktop::Current();
     Window* w = desk.Windows().FindLive(dialog);
-    if (w != nullptr && desk.m_hwndFocus != nullptr && IsChild(dialog, desk.m_hwndFocus)) {
-        StateOf(*w).hwndSavedFocus = desk.m_hwndFocus;
+    if (w != nullptr && desk.Input().Focus() != nullptr && IsChild(dialog, desk.Input().Focus())) {
+        StateOf(*w).hwndSavedFocus = desk.Input().Focus();
     }
 }
 
@@ -243,7 +243,7 @@ HWND GiveBackModalOwner(HWND dialog) {
 void ActivateOwnerIfNoneActive(HWND owner) {
     auto& desk = Desktop::Current();
     Window* w = desk.Windows().FindLive(owner);
-    if (w == nullptr || desk.m_hwndActive != nullptr ||
+    if (w == nullptr || desk.Input().Active() != nullptr ||
         (w->style & (WS_DISABLED | WS_MINIMIZE)) != 0 || !IsShown(owner)) {
         return;
     }
@@ -252,7 +252,7 @@ void ActivateOwnerIfNoneActive(HWND owner) {
 
 void RunModalLoop(HWND dialog) {
     auto& desk = Desktop::Current();
-    desk.CancelMenuTracking();
+    desk.Menus().CancelTracking();
     for (;;) {
         Window* w = desk.Windows().FindLive(dialog);
         if (w == nullptr || !w->dialog || w->dialog->bEnded) {
@@ -344,7 +344,7 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
     if (IsWindowVisible(dialog)) {
         SetWindowPos(dialog, nullptr, 0, 0, 0, 0,
                      SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    } else if (desk.m_hwndActive == dialog) {
+    } else if (desk.Input().Active() == dialog) {
         win32::ActivateNextAfter(dialog);
     }
     win32::ActivateOwnerIfNoneActive(owner);

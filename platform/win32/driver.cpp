@@ -30,7 +30,7 @@ MenuItemInfo InfoOf(const MenuItem& item) {
 }
 
 const MenuItem* FindCommand(Desktop& desk, HMENU handle, UINT id) {
-    Menu* menu = desk.FindMenu(handle);
+    Menu* menu = desk.Menus().Find(handle);
     if (menu == nullptr) {
         return nullptr;
     }
@@ -84,7 +84,7 @@ bool RunUntilIdle() {
                 quit = true;
                 continue;
             }
-            HWND active = desk.m_hwndActive;
+            HWND active = desk.Input().Active();
             Window* a = desk.Windows().FindLive(active);
             if (a != nullptr && a->dialog && IsDialogMessageA(active, &msg)) {
                 continue;
@@ -230,9 +230,7 @@ void PickComboItem(HWND combo, int index) {
 
 bool ClickTrayIcon(HWND hwnd, UINT id, TrayAction action) {
     auto& desk = Desktop::Current();
-    const bool present =
-        std::any_of(desk.m_tray.begin(), desk.m_tray.end(),
-                    [&](const TrayIcon& i) { return i.hwnd == hwnd && i.id == id; });
+    const bool present = desk.Shell().FindTrayIcon(hwnd, id) != nullptr;
     if (!present) {
         return false;
     }
@@ -260,10 +258,10 @@ bool ClickTrayIcon(HWND hwnd, UINT id, TrayAction action) {
 
 bool ChooseMenuItem(UINT id, std::string* why) {
     auto& desk = Desktop::Current();
-    if (!desk.m_tracking || desk.m_tracking->bDone) {
+    if (!desk.Menus().IsOpen()) {
         return Fail(why, "no pop-up menu is open");
     }
-    const MenuItem* item = FindCommand(desk, desk.m_tracking->menu, id);
+    const MenuItem* item = FindCommand(desk, desk.Menus().Open()->menu, id);
     if (item == nullptr) {
         return Fail(why, "the open menu has no item " + std::to_string(id));
     }
@@ -278,7 +276,7 @@ bool ChooseMenuItem(UINT id, std::string* why) {
 
 bool DismissMenu(std::string* why) {
     auto& desk = Desktop::Current();
-    if (!desk.m_tracking || desk.m_tracking->bDone) {
+    if (!desk.Menus().IsOpen()) {
         return Fail(why, "no pop-up menu is open");
     }
     Queue(Event(InputEvent::Kind::MenuDismiss));
@@ -323,25 +321,19 @@ void EndProcess() {
             desk.Record("window destroyed " + Quote(w->text));
         }
     }
-    for (const TrayIcon& icon : desk.m_tray) {
+    for (const TrayIcon& icon : desk.Shell().TrayIcons()) {
         desk.Record("tray delete " + std::to_string(icon.id));
     }
     desk.Windows().Clear();
     desk.Queue().Clear();
     desk.Timers().Clear();
-    desk.m_tray.clear();
-    desk.m_hooks.clear();
-    desk.m_runningHooks.clear();
-    desk.m_messageBoxes.clear();
-    desk.m_tracking.reset();
-    desk.m_menus.clear();
-    desk.m_objects.clear();
-    desk.m_hwndFocus = nullptr;
-    desk.m_hwndActive = nullptr;
-    desk.m_hwndCapture = nullptr;
+    desk.Shell().ForgetProcess();
+    desk.Hooks().Clear();
+    desk.Menus().Clear();
+    desk.Objects().Clear();
     // The key-ups of keys it held (Alt of an Alt+F4 that ended it) went with its input:
     // the next process must not find them held.
-    std::fill(std::begin(desk.m_keyState), std::end(desk.m_keyState), 0);
+    desk.Input().Reset();
     desk.Classes().ForgetProgramClasses();
 }
 
@@ -358,7 +350,7 @@ std::vector<HWND> TopLevelWindows() {
 
 std::vector<MessageBoxInfo> MessageBoxes() {
     std::vector<MessageBoxInfo> out;
-    for (const auto& box : Desktop::Current().m_messageBoxes) {
+    for (const auto& box : Desktop::Current().Shell().MessageBoxes()) {
         if (box.hwnd != nullptr) {
             out.push_back(MessageBoxInfo{box.hwnd, box.caption, box.text, box.type});
         }
@@ -368,7 +360,7 @@ std::vector<MessageBoxInfo> MessageBoxes() {
 
 std::vector<MenuItemInfo> MenuItems(HMENU menu) {
     std::vector<MenuItemInfo> out;
-    if (Menu* m = Desktop::Current().FindMenu(menu)) {
+    if (Menu* m = Desktop::Current().Menus().Find(menu)) {
         for (const MenuItem& item : m->items) {
             out.push_back(InfoOf(item));
         }
@@ -378,11 +370,11 @@ std::vector<MenuItemInfo> MenuItems(HMENU menu) {
 
 std::optional<OpenMenuInfo> OpenMenu() {
     auto& desk = Desktop::Current();
-    if (!desk.m_tracking || desk.m_tracking->bDone) {
+    if (!desk.Menus().IsOpen()) {
         return std::nullopt;
     }
-    const MenuTracking& t = *desk.m_tracking;
-    Menu* m = desk.FindMenu(t.menu);
+    const MenuTracking& t = *desk.Menus().Open();
+    Menu* m = desk.Menus().Find(t.menu);
     OpenMenuInfo info;
     info.menu = t.menu;
     info.owner = t.owner;
@@ -397,7 +389,7 @@ std::optional<OpenMenuInfo> OpenMenu() {
 
 std::vector<TrayIconInfo> TrayIcons() {
     std::vector<TrayIconInfo> out;
-    for (const auto& icon : Desktop::Current().m_tray) {
+    for (const auto& icon : Desktop::Current().Shell().TrayIcons()) {
         out.push_back(TrayIconInfo{icon.hwnd, icon.id, icon.callbackMessage, icon.icon, icon.tip});
     }
     return out;
@@ -414,35 +406,35 @@ UINT ShownBitmapResourceId(HWND hwnd) {
 }
 
 UINT BitmapResourceId(HBITMAP bitmap) {
-    GdiObject* o = Desktop::Current().FindObject(bitmap);
+    GdiObject* o = Desktop::Current().Objects().Find(bitmap);
     return o != nullptr && o->kind == GdiObject::Kind::Bitmap ? o->resourceId : 0;
 }
 
 UINT IconResourceId(HICON icon) {
-    GdiObject* o = Desktop::Current().FindObject(icon);
+    GdiObject* o = Desktop::Current().Objects().Find(icon);
     return o != nullptr && o->kind == GdiObject::Kind::Icon ? o->resourceId : 0;
 }
 
 UINT MenuResourceId(HMENU menu) {
-    Menu* m = Desktop::Current().FindMenu(menu);
+    Menu* m = Desktop::Current().Menus().Find(menu);
     return m != nullptr ? m->resourceId : 0;
 }
 
 std::span<const std::uint8_t> BitmapBytes(HBITMAP bitmap) {
-    GdiObject* o = Desktop::Current().FindObject(bitmap);
+    GdiObject* o = Desktop::Current().Objects().Find(bitmap);
     return o != nullptr && o->kind == GdiObject::Kind::Bitmap ? o->bytes
                                                               : std::span<const std::uint8_t>{};
 }
 
 std::span<const std::uint8_t> IconBytes(HICON icon) {
-    GdiObject* o = Desktop::Current().FindObject(icon);
+    GdiObject* o = Desktop::Current().Objects().Find(icon);
     return o != nullptr && o->kind == GdiObject::Kind::Icon ? o->bytes
                                                             : std::span<const std::uint8_t>{};
 }
 
 std::vector<ShellLaunchInfo> ShellLaunches() {
     std::vector<ShellLaunchInfo> out;
-    for (const auto& launch : Desktop::Current().m_shellLaunches) {
+    for (const auto& launch : Desktop::Current().Shell().ShellLaunches()) {
         out.push_back(ShellLaunchInfo{launch.verb, launch.file, launch.parameters, launch.directory,
                                       launch.bStarted});
     }
@@ -450,7 +442,7 @@ std::vector<ShellLaunchInfo> ShellLaunches() {
 }
 
 std::vector<std::string> DebugStrings() {
-    return Desktop::Current().m_debugStrings;
+    return Desktop::Current().Shell().DebugStrings();
 }
 
 } // namespace win32::driver

@@ -52,7 +52,7 @@ namespace win32 {
 
 void ActivateNextAfter(HWND leaving) {
     auto& desk = Desktop::Current();
-    if (desk.m_hwndActive != leaving) {
+    if (desk.Input().Active() != leaving) {
         return;
     }
     auto candidate = [&](HWND hwnd) {
@@ -72,7 +72,7 @@ void ActivateNextAfter(HWND leaving) {
         SetActiveWindow(next);
         return;
     }
-    desk.m_hwndActive = nullptr;
+    desk.Input().Activate(nullptr);
     if (desk.Windows().Find(leaving) != nullptr) {
         SendToWindow(leaving, WM_ACTIVATE, ActivateParam(desk, WA_INACTIVE, leaving), 0);
     }
@@ -83,7 +83,7 @@ void ActivateNextAfter(HWND leaving) {
 
 HWND SetActiveWindow(HWND hwnd) {
     auto& desk = Desktop::Current();
-    HWND old = desk.m_hwndActive;
+    HWND old = desk.Input().Active();
     if (hwnd != nullptr) {
         hwnd = ModalWindowOf(desk, desk.Windows().RootOf(hwnd));
         if (desk.Windows().FindLive(hwnd) == nullptr) {
@@ -94,10 +94,10 @@ HWND SetActiveWindow(HWND hwnd) {
         return old;
     }
     // Another window taking over ends an open pop-up menu.
-    if (desk.m_tracking && desk.m_tracking->owner != hwnd) {
-        desk.CancelMenuTracking();
+    if (const win32::MenuTracking* t = desk.Menus().Tracked(); t != nullptr && t->owner != hwnd) {
+        desk.Menus().CancelTracking();
     }
-    desk.m_hwndActive = hwnd;
+    desk.Input().Activate(hwnd);
     if (Window* w = desk.Windows().FindLive(hwnd); w != nullptr &&
                                                    !desk.Windows().TopLevel().empty() &&
                                                    desk.Windows().TopLevel().front() != hwnd) {
@@ -111,7 +111,7 @@ HWND SetActiveWindow(HWND hwnd) {
         SetFocus(nullptr);
         return old;
     }
-    if (desk.m_hwndActive == hwnd && desk.Windows().FindLive(hwnd) != nullptr) {
+    if (desk.Input().Active() == hwnd && desk.Windows().FindLive(hwnd) != nullptr) {
         win32::SendToWindow(hwnd, WM_ACTIVATE, ActivateParam(desk, WA_ACTIVE, hwnd),
                             reinterpret_cast<LPARAM>(old));
     }
@@ -119,7 +119,7 @@ HWND SetActiveWindow(HWND hwnd) {
 }
 
 HWND GetActiveWindow() {
-    return Desktop::Current().m_hwndActive;
+    return Desktop::Current().Input().Active();
 }
 
 BOOL SetForegroundWindow(HWND hwnd) {
@@ -132,14 +132,14 @@ BOOL SetForegroundWindow(HWND hwnd) {
 }
 
 HWND GetForegroundWindow() {
-    return Desktop::Current().m_hwndActive;
+    return Desktop::Current().Input().Active();
 }
 
 HWND SetFocus(HWND hwnd) {
     auto& desk = Desktop::Current();
-    HWND old = desk.m_hwndFocus;
+    HWND old = desk.Input().Focus();
     if (hwnd == nullptr) {
-        desk.m_hwndFocus = nullptr;
+        desk.Input().TakeFocus();
         if (old != nullptr && desk.Windows().Find(old) != nullptr) {
             win32::SendToWindow(old, WM_KILLFOCUS, 0, 0);
         }
@@ -152,26 +152,25 @@ HWND SetFocus(HWND hwnd) {
         return old;
     }
     HWND root = desk.Windows().RootOf(hwnd);
-    if (root != desk.m_hwndActive) {
+    if (root != desk.Input().Active()) {
         SetActiveWindow(root);
         if (desk.Windows().FindLive(hwnd) == nullptr) {
             return nullptr;
         }
-        if (desk.m_hwndFocus == hwnd) {
+        if (desk.Input().Focus() == hwnd) {
             return old;
         }
     }
-    HWND previous = desk.m_hwndFocus;
-    desk.m_hwndFocus = hwnd;
+    HWND previous = desk.Input().SetFocus(hwnd);
     if (previous != nullptr && desk.Windows().Find(previous) != nullptr) {
         win32::SendToWindow(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
     }
-    if (desk.m_hwndFocus == hwnd && desk.Windows().FindLive(hwnd) != nullptr) {
+    if (desk.Input().Focus() == hwnd && desk.Windows().FindLive(hwnd) != nullptr) {
         win32::SendToWindow(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
     }
     return previous;
 }
 
 HWND GetFocus() {
-    return Desktop::Current().m_hwndFocus;
+    return Desktop::Current().Input().Focus();
 }

@@ -49,24 +49,21 @@ std::int32_t ReadI32(std::span<const std::uint8_t> b, std::size_t at) {
 // Null also when no machine is current: objects may outlive their machine.
 GdiObject* ObjectOfKind(const void* handle, GdiObject::Kind kind) {
     Desktop* desk = Desktop::CurrentOrNull();
-    GdiObject* o = desk != nullptr ? desk->FindObject(handle) : nullptr;
+    GdiObject* o = desk != nullptr ? desk->Objects().Find(handle) : nullptr;
     return o != nullptr && o->kind == kind ? o : nullptr;
 }
 
 HDC NewDc(HWND window) {
     GdiObject dc{GdiObject::Kind::Dc};
     dc.window = window;
-    return static_cast<HDC>(Desktop::Current().AddObject(dc));
+    return static_cast<HDC>(Desktop::Current().Objects().Add(dc));
 }
 
 // Icons of the program and of the system are shared: loading one twice gives one handle.
 HICON SharedIcon(UINT id, bool system, int width, int height, std::span<const std::uint8_t> bytes) {
     auto& desk = Desktop::Current();
-    for (auto& [value, object] : desk.m_objects) {
-        if (object.kind == GdiObject::Kind::Icon && object.resourceId == id &&
-            object.bSystem == system) {
-            return reinterpret_cast<HICON>(value);
-        }
+    if (void* loaded = desk.Objects().FindLoadedIcon(id, system)) {
+        return static_cast<HICON>(loaded);
     }
     GdiObject icon{GdiObject::Kind::Icon};
     icon.resourceId = id;
@@ -74,7 +71,7 @@ HICON SharedIcon(UINT id, bool system, int width, int height, std::span<const st
     icon.width = width;
     icon.height = height;
     icon.bytes = bytes;
-    return static_cast<HICON>(desk.AddObject(icon));
+    return static_cast<HICON>(desk.Objects().Add(icon));
 }
 
 void PaintNow(Desktop& desk, HWND hwnd, bool allChildren) {
@@ -161,7 +158,7 @@ int ReleaseDC(HWND, HDC dc) {
     if (ObjectOfKind(dc, GdiObject::Kind::Dc) == nullptr) {
         return 0;
     }
-    Desktop::Current().ForgetObject(dc);
+    Desktop::Current().Objects().Forget(dc);
     return 1;
 }
 
@@ -270,7 +267,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
     if (target == nullptr) {
         return nullptr;
     }
-    GdiObject* selected = Desktop::Current().FindObject(object);
+    GdiObject* selected = Desktop::Current().Objects().Find(object);
     if (selected != nullptr && selected->kind != GdiObject::Kind::Bitmap) {
         return nullptr; // brushes and others draw nothing here
     }
@@ -281,11 +278,11 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
 
 BOOL DeleteObject(HGDIOBJ object) {
     Desktop* desk = Desktop::CurrentOrNull();
-    GdiObject* o = desk != nullptr ? desk->FindObject(object) : nullptr;
+    GdiObject* o = desk != nullptr ? desk->Objects().Find(object) : nullptr;
     if (o == nullptr || o->kind == GdiObject::Kind::Dc || o->kind == GdiObject::Kind::Icon) {
         return FALSE;
     }
-    desk->ForgetObject(object);
+    desk->Objects().Forget(object);
     return TRUE;
 }
 
@@ -330,7 +327,7 @@ BOOL BitBlt(HDC dest, int, int, int, int, HDC source, int, int, DWORD) {
 HBRUSH CreateSolidBrush(COLORREF color) {
     GdiObject brush{GdiObject::Kind::Brush};
     brush.color = color;
-    return static_cast<HBRUSH>(Desktop::Current().AddObject(brush));
+    return static_cast<HBRUSH>(Desktop::Current().Objects().Add(brush));
 }
 
 HBRUSH GetSysColorBrush(int index) {
@@ -359,7 +356,7 @@ HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name) {
     bitmap.height = std::abs(ReadI32(bytes, kBmpHeightOffset)); // negative: rows top down
     bitmap.bitsPerPixel = ReadU16(bytes, kBmpBitCountOffset);
     bitmap.bytes = bytes;
-    return static_cast<HBITMAP>(Desktop::Current().AddObject(bitmap));
+    return static_cast<HBITMAP>(Desktop::Current().Objects().Add(bitmap));
 }
 
 HICON LoadIconA(HINSTANCE instance, LPCSTR name) {

@@ -28,7 +28,7 @@ struct Found {
 
 // An item by position, or by command anywhere in the menu and its pop-ups.
 std::optional<Found> FindItem(Desktop& desk, HMENU handle, UINT item, UINT flags) {
-    Menu* menu = desk.FindMenu(handle);
+    Menu* menu = desk.Menus().Find(handle);
     if (menu == nullptr) {
         return std::nullopt;
     }
@@ -67,7 +67,7 @@ HMENU Build(Desktop& desk, const std::vector<win32::res::MenuItem>& items, UINT 
         }
         menu.items.push_back(std::move(entry));
     }
-    return desk.AddMenu(std::move(menu));
+    return desk.Menus().Add(std::move(menu));
 }
 
 MenuItem MakeItem(UINT flags, UINT_PTR idNewItem, LPCSTR text) {
@@ -210,8 +210,8 @@ bool OnOwnersIcon(Desktop& desk, const win32::MenuTracking& tracking, POINT p) {
 // mouse or the keyboard, dismiss the menu with Escape or with a press elsewhere. Other
 // input is dropped, as the menu holds the keyboard and mouse.
 void ApplyMenuInput(Desktop& desk, const win32::InputEvent& event) {
-    auto& tracking = *desk.m_tracking;
-    const Menu* menu = desk.FindMenu(tracking.menu);
+    auto& tracking = *desk.Menus().Tracked();
+    const Menu* menu = desk.Menus().Find(tracking.menu);
     if (menu == nullptr) {
         tracking.bDone = true;
         return;
@@ -270,13 +270,13 @@ void AddSystemItem(Menu& menu, UINT id, const char* text, bool greyed) {
 } // namespace
 
 HMENU CreateMenu() {
-    return Desktop::Current().AddMenu(Menu{});
+    return Desktop::Current().Menus().Add(Menu{});
 }
 
 HMENU CreatePopupMenu() {
     Menu menu;
     menu.bPopup = true;
-    return Desktop::Current().AddMenu(std::move(menu));
+    return Desktop::Current().Menus().Add(std::move(menu));
 }
 
 HMENU LoadMenuA(HINSTANCE, LPCSTR menuName) {
@@ -297,12 +297,12 @@ BOOL DestroyMenu(HMENU menu) {
     if (desk == nullptr) {
         return FALSE;
     }
-    Menu* m = desk->FindMenu(menu);
+    Menu* m = desk->Menus().Find(menu);
     if (m == nullptr) {
         return FALSE;
     }
     const std::vector<MenuItem> items = m->items;
-    desk->m_menus.erase(win32::HandleValue(menu));
+    desk->Menus().Erase(menu);
     for (const MenuItem& item : items) {
         if (item.popup != nullptr) {
             DestroyMenu(item.popup);
@@ -312,11 +312,11 @@ BOOL DestroyMenu(HMENU menu) {
 }
 
 BOOL IsMenu(HMENU menu) {
-    return Desktop::Current().FindMenu(menu) != nullptr ? TRUE : FALSE;
+    return Desktop::Current().Menus().Find(menu) != nullptr ? TRUE : FALSE;
 }
 
 HMENU GetSubMenu(HMENU menu, int pos) {
-    Menu* m = Desktop::Current().FindMenu(menu);
+    Menu* m = Desktop::Current().Menus().Find(menu);
     if (m == nullptr || pos < 0 || static_cast<std::size_t>(pos) >= m->items.size()) {
         return nullptr;
     }
@@ -324,12 +324,12 @@ HMENU GetSubMenu(HMENU menu, int pos) {
 }
 
 int GetMenuItemCount(HMENU menu) {
-    Menu* m = Desktop::Current().FindMenu(menu);
+    Menu* m = Desktop::Current().Menus().Find(menu);
     return m != nullptr ? static_cast<int>(m->items.size()) : -1;
 }
 
 UINT GetMenuItemID(HMENU menu, int pos) {
-    Menu* m = Desktop::Current().FindMenu(menu);
+    Menu* m = Desktop::Current().Menus().Find(menu);
     if (m == nullptr || pos < 0 || static_cast<std::size_t>(pos) >= m->items.size()) {
         return kNotFound;
     }
@@ -360,7 +360,7 @@ UINT GetMenuState(HMENU menu, UINT item, UINT flags) {
     }
     const MenuItem& entry = found->menu->items[found->index];
     if (entry.popup != nullptr) {
-        Menu* popup = desk.FindMenu(entry.popup);
+        Menu* popup = desk.Menus().Find(entry.popup);
         const UINT count = popup != nullptr ? static_cast<UINT>(popup->items.size()) : 0;
         return (count << 8) | (entry.flags & 0xFF);
     }
@@ -368,7 +368,7 @@ UINT GetMenuState(HMENU menu, UINT item, UINT flags) {
 }
 
 BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR idNewItem, LPCSTR newItem) {
-    Menu* m = Desktop::Current().FindMenu(menu);
+    Menu* m = Desktop::Current().Menus().Find(menu);
     if (m == nullptr) {
         return FALSE;
     }
@@ -378,7 +378,7 @@ BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR idNewItem, LPCSTR newItem) {
 
 BOOL InsertMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR idNewItem, LPCSTR newItem) {
     auto& desk = Desktop::Current();
-    Menu* m = desk.FindMenu(menu);
+    Menu* m = desk.Menus().Find(menu);
     if (m == nullptr) {
         return FALSE;
     }
@@ -456,15 +456,15 @@ HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
         separator.flags = MF_SEPARATOR;
         menu.items.push_back(separator);
         AddSystemItem(menu, SC_CLOSE, "&Close\tAlt+F4", false);
-        w->systemMenu = desk.AddMenu(std::move(menu));
+        w->systemMenu = desk.Menus().Add(std::move(menu));
     }
     return w->systemMenu;
 }
 
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, LPCRECT) {
     auto& desk = Desktop::Current();
-    if (desk.FindMenu(menu) == nullptr || desk.Windows().FindLive(owner) == nullptr ||
-        (desk.m_tracking && !desk.m_tracking->bDone)) {
+    if (desk.Menus().Find(menu) == nullptr || desk.Windows().FindLive(owner) == nullptr ||
+        desk.Menus().IsOpen()) {
         return FALSE;
     }
     const UINT chosen = win32::TrackMenu(menu, flags, POINT{x, y}, owner, false);
@@ -496,40 +496,38 @@ void RefreshSystemMenu(HWND hwnd, HMENU menu) {
 
 UINT TrackMenu(HMENU menu, UINT, POINT at, HWND owner, bool system) {
     auto& desk = Desktop::Current();
-    Menu* m = desk.FindMenu(menu);
-    if (m == nullptr || desk.Windows().FindLive(owner) == nullptr ||
-        (desk.m_tracking && !desk.m_tracking->bDone)) {
+    Menu* m = desk.Menus().Find(menu);
+    if (m == nullptr || desk.Windows().FindLive(owner) == nullptr || desk.Menus().IsOpen()) {
         return 0;
     }
     desk.Record("menu open " + std::to_string(m->resourceId));
-    desk.m_tracking.emplace();
-    desk.m_tracking->menu = menu;
-    desk.m_tracking->owner = owner;
-    desk.m_tracking->bSystem = system;
+    desk.Menus().BeginTracking(menu, owner, system);
     struct EndTracking {
         Desktop& desk;
-        ~EndTracking() { desk.m_tracking.reset(); }
+        ~EndTracking() { desk.Menus().EndTracking(); }
     } end{desk};
 
     SendToWindow(owner, WM_ENTERMENULOOP, TRUE, 0);
     SendToWindow(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu),
                  MAKELPARAM(0, system ? TRUE : FALSE));
     // Laid out once the owner has set the items up.
-    if (Menu* ready = desk.FindMenu(menu); ready != nullptr && desk.m_tracking) {
-        LayoutMenu(*ready, at, *desk.m_tracking);
+    if (Menu* ready = desk.Menus().Find(menu);
+        ready != nullptr && desk.Menus().Tracked() != nullptr) {
+        LayoutMenu(*ready, at, *desk.Menus().Tracked());
     }
-    if (desk.m_tracking && !desk.m_tracking->bDone) {
+    if (desk.Menus().IsOpen()) {
         RunInputLoop(
             [&](const InputEvent& event) {
-                if (desk.m_tracking && !desk.m_tracking->bDone) {
+                if (desk.Menus().IsOpen()) {
                     ApplyMenuInput(desk, event);
                 }
-                return desk.m_tracking && !desk.m_tracking->bDone;
+                return desk.Menus().IsOpen();
             },
             // Another loop or the owner's end may close the menu meanwhile.
-            [&] { return desk.m_tracking && !desk.m_tracking->bDone; });
+            [&] { return desk.Menus().IsOpen(); });
     }
-    const UINT chosen = desk.m_tracking ? desk.m_tracking->chosen : 0;
+    const MenuTracking* tracked = desk.Menus().Tracked();
+    const UINT chosen = tracked != nullptr ? tracked->chosen : 0;
     if (desk.Windows().FindLive(owner) != nullptr) {
         SendToWindow(owner, WM_EXITMENULOOP, TRUE, 0);
     }

@@ -17,7 +17,6 @@ namespace {
 constexpr DWORD kErrorInvalidWindowHandle = 1400;
 constexpr DWORD kErrorInvalidHookHandle = 1404;
 constexpr LPARAM kKeyContextAlt = LPARAM{1} << 29;
-constexpr std::uint8_t kKeyDownBit = 0x80;
 
 DWORD NowTicks() {
     return static_cast<DWORD>(machine::Current().NowMs());
@@ -63,10 +62,10 @@ namespace {
 
 // The hook running now, so that CallNextHookEx knows where the chain goes on.
 LRESULT CallHook(Desktop& desk, Hook hook, int code, WPARAM wParam, LPARAM lParam) {
-    desk.m_runningHooks.push_back(hook.handle);
+    desk.Hooks().BeginRunning(hook.handle);
     struct Pop {
         Desktop& desk;
-        ~Pop() { desk.m_runningHooks.pop_back(); }
+        ~Pop() { desk.Hooks().EndRunning(); }
     } pop{desk};
     return hook.proc(code, wParam, lParam);
 }
@@ -75,12 +74,8 @@ LRESULT CallHook(Desktop& desk, Hook hook, int code, WPARAM wParam, LPARAM lPara
 
 LRESULT CallHookChain(int type, int code, WPARAM wParam, LPARAM lParam) {
     auto& desk = Desktop::Current();
-    for (const Hook& hook : desk.m_hooks) {
-        if (hook.type == type) {
-            return CallHook(desk, hook, code, wParam, lParam);
-        }
-    }
-    return 0;
+    const Hook* first = desk.Hooks().First(type);
+    return first != nullptr ? CallHook(desk, *first, code, wParam, lParam) : 0;
 }
 
 LRESULT SendToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -123,7 +118,8 @@ BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto& desk = Desktop::Current();
     if (hwnd == HWND_BROADCAST) {
         for (HWND target : desk.Windows().TopLevel()) {
-            desk.Queue().Post(MSG{target, message, wParam, lParam, NowTicks(), desk.m_cursor});
+            desk.Queue().Post(
+                MSG{target, message, wParam, lParam, NowTicks(), desk.Input().Cursor()});
         }
         return TRUE;
     }
@@ -131,7 +127,7 @@ BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         SetLastError(kErrorInvalidWindowHandle);
         return FALSE;
     }
-    desk.Queue().Post(MSG{hwnd, message, wParam, lParam, NowTicks(), desk.m_cursor});
+    desk.Queue().Post(MSG{hwnd, message, wParam, lParam, NowTicks(), desk.Input().Cursor()});
     return TRUE;
 }
 
@@ -143,7 +139,7 @@ void PostQuitMessage(int exitCode) {
 // so a filtered wait can never block the thread for good.
 BOOL GetMessageA(LPMSG msg, HWND, UINT, UINT) {
     auto& desk = Desktop::Current();
-    desk.CancelMenuTracking();
+    desk.Menus().CancelTracking();
     for (;;) {
         if (desk.Fetch(msg, nullptr, 0, 0, true)) {
             CallGetMessageHooks(msg, PM_REMOVE);
@@ -224,8 +220,8 @@ DWORD GetMessagePos() {
 }
 
 short GetKeyState(int virtualKey) {
-    const std::uint8_t state = Desktop::Current().m_keyState[virtualKey & 0xFF];
-    return (state & kKeyDownBit) != 0 ? static_cast<short>(0xFF80) : 0;
+    const bool bDown = Desktop::Current().Input().IsKeyDown(static_cast<UINT>(virtualKey));
+    return bDown ? static_cast<short>(0xFF80) : 0;
 }
 
 LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -267,8 +263,8 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     case WM_ACTIVATE:
-        if (LOWORD(wParam) != WA_INACTIVE && HIWORD(wParam) == 0 && desk.m_hwndFocus != hwnd &&
-            !IsChild(hwnd, desk.m_hwndFocus)) {
+        if (LOWORD(wParam) != WA_INACTIVE && HIWORD(wParam) == 0 && desk.Input().Focus() != hwnd &&
+            !IsChild(hwnd, desk.Input().Focus())) {
             SetFocus(hwnd);
         }
         return 0;
@@ -327,7 +323,7 @@ HHOOK SetWindowsHookExA(int idHook, HOOKPROC proc, HINSTANCE, DWORD) {
     }
     auto& desk = Desktop::Current();
     HHOOK handle = win32::HandleFrom<HHOOK>(Desktop::NewHandleValue());
-    desk.m_hooks.insert(desk.m_hooks.begin(), win32::Hook{handle, idHook, proc});
+    desk.Hooks().Install(win32::Hook{handle, idHook, proc});
     return handle;
 }
 
@@ -336,38 +332,18 @@ BOOL UnhookWindowsHookEx(HHOOK hook) {
     if (desk == nullptr) {
         return FALSE;
     }
-    auto& hooks = desk->m_hooks;
-    auto it = std::find_if(hooks.begin(), hooks.end(),
-                           [hook](const win32::Hook& h) { return h.handle == hook; });
-    if (it == hooks.end()) {
+    if (!desk->Hooks().Remove(hook)) {
         SetLastError(kErrorInvalidHookHandle);
         return FALSE;
     }
-    hooks.erase(it);
     return TRUE;
 }
 
 // The hook handle is not needed to find the next hook: it follows the one running now.
 LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam) {
     auto& desk = Desktop::Current();
-    auto& hooks = desk.m_hooks;
-    auto byHandle = [](HHOOK handle) {
-        return [handle](const win32::Hook& h) { return h.handle == handle; };
-    };
-    auto it = std::find_if(hooks.begin(), hooks.end(), byHandle(hook));
-    if (it == hooks.end() && !desk.m_runningHooks.empty()) {
-        it = std::find_if(hooks.begin(), hooks.end(), byHandle(desk.m_runningHooks.back()));
-    }
-    if (it == hooks.end()) {
-        return 0;
-    }
-    const int type = it->type;
-    for (++it; it != hooks.end(); ++it) {
-        if (it->type == type) {
-            return win32::CallHook(desk, *it, code, wParam, lParam);
-        }
-    }
-    return 0;
+    const win32::Hook* next = desk.Hooks().After(hook);
+    return next != nullptr ? win32::CallHook(desk, *next, code, wParam, lParam) : 0;
 }
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {

@@ -105,7 +105,7 @@ INT_PTR MessageBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_INITDIALOG: {
         auto* context = reinterpret_cast<BoxContext*>(lParam);
         SetWindowLongPtrA(hwnd, DWLP_USER, lParam);
-        desk.m_messageBoxes[context->record].hwnd = hwnd;
+        desk.Shell().SetMessageBoxWindow(context->record, hwnd);
         if (LPCSTR icon = SystemIconOf(context->type)) {
             SendDlgItemMessageA(hwnd, kIconId, STM_SETICON,
                                 reinterpret_cast<WPARAM>(LoadIconA(nullptr, icon)), 0);
@@ -186,19 +186,17 @@ win32::res::DialogTemplate BuildTemplate(const std::string& caption, const std::
 // Keeps the list of open boxes right when a driver ends the run from inside one.
 class OpenBox {
 public:
-    OpenBox(Desktop& desk, win32::MessageBoxRecord record) : m_desk(desk) {
-        m_desk.m_messageBoxes.push_back(std::move(record));
-    }
-    ~OpenBox() {
-        if (!m_desk.m_messageBoxes.empty()) {
-            m_desk.m_messageBoxes.pop_back();
-        }
-    }
+    OpenBox(Desktop& desk, win32::MessageBoxRecord record)
+        : m_desk(desk), m_index(desk.Shell().OpenMessageBox(std::move(record))) {}
+    ~OpenBox() { m_desk.Shell().CloseInnermostMessageBox(); }
     OpenBox(const OpenBox&) = delete;
     OpenBox& operator=(const OpenBox&) = delete;
 
+    std::size_t Index() const { return m_index; }
+
 private:
     Desktop& m_desk;
+    std::size_t m_index;
 };
 
 } // namespace
@@ -215,12 +213,12 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
 
     const auto dialog = BuildTemplate(title, body, type);
     OpenBox open(desk, win32::MessageBoxRecord{nullptr, title, body, type});
-    BoxContext context{type, desk.m_messageBoxes.size() - 1};
-    desk.m_bNextWindowIsMessageBox = true;
+    BoxContext context{type, open.Index()};
+    desk.Shell().SetNextWindowIsMessageBox(true);
     const INT_PTR result =
         DialogBoxIndirectParamA(reinterpret_cast<HINSTANCE>(0), &dialog, owner, MessageBoxProc,
                                 reinterpret_cast<LPARAM>(&context));
-    desk.m_bNextWindowIsMessageBox = false;
+    desk.Shell().SetNextWindowIsMessageBox(false);
     desk.Record("msgbox closed " + win32::Quote(title));
     return static_cast<int>(result);
 }

@@ -60,7 +60,7 @@ void TrackCaptionButton(HWND hwnd, UINT hit) {
     const RECT button = ButtonRect(CaptionPartsOf(*w), hit);
     w->pressedPart = hit;
     bool released = false;
-    POINT last = desk.m_cursor;
+    POINT last = desk.Input().Cursor();
     RunInputLoop(
         [&](const InputEvent& event) {
             Window* live = desk.Windows().FindLive(hwnd);

@@ -198,9 +198,9 @@ BOOL ApplyWindowPos(HWND hwnd, HWND insertAfter, const RECT& requested, UINT fla
         return TRUE;
     }
     if (!visible && wasVisible) {
-        if (desk.m_hwndActive == hwnd) {
+        if (desk.Input().Active() == hwnd) {
             ActivateNextAfter(hwnd);
-        } else if (desk.m_hwndFocus != nullptr && IsChild(hwnd, desk.m_hwndFocus)) {
+        } else if (desk.Input().Focus() != nullptr && IsChild(hwnd, desk.Input().Focus())) {
             SetFocus(w->parent);
         }
     } else if (visible && w->parent == nullptr && (flags & SWP_NOACTIVATE) == 0 &&
@@ -281,7 +281,7 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
             flags |= SWP_NOMOVE | SWP_NOSIZE;
         }
         win32::ApplyWindowPos(hwnd, nullptr, target, flags);
-        if (cmdShow != SW_SHOWMINIMIZED && desk.m_hwndActive == hwnd) {
+        if (cmdShow != SW_SHOWMINIMIZED && desk.Input().Active() == hwnd) {
             win32::ActivateNextAfter(hwnd);
         }
         return wasVisible ? TRUE : FALSE;
@@ -477,23 +477,23 @@ BOOL GetCursorPos(LPPOINT point) {
     if (point == nullptr) {
         return FALSE;
     }
-    *point = Desktop::Current().m_cursor;
+    *point = Desktop::Current().Input().Cursor();
     return TRUE;
 }
 
 BOOL SetCursorPos(int x, int y) {
-    Desktop::Current().m_cursor = POINT{std::clamp(x, 0, ScreenMetrics::kWidth - 1),
-                                        std::clamp(y, 0, ScreenMetrics::kHeight - 1)};
+    Desktop::Current().Input().MoveCursor(POINT{std::clamp(x, 0, ScreenMetrics::kWidth - 1),
+                                                std::clamp(y, 0, ScreenMetrics::kHeight - 1)});
     return TRUE;
 }
 
 HWND SetCapture(HWND hwnd) {
     auto& desk = Desktop::Current();
-    HWND old = desk.m_hwndCapture;
+    HWND old = desk.Input().Capture();
     if (desk.Windows().FindLive(hwnd) == nullptr) {
         return old;
     }
-    desk.m_hwndCapture = hwnd;
+    desk.Input().SetCapture(hwnd);
     if (old != nullptr && old != hwnd && desk.Windows().Find(old) != nullptr) {
         win32::SendToWindow(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
     }
@@ -502,8 +502,7 @@ HWND SetCapture(HWND hwnd) {
 
 BOOL ReleaseCapture() {
     auto& desk = Desktop::Current();
-    HWND old = desk.m_hwndCapture;
-    desk.m_hwndCapture = nullptr;
+    HWND old = desk.Input().ReleaseCapture();
     if (old != nullptr && desk.Windows().Find(old) != nullptr) {
         win32::SendToWindow(old, WM_CAPTURECHANGED, 0, 0);
     }
@@ -511,5 +510,5 @@ BOOL ReleaseCapture() {
 }
 
 HWND GetCapture() {
-    return Desktop::Current().m_hwndCapture;
+    return Desktop::Current().Input().Capture();
 }

@@ -87,15 +87,15 @@ ScreenWindow Describe(Desktop& desk, const Window& w) {
     out.text = w.text;
     out.rect = ScreenRectOf(w);
     out.client = ClientOnScreen(w);
-    out.bActive = desk.m_hwndActive == w.hwnd;
-    out.bFocus = desk.m_hwndFocus == w.hwnd;
+    out.bActive = desk.Input().Active() == w.hwnd;
+    out.bFocus = desk.Input().Focus() == w.hwnd;
     if (w.parent == nullptr) {
         out.caption = CaptionPartsOf(w);
         out.captionIcon = CaptionIconOf(w);
         out.pressedPart = w.pressedPart;
     }
     out.background = w.background;
-    if (const GdiObject* brush = desk.FindObject(w.background);
+    if (const GdiObject* brush = desk.Objects().Find(w.background);
         brush != nullptr && brush->kind == GdiObject::Kind::Brush) {
         out.backgroundColor = brush->color;
     }
@@ -136,7 +136,7 @@ std::vector<TaskInfo> TaskbarWindows() {
             (w->owner != nullptr && (w->exStyle & WS_EX_APPWINDOW) == 0)) {
             continue;
         }
-        tasks.push_back(TaskInfo{hwnd, w->text, CaptionIconOf(*w), desk.m_hwndActive == hwnd});
+        tasks.push_back(TaskInfo{hwnd, w->text, CaptionIconOf(*w), desk.Input().Active() == hwnd});
     }
     // Handles grow as windows are made.
     std::sort(tasks.begin(), tasks.end(), [](const TaskInfo& a, const TaskInfo& b) {
@@ -146,7 +146,7 @@ std::vector<TaskInfo> TaskbarWindows() {
 }
 
 HWND FocusWindow() {
-    return Desktop::Current().m_hwndFocus;
+    return Desktop::Current().Input().Focus();
 }
 
 std::string ClassNameOf(HWND hwnd) {

@@ -158,32 +158,30 @@ BOOL Shell_NotifyIconA(DWORD message, PNOTIFYICONDATAA data) {
         return FALSE;
     }
     auto& desk = Desktop::Current();
-    auto& tray = desk.m_tray;
-    auto it = std::find_if(tray.begin(), tray.end(), [data](const win32::TrayIcon& icon) {
-        return icon.hwnd == data->hWnd && icon.id == data->uID;
-    });
+    auto& shell = desk.Shell();
+    win32::TrayIcon* found = shell.FindTrayIcon(data->hWnd, data->uID);
     switch (message) {
     case NIM_ADD: {
-        if (it != tray.end() || desk.Windows().FindLive(data->hWnd) == nullptr) {
+        if (found != nullptr || desk.Windows().FindLive(data->hWnd) == nullptr) {
             return FALSE;
         }
         win32::TrayIcon icon{data->hWnd, data->uID, 0, 0, nullptr, {}};
         Apply(icon, *data);
-        tray.push_back(icon);
+        shell.AddTrayIcon(icon);
         desk.Record("tray add " + std::to_string(data->uID));
         return TRUE;
     }
     case NIM_MODIFY:
-        if (it == tray.end()) {
+        if (found == nullptr) {
             return FALSE;
         }
-        Apply(*it, *data);
+        Apply(*found, *data);
         return TRUE;
     case NIM_DELETE:
-        if (it == tray.end()) {
+        if (found == nullptr) {
             return FALSE;
         }
-        tray.erase(it);
+        shell.RemoveTrayIcon(data->hWnd, data->uID);
         desk.Record("tray delete " + std::to_string(data->uID));
         return TRUE;
     default:
@@ -206,7 +204,7 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR operation, LPCSTR file, LPCSTR parameters, 
     }
     const ShellTarget target = FindTarget(launch);
     launch.bStarted = target.error == 0;
-    desk.m_shellLaunches.push_back(launch);
+    desk.Shell().AddShellLaunch(launch);
     if (target.error != 0) {
         // Nothing starts; the caller learns it from the result alone.
         desk.Record(line + (target.error == kShellExecutePathNotFound ? " (no such folder)"
@@ -222,7 +220,7 @@ void OutputDebugStringA(LPCSTR text) {
     auto& desk = Desktop::Current();
     std::string line = text != nullptr ? text : "";
     desk.Record("debug " + win32::Quote(line));
-    desk.m_debugStrings.push_back(std::move(line));
+    desk.Shell().AddDebugString(std::move(line));
 }
 
 UINT GetACP() {

@@ -37,7 +37,7 @@ void SizeToImage(Window& w, const StaticState& st) {
         width = bm.bmWidth;
         height = bm.bmHeight;
     } else {
-        GdiObject* icon = Desktop::Current().FindObject(st.image);
+        GdiObject* icon = Desktop::Current().Objects().Find(st.image);
         if (icon == nullptr) {
             return;
         }
@@ -115,7 +115,7 @@ LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         if (Window* painted = desk.Windows().FindLive(hwnd);
             painted != nullptr && IsImageType(*painted)) {
             if (st->imageType == IMAGE_BITMAP) {
-                GdiObject* bitmap = desk.FindObject(st->image);
+                GdiObject* bitmap = desk.Objects().Find(st->image);
                 painted->shownBitmap = static_cast<HBITMAP>(st->image);
                 painted->shownBitmapId = bitmap != nullptr ? bitmap->resourceId : 0;
             } else {

@@ -55,19 +55,8 @@ void ForgetWindowResources(Desktop& desk, HWND hwnd) {
         DestroyMenu(w->systemMenu);
         w->systemMenu = nullptr;
     }
-    if (desk.m_hwndFocus == hwnd) {
-        desk.m_hwndFocus = nullptr;
-    }
-    if (desk.m_hwndActive == hwnd) {
-        desk.m_hwndActive = nullptr;
-    }
-    if (desk.m_hwndCapture == hwnd) {
-        desk.m_hwndCapture = nullptr;
-    }
-    if (desk.m_tracking && desk.m_tracking->owner == hwnd) {
-        desk.m_tracking->bDone = true;
-        desk.m_tracking->chosen = 0;
-    }
+    desk.Input().ForgetWindow(hwnd);
+    desk.Menus().ForgetOwner(hwnd);
 }
 
 void DefaultPlacement(DWORD style, int& x, int& y, int& cx, int& cy) {
@@ -197,9 +186,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     w.id = (style & WS_CHILD) != 0 ? HandleValue(menu) : 0;
     w.rect = RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)};
     w.normalRect = w.rect;
-    if (w.parent == nullptr && desk.m_bNextWindowIsMessageBox) {
+    if (w.parent == nullptr && desk.Shell().TakeNextWindowIsMessageBox()) {
         w.bQuiet = true;
-        desk.m_bNextWindowIsMessageBox = false;
     }
     const HWND hwnd = w.hwnd;
     desk.Windows().Add(std::move(window));
@@ -272,7 +260,7 @@ BOOL DestroyWindow(HWND hwnd) {
         SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
                      SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER |
                          (topLevel ? 0 : SWP_NOACTIVATE));
-    } else if (desk.m_hwndActive == hwnd) {
+    } else if (desk.Input().Active() == hwnd) {
         win32::ActivateNextAfter(hwnd);
     }
 
@@ -281,12 +269,11 @@ BOOL DestroyWindow(HWND hwnd) {
     for (HWND h : subtree) {
         desk.Windows().Find(h)->bDestroying = true;
     }
-    if (std::find(subtree.begin(), subtree.end(), desk.m_hwndFocus) != subtree.end()) {
-        HWND focus = desk.m_hwndFocus;
-        desk.m_hwndFocus = nullptr;
+    if (std::find(subtree.begin(), subtree.end(), desk.Input().Focus()) != subtree.end()) {
+        HWND focus = desk.Input().TakeFocus();
         win32::SendToWindow(focus, WM_KILLFOCUS, 0, 0);
     }
-    if (std::find(subtree.begin(), subtree.end(), desk.m_hwndCapture) != subtree.end()) {
+    if (std::find(subtree.begin(), subtree.end(), desk.Input().Capture()) != subtree.end()) {
         ReleaseCapture();
     }
     for (HWND h : subtree) {
@@ -571,10 +558,10 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
     } else {
         w->style |= WS_DISABLED;
         // A disabled window keeps neither the focus nor the mouse.
-        if (desk.m_hwndFocus == hwnd || IsChild(hwnd, desk.m_hwndFocus)) {
+        if (desk.Input().Focus() == hwnd || IsChild(hwnd, desk.Input().Focus())) {
             SetFocus(nullptr);
         }
-        if (desk.m_hwndCapture == hwnd) {
+        if (desk.Input().Capture() == hwnd) {
             ReleaseCapture();
         }
     }
