@@ -20,10 +20,10 @@ void PrintUsage(std::ostream& out) {
            "  --real-time        with --script: waits and pauses take their time\n"
            "  --list             print the PC's disks and what Ombi finds, then exit\n"
            "  --screenshot FILE  write a PNG of the desktop window and exit\n"
-           "  --after MS         when to take the screenshot (default "
-        << kDefaultScreenshotAfterMs
-        << ", a moment\n"
-           "                     after Ombi's window came up)\n"
+           "  --after MS         when to take the screenshot; without it, "
+        << kScreenshotSettleMs
+        << " ms after Ombi's\n"
+           "                     window came up on the screen\n"
            "  --help             this text\n"
            "  --version          the program's version\n"
            "  --screenshot-script FILE\n"

@@ -20,8 +20,10 @@ struct CommandLine {
 };
 
 // When --screenshot takes its picture without --after: a moment after the program's window
-// came up (it appears about 1.6 s after start, once its centring timer fired).
-constexpr long kDefaultScreenshotAfterMs = 2500;
+// came up on the screen (about 1.6 s after start, once its centring timer fired; later on a
+// slow or loaded host), and at the latest this long after start.
+constexpr long kScreenshotSettleMs = 500;
+constexpr long kLatestDefaultScreenshotMs = 20000;
 
 // Exit status for a command line or input file that cannot be used, and for an
 // environment the program cannot run in (a missing temporary folder, no display).

@@ -83,6 +83,8 @@ private:
     bool DrawDue() const;
     std::uint64_t MsUntilDrawDue() const;
     std::uint64_t MsUntilScreenshotDue() const;
+    // A captioned top-level window of the program wholly on the simulated screen.
+    bool ProgramWindowOnScreen() const;
     // How long the idle program may sleep: until a timer, deferred work, a caret blink or the
     // screenshot is due; kNoDeadlineMs when only input can change anything.
     std::uint64_t MsUntilWake() const;
@@ -115,6 +117,7 @@ private:
     std::size_t m_nextLine = 0;
     ScenarioRunner m_input; // carries out the script's input lines
     bool m_bScriptFailed = false;
+    std::optional<std::uint64_t> m_programShownMs; // when its window first was on the screen
 
     Canvas m_canvas{kCanvasWidth, kCanvasHeight};
     ImageCache m_images;
@@ -287,10 +290,29 @@ std::uint64_t DesktopWindow::MsUntilScreenshotDue() const {
     if (m_cl.screenshotFile.empty()) {
         return kNoDeadlineMs;
     }
-    const auto after = static_cast<std::uint64_t>(
-        m_cl.screenshotAfterMs >= 0 ? m_cl.screenshotAfterMs : kDefaultScreenshotAfterMs);
+    // Without --after: once the program's window has been on the screen a moment, however
+    // long a slow host took to get it there.
+    std::uint64_t after = static_cast<std::uint64_t>(m_cl.screenshotAfterMs);
+    if (m_cl.screenshotAfterMs < 0) {
+        after = m_programShownMs ? *m_programShownMs + kScreenshotSettleMs
+                                 : static_cast<std::uint64_t>(kLatestDefaultScreenshotMs);
+    }
     const std::uint64_t now = m_machine.NowMs();
     return after > now ? after - now : 0;
+}
+
+bool DesktopWindow::ProgramWindowOnScreen() const {
+    const RECT screen{0, 0, ScreenMetrics::kWidth, ScreenMetrics::kHeight};
+    for (const auto& w : driver::ScreenWindows()) {
+        const bool topLevel = (w.style & WS_CHILD) == 0;
+        const bool captioned = (w.style & WS_CAPTION) == WS_CAPTION;
+        if (topLevel && captioned && (w.style & WS_VISIBLE) != 0 && w.rect.left >= screen.left &&
+            w.rect.top >= screen.top && w.rect.right <= screen.right &&
+            w.rect.bottom <= screen.bottom) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::uint64_t DesktopWindow::MsUntilWake() const {
@@ -335,6 +357,9 @@ void DesktopWindow::RunScript() {
 void DesktopWindow::CheckScreenshotDue() {
     if (m_cl.screenshotFile.empty()) {
         return;
+    }
+    if (m_cl.screenshotAfterMs < 0 && !m_programShownMs && ProgramWindowOnScreen()) {
+        m_programShownMs = m_machine.NowMs();
     }
     if (MsUntilScreenshotDue() > 0) {
         return;
