@@ -33,7 +33,9 @@ expect 2 "--script and --list cannot go together" -- "$ombi" --script "$scenario
 # A screenshot script with a line that cannot be carried out, on the desktop.
 if command -v xvfb-run >/dev/null; then
     printf 'frobnicate\n' >"$work/bad.txt"
-    export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/../desktop/lsan.supp"
+    # Under LeakSanitizer the system libraries' own allocations are not reported, and the
+    # list of suppressions used is not printed: standard error holds Ombi's words alone.
+    export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/../desktop/lsan.supp:print_suppressions=0"
     expect 2 "screenshot script line 1: unknown line 'frobnicate'" -- \
         env XDG_CONFIG_HOME="$work/config" xvfb-run -a "$ombi" --screenshot-script "$work/bad.txt"
 fi
