@@ -1,7 +1,6 @@
 #include "ui/CChangePasswordDlg.h"
 
 #include "disk/DiskAddress.h"
-#include "disk/SelectedSerial.h"
 #include "disk/VendorCommands.h"
 #include "res/resource.h"
 #include "ui/PasswordDialogs.h"

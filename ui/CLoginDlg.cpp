@@ -1,13 +1,10 @@
 #include "ui/CLoginDlg.h"
 
 #include "disk/DrivePaths.h"
-#include "disk/SelectedSerial.h"
 #include "disk/VendorCommands.h"
 #include "res/resource.h"
 #include "ui/CChangePasswordDlg.h"
 #include "ui/PasswordDialogs.h"
-
-#include <cstring>
 
 namespace {
 

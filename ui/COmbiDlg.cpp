@@ -10,7 +10,6 @@
 namespace {
 
 constexpr const char kProductName[] = "Ombi";
-constexpr DWORD kMajorVersion9x = 4;
 
 } // namespace
 

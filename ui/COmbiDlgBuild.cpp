@@ -2,7 +2,6 @@
 // down by DestroyControls, and changed by a pick in the disk list.
 #include "ui/COmbiDlg.h"
 
-#include "disk/SelectedSerial.h"
 #include "disk/VendorCommands.h"
 #include "res/resource.h"
 

@@ -1,6 +1,5 @@
 #include "ui/CPasswordDialog.h"
 
-#include "disk/SelectedSerial.h"
 #include "disk/VendorCommands.h"
 #include "res/resource.h"
 #include "ui/MinimizedIcon.h"
