@@ -137,7 +137,7 @@ TEST(DiskCommandDisks, LeavesTheTrayProgramsSelectedDiskAlone) {
         RunCommand(LockedDisk() + "reg \"HKCU\\Software\\Velta\\Ombi\" SerialKey \"5e6f7a8b\"\n",
                    DiskCommand::Disks, {});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.Transcript().find("registry"), std::string::npos) << r.Transcript();
+    EXPECT_EQ(r.Transcript().find("reg set"), std::string::npos) << r.Transcript();
 }
 
 // ---- unlock ----
