@@ -168,6 +168,11 @@ TEST(DiskCommandUnlock, OutcomesOfOnePasswordOnEitherFamily) {
          "E:", std::string(kWrong) + "\n", 1, kReplug, machine::ControllerLock::Locked, 3},
         {"locked out: no password is asked for, none is sent", LockedDisk("2000", "failed=3"),
          "E:", std::string(kRight) + "\n", 1, kReplug, machine::ControllerLock::Locked, 3},
+        {"zh-TW: the message in the machine's language, in UTF-8", LockedDisk("xp lang=zh-tw"),
+         "E:", std::string(kWrong) + "\n", 1,
+         "密碼錯誤!\nwrong passwords: 1 (at 3 the disk takes no password until it is plugged in "
+         "again)\n",
+         machine::ControllerLock::Locked, 1},
         {"the unit never gets ready", LockedDisk("2000", "notready=1000000"),
          "E:", std::string(kRight) + "\n", 1, kNotReady, machine::ControllerLock::Locked, 0},
         {"the input ends before a password", LockedDisk(), "E:", "", 2,
@@ -189,6 +194,10 @@ TEST(DiskCommandUnlock, OutcomesOfOnePasswordOnEitherFamily) {
         EXPECT_EQ(r.Controller().Lock(), c.lock) << c.name;
         EXPECT_EQ(r.Controller().FailedAttempts(), c.failed) << c.name;
     }
+    // Locked out: the password is not even read.
+    auto r = RunCommand(LockedDisk("2000", "failed=3"), DiskCommand::Unlock, {"E:"},
+                        std::string(kRight) + "\n");
+    EXPECT_EQ(r.unread, std::string(kRight) + "\n");
 }
 
 TEST(DiskCommandUnlock, ShowsTheHintAndSaysWhatItOpened) {
