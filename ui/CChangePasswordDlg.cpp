@@ -1,20 +1,9 @@
 #include "ui/CChangePasswordDlg.h"
 
-#include "disk/DiskAddress.h"
-#include "disk/VendorCommands.h"
 #include "res/resource.h"
 #include "ui/PasswordDialogs.h"
 
 #include <cstring>
-
-namespace {
-
-// Pauses around the status read after the old password's login block, and after each
-// flushed unit before the disk is locked.
-constexpr DWORD kAroundVerifyStatusMs = 500;
-constexpr DWORD kAfterFlushMs = 2000;
-
-} // namespace
 
 CChangePasswordDlg::CChangePasswordDlg(CWnd* pParent)
     : CPasswordDialog(IDD_CHANGE_PASSWORD, pParent, DiscoveryRole::ChangePasswordDialog,
@@ -158,76 +147,28 @@ void CChangePasswordDlg::WipeSecrets() {
 // ---- disk operations ----
 
 BOOL CChangePasswordDlg::VerifyPassword(LPCSTR lpszOldPassword) {
-    if (!m_channel.Is9x() && !WaitForUnitReady()) {
+    switch (m_operations.VerifyPassword(lpszOldPassword)) {
+    case PasswordOutcome::Done:
+        return TRUE;
+    case PasswordOutcome::NotReady:
         Message(IDS_NOT_READY, MB_ICONHAND);
         return FALSE;
-    }
-    {
-        const CBlockSecrets secrets;
-        m_channel.SendPasswordBlock(lpszOldPassword, secrets.Signature(), "", op::kLogin);
-    }
-    Sleep(kAroundVerifyStatusMs);
-    const bool bRead = m_discovery.ReadStatus(StatusForm::Full);
-    Sleep(kAroundVerifyStatusMs);
-    // A status that cannot be read leaves the last one: locked stays locked.
-    if (m_channel.Status().isLocked) {
-        Message(m_channel.Status().failedAttempts >= kAttemptsExhausted ? IDS_TOO_MANY_ATTEMPTS
-                                                                        : IDS_INCORRECT_PASSWORD,
-                MB_ICONHAND);
-        m_discovery.ReleaseDisk();
+    case PasswordOutcome::WrongPassword:
+        Message(WrongPasswordMessage(m_channel.Status()), MB_ICONHAND);
+        return FALSE;
+    default:
         return FALSE;
     }
-    m_discovery.ReleaseDisk();
-    if (!bRead) {
-        return FALSE;
-    }
-    m_discovery.ReadStatus(StatusForm::Full);
-    return TRUE;
 }
 
 BOOL CChangePasswordDlg::SetPassword(LPCSTR lpszNewPassword, LPCSTR lpszHint) {
-    if (!WaitForUnitReady()) {
-        return FALSE;
-    }
-    int nSent = 0;
-    {
-        const CBlockSecrets secrets;
-        nSent = m_channel.SendPasswordBlock(lpszNewPassword, secrets.Signature(), lpszHint,
-                                            op::kSetPassword);
-    }
-    if (nSent) {
-        m_discovery.ReadStatus(StatusForm::Full);
-    }
-    m_discovery.ReleaseDisk();
-    return nSent != 0 ? TRUE : FALSE;
+    return m_operations.SetPassword(lpszNewPassword, lpszHint);
 }
 
 BOOL CChangePasswordDlg::LockDisk() {
-    if (!m_channel.Is9x()) {
-        if (!WaitForUnitReady()) {
-            Message(IDS_NOT_READY, MB_ICONHAND);
-            return FALSE;
-        }
-        // Whatever the system still holds for the open area goes to the disk first.
-        const DiskUnits& units = m_channel.Units();
-        for (int i = 0; i < units.unitCount && i < kMaxDiskUnits; ++i) {
-            FlushFileBuffers(HandleFromAddress(units.units[i]));
-            Sleep(kAfterFlushMs);
-        }
-        m_discovery.RefreshDrives(SHCNE_UPDATEDIR);
-    }
-    int nSent = 0;
-    {
-        const CBlockSecrets secrets;
-        nSent = m_channel.SendPasswordBlock(secrets.LockPassword(), secrets.Signature(), "",
-                                            op::kLogin);
-    }
-    if (nSent) {
-        m_discovery.ReadStatus(StatusForm::Full);
-        m_discovery.RefreshDrives(SHCNE_UPDATEDIR);
-    } else {
+    if (m_operations.LockDisk() != PasswordOutcome::Done) {
         Message(IDS_NOT_READY, MB_ICONHAND);
+        return FALSE;
     }
-    m_discovery.ReleaseDisk();
-    return nSent != 0 ? TRUE : FALSE;
+    return TRUE;
 }

@@ -1,20 +1,14 @@
 #include "ui/CLoginDlg.h"
 
 #include "disk/DrivePaths.h"
-#include "disk/VendorCommands.h"
 #include "res/resource.h"
 #include "ui/CChangePasswordDlg.h"
 #include "ui/PasswordDialogs.h"
 
 namespace {
 
-// Pauses that let the system catch up with the unlocked area before the shell looks at it.
-constexpr DWORD kAfterLoginMs = 200;
-constexpr DWORD kAfterDriveNotifiedMs = 200;
+// A moment for the system to show the unlocked area before its window opens.
 constexpr DWORD kBeforeOpeningDriveMs = 1000;
-
-// What the shell re-reads for each drive of the disk after a login.
-constexpr LONG kDriveEvents[] = {SHCNE_DRIVEADD, SHCNE_UPDATEDIR, SHCNE_FREESPACE};
 
 } // namespace
 
@@ -154,44 +148,14 @@ void CLoginDlg::EndWithOk() {
 // ---- the login ----
 
 BOOL CLoginDlg::Login(LPCSTR lpszPassword) {
-    if (!m_channel.Is9x() && !WaitForUnitReady()) {
+    switch (m_operations.Login(lpszPassword)) {
+    case PasswordOutcome::Done:
+        return TRUE;
+    case PasswordOutcome::NotReady:
         Message(IDS_NOT_READY, MB_ICONHAND);
         return FALSE;
-    }
-    {
-        const CBlockSecrets secrets;
-        m_channel.SendPasswordBlock(lpszPassword, secrets.Signature(), "", op::kLogin);
-    }
-    m_channel.SendPostLoginRequest(m_channel.Units().units[0]);
-    Sleep(kAfterLoginMs);
-    NotifyShellOfDrives();
-
-    // A status that cannot be read leaves the last one, which said locked.
-    m_discovery.ReadStatus(StatusForm::Full);
-    if (m_channel.Status().isLocked) {
-        Message(m_channel.Status().failedAttempts >= kAttemptsExhausted ? IDS_TOO_MANY_ATTEMPTS
-                                                                        : IDS_INCORRECT_PASSWORD,
-                MB_ICONHAND);
-        m_discovery.ReleaseDisk();
+    default:
+        Message(WrongPasswordMessage(m_channel.Status()), MB_ICONHAND);
         return FALSE;
-    }
-    m_discovery.ReleaseDisk();
-    // Takes the hint and the count as they are now.
-    m_discovery.ReadStatus(StatusForm::Full);
-    return TRUE;
-}
-
-void CLoginDlg::NotifyShellOfDrives() {
-    for (int i = 0; i < m_discovery.LetterCount() && i < 2; ++i) {
-        char root[kDriveRootSize];
-        MakeDriveRoot(m_discovery.Letter(i), root);
-        for (LONG event : kDriveEvents) {
-            SHChangeNotify(event, SHCNF_PATHA, root, nullptr);
-        }
-        HANDLE handle = OpenVolume(m_discovery.Letter(i));
-        if (handle != INVALID_HANDLE_VALUE) {
-            CloseHandle(handle);
-        }
-        Sleep(kAfterDriveNotifiedMs);
     }
 }

@@ -47,7 +47,6 @@ private:
     // The drive to open after a login: the first letter when unit 1's sorts first, else
     // the second; the only one; or 0.
     char LetterToOpen() const;
-    void NotifyShellOfDrives();
     // Ends with IDOK, leaving no copy of the password behind.
     void EndWithOk();
 };

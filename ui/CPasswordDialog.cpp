@@ -1,6 +1,5 @@
 #include "ui/CPasswordDialog.h"
 
-#include "disk/VendorCommands.h"
 #include "res/resource.h"
 #include "ui/MinimizedIcon.h"
 #include "ui/PasswordDialogs.h"
@@ -8,6 +7,7 @@
 CPasswordDialog::CPasswordDialog(UINT nIDTemplate, CWnd* pParent, DiscoveryRole role,
                                  UINT nCaptionId)
     : CDialog(nIDTemplate, pParent), m_discovery(m_channel, role),
+      m_operations(m_channel, m_discovery),
       m_hIcon(LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME))) {
     m_strCaption.LoadString(nCaptionId);
     m_discovery.ReadSelectedDisk();
@@ -29,63 +29,17 @@ void CPasswordDialog::ShowIconAndCaption() {
 // ---- the disk ----
 
 bool CPasswordDialog::OpenSelectedDisk() {
-    UINT nMessage = 0;
-    UINT nIcon = 0;
-    if (m_discovery.Serial().IsEmpty()) {
-        // No disk selected: the dialog closes without a word.
-    } else if (!m_channel.InitTransport()) {
-        nMessage = IDS_INIT_FAILED;
-        nIcon = MB_ICONHAND;
-    } else {
-        m_discovery.ScanForDisks();
-        // Addresses on the ASPI bus: nothing is known until the first walk.
-        m_discovery.ForgetAspiAddresses();
-        // A failed bus walk leaves no unit, as if no disk were there.
-        m_discovery.LocateDisk();
-        const DiskUnits& units = m_channel.Units();
-        BYTE answer[kVendorBlockSize] = {};
-        if (units.unitCount == 0 &&
-            !m_channel.ReadVendorBlock(units.currentUnit, op::kReadStatus, answer)) {
-            nMessage = IDS_NO_DISK;
-            nIcon = MB_ICONEXCLAMATION;
-        } else {
-            m_channel.ReadVendorBlock(units.currentUnit, op::kReadGeometry, answer);
-            m_discovery.ReleaseDisk();
-            if (m_discovery.ReadStatus(StatusForm::Full)) {
-                return true;
-            }
-            nMessage = IDS_NOT_READY;
-            nIcon = MB_ICONHAND;
-        }
+    // No disk selected: the dialog closes without a word.
+    const UINT nMessage = m_discovery.Serial().IsEmpty() ? 0 : m_operations.OpenDisk();
+    if (!m_discovery.Serial().IsEmpty() && nMessage == 0) {
+        return true;
     }
     if (nMessage != 0) {
-        Message(nMessage, nIcon);
+        Message(nMessage, nMessage == IDS_NO_DISK ? MB_ICONEXCLAMATION : MB_ICONHAND);
     }
     PostMessage(WM_CLOSE);
     m_discovery.BeginClosing();
     return false;
-}
-
-bool CPasswordDialog::WaitForUnitReady() {
-    const DWORD start = GetTickCount();
-    for (int round = 1;; ++round) {
-        m_discovery.LocateDisk();
-        // On the NT family a disk that was pulled out has no interface left: waiting for
-        // it would only freeze the dialog. (The 9x family keeps the addresses it found.)
-        if (!m_channel.Is9x() && m_channel.Units().unitCount == 0) {
-            return false;
-        }
-        if (m_channel.TestUnitReady(m_channel.Units().currentUnit)) {
-            return true;
-        }
-        m_discovery.ReleaseDisk();
-        if (GetTickCount() - start >= kUnitReadyTimeoutMs) {
-            return false;
-        }
-        if (round >= kImmediateReadyRounds) {
-            Sleep(kReadyRoundPauseMs);
-        }
-    }
 }
 
 int CPasswordDialog::Message(UINT textId, UINT icon) {

@@ -7,6 +7,7 @@
 #include "disk/CDiskChannel.h"
 #include "disk/CDiskDiscovery.h"
 #include "platform/mfc/afxwin.h"
+#include "ui/CPasswordOperations.h"
 
 class CPasswordDialog : public CDialog {
 public:
@@ -15,6 +16,8 @@ public:
     // The dialog's own device access and discovery state.
     CDiskChannel m_channel;
     CDiskDiscovery m_discovery;
+    // The disk sequences, on the two above.
+    CPasswordOperations m_operations;
 
     HICON m_hIcon;
 
@@ -30,11 +33,6 @@ protected:
     // status and hint. When that fails the dialog says why (nothing when no disk was
     // selected), posts WM_CLOSE to itself and keeps its units for its end; false then.
     bool OpenSelectedDisk();
-    // Locates the disk and sends TEST UNIT READY until the unit is ready; true with the
-    // units open. False, with the units released and nothing else sent, when the unit does
-    // not become ready within kUnitReadyTimeoutMs, or at once when on the NT family no unit
-    // of the disk is present any more.
-    bool WaitForUnitReady();
     // A message box with the string `textId`, the caption, OK and one icon.
     int Message(UINT textId, UINT icon);
     // Overwrites every copy of a typed password the dialog holds; called as the window goes

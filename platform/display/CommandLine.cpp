@@ -14,6 +14,7 @@ void PrintUsage(std::ostream& out) {
     out << "usage: ombi [--machine FILE] [--screenshot FILE --after MS]\n"
            "       ombi --script FILE [--real-time]\n"
            "       ombi --list [--machine FILE]\n"
+           "       ombi [--machine FILE] disks|unlock|lock|passwd [ARGS]\n"
            "  (no option)        Ombi on the built-in PC, in a desktop window\n"
            "  --machine FILE     take the simulated PC from a scenario file's set-up lines\n"
            "  --script FILE      run a scenario headless and check its expectations\n"
@@ -29,6 +30,7 @@ void PrintUsage(std::ostream& out) {
            "  --screenshot-script FILE\n"
            "                     (for tests) run the input lines of FILE on the desktop; its\n"
            "                     `screenshot PNG` lines write pictures\n";
+    PrintDiskCommandsSummary(out);
 }
 
 std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::ostream& err) {
@@ -97,6 +99,14 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::ostream&
                 return std::nullopt;
             }
             cl.screenshotAfterMs = static_cast<long>(ms);
+        } else if (auto command = DiskCommandNamed(arg)) {
+            // Every word after the command is the command's own.
+            if (!mode(CommandLine::Mode::Disks)) {
+                return std::nullopt;
+            }
+            cl.diskCommand = *command;
+            cl.diskArgs.assign(argv + i + 1, argv + argc);
+            break;
         } else {
             err << "ombi: unknown option '" << arg << "' (see ombi --help)\n";
             return std::nullopt;
@@ -117,8 +127,7 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::ostream&
         err << "ombi: --script takes its machine from the scenario; drop --machine\n";
         return std::nullopt;
     }
-    if (cl.realTime &&
-        (cl.mode == CommandLine::Mode::Desktop || cl.mode == CommandLine::Mode::Listing)) {
+    if (cl.realTime && cl.mode != CommandLine::Mode::Script) {
         err << "ombi: --real-time applies to --script only (the desktop's clock is always real)\n";
         return std::nullopt;
     }

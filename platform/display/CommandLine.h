@@ -1,14 +1,17 @@
 // The command line of build/ombi and the files it names.
 #pragma once
 
+#include "platform/display/DiskCommands.h"
+
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace display {
 
 struct CommandLine {
-    enum class Mode { Desktop, Listing, Script, Help, Version };
+    enum class Mode { Desktop, Listing, Script, Help, Version, Disks };
     Mode mode = Mode::Desktop;
     std::string machineFile; // --machine
     std::string scriptFile;  // --script
@@ -17,6 +20,9 @@ struct CommandLine {
     long screenshotAfterMs = -1;
     // Hidden, for tests: input lines run on the desktop, with `screenshot FILE` lines.
     std::string screenshotScript;
+    // `ombi [--machine FILE] disks|unlock|lock|passwd ...`: the command and the words after it.
+    DiskCommand diskCommand = DiskCommand::Disks;
+    std::vector<std::string> diskArgs;
 };
 
 // When --screenshot takes its picture without --after: a moment after the program's window

@@ -1,5 +1,6 @@
 #include "platform/display/TextCodec.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 
@@ -46,6 +47,32 @@ std::string ToUtf8(std::string_view bytes, std::uint32_t codePage) {
 
 std::string FromUtf8(std::string_view utf8, std::uint32_t codePage) {
     return Convert(utf8, "UTF-8", CodePageName(codePage));
+}
+
+bool FromUtf8Into(std::string_view utf8, std::uint32_t codePage, char* out, std::size_t capacity,
+                  std::size_t& length) {
+    length = 0;
+    if (capacity == 0) {
+        return false;
+    }
+    std::fill(out, out + capacity, '\0');
+    iconv_t cd = iconv_open(CodePageName(codePage).c_str(), "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        return false;
+    }
+    char* in = const_cast<char*>(utf8.data());
+    std::size_t inLeft = utf8.size();
+    char* dest = out;
+    std::size_t destLeft = capacity - 1; // room for the terminator
+    const std::size_t rc = iconv(cd, &in, &inLeft, &dest, &destLeft);
+    iconv_close(cd);
+    // iconv counts characters it replaced on its own as irreversible: those fail too.
+    if (rc != 0 || inLeft != 0) {
+        std::fill(out, out + capacity, '\0');
+        return false;
+    }
+    length = static_cast<std::size_t>(dest - out);
+    return true;
 }
 
 } // namespace display

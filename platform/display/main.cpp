@@ -1,5 +1,6 @@
 // Ombi's entry point on this platform: builds the simulated PC and starts a front end.
 #include "platform/display/CommandLine.h"
+#include "platform/display/CommandLineMachine.h"
 #include "platform/display/ConsoleFrontEnd.h"
 #include "platform/display/DefaultMachine.h"
 #include "platform/display/OmbiProgram.h"
@@ -11,6 +12,8 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -48,6 +51,29 @@ int RunListing(const display::CommandLine& cl) {
     return 0;
 }
 
+int RunDiskCommand(const display::CommandLine& cl) {
+    std::unique_ptr<machine::Machine> machine;
+    if (cl.machineFile.empty()) {
+        machine = display::MakeCommandLineMachine();
+    } else {
+        auto file = display::ReadScenarioFile(cl.machineFile, std::cerr);
+        if (!file) {
+            return display::kExitUsage;
+        }
+        try {
+            machine = machine::BuildMachineFromScript(*file, {}, machine::OtherLines::Skip,
+                                                      display::FromUtf8);
+        } catch (const machine::ScriptError& e) {
+            std::cerr << "ombi: " << cl.machineFile << ":" << e.Line() << ": " << e.Reason()
+                      << "\n";
+            return display::kExitUsage;
+        }
+    }
+    display::CTerminalInput input(STDIN_FILENO, std::cerr);
+    display::DiskCommandIo io{std::cout, std::cerr, input};
+    return display::RunDiskCommand(*machine, cl.diskCommand, cl.diskArgs, io);
+}
+
 int Run(const display::CommandLine& cl) {
     switch (cl.mode) {
     case display::CommandLine::Mode::Help:
@@ -60,6 +86,8 @@ int Run(const display::CommandLine& cl) {
         return RunScript(cl);
     case display::CommandLine::Mode::Listing:
         return RunListing(cl);
+    case display::CommandLine::Mode::Disks:
+        return RunDiskCommand(cl);
     case display::CommandLine::Mode::Desktop:
         return display::RunDesktop(cl, display::OmbiProgram());
     }

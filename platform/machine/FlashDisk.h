@@ -19,6 +19,9 @@ struct DiskDescription {
     bool hasFriendlyName = true;
     // NT: the setup library cannot read the detail (the path) of the disk's interfaces.
     bool interfaceDetailReadable = true;
+    // The device node a Linux host would give the disk (/dev/sdb); empty when none. Only
+    // the command line shows and takes it.
+    std::string node;
 };
 
 class FlashDisk {

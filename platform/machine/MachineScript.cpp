@@ -83,6 +83,21 @@ bool YesNo(const ScriptLine& line, const ScriptOption& option) {
     throw ScriptError(line.number, option.name + " must be yes or no, not '" + option.value + "'");
 }
 
+// A device node: "/dev/" and a name of letters, digits and "/", "-", "_", ".".
+std::string NodeName(const ScriptLine& line, const std::string& text) {
+    constexpr std::string_view kPrefix = "/dev/";
+    const bool bNamed = text.size() > kPrefix.size() && text.starts_with(kPrefix) &&
+                        std::all_of(text.begin(), text.end(), [](char c) {
+                            return std::isalnum(static_cast<unsigned char>(c)) || c == '/' ||
+                                   c == '-' || c == '_' || c == '.';
+                        });
+    if (!bNamed || text.find("..") != std::string::npos) {
+        throw ScriptError(line.number,
+                          "node must be a device path like /dev/sdb, not '" + text + "'");
+    }
+    return text;
+}
+
 // "E:" (or "E"), any case: the upper-case letter.
 char DriveLetterWord(const ScriptLine& line, std::string_view word) {
     if ((word.size() == 2 && word[1] == ':') || word.size() == 1) {
@@ -374,10 +389,11 @@ void MachineSetup::DiskLine(const ScriptLine& line) {
     if (line.words.size() < 2 || SplitOption(line.words[1]).hasValue) {
         throw ScriptError(line.number, "usage: disk NAME serial=XXXXXXXX [options]");
     }
-    Options options = ReadOptions(line, 2,
-                                  {"serial", "units", "letters", "password", "hint", "failed",
-                                   "locked", "notready", "status", "vendor", "product", "revision"},
-                                  {"nofriendlyname", "nodetail"});
+    Options options =
+        ReadOptions(line, 2,
+                    {"serial", "units", "letters", "password", "hint", "failed", "locked",
+                     "notready", "status", "vendor", "product", "revision", "node"},
+                    {"nofriendlyname", "nodetail"});
     DiskDescription description;
     description.name = line.words[1].text;
 
@@ -458,6 +474,9 @@ void MachineSetup::DiskLine(const ScriptLine& line) {
                           [this](const std::string& text) { return Encode(text); });
     description.hasFriendlyName = Find(options, "nofriendlyname") == nullptr;
     description.interfaceDetailReadable = Find(options, "nodetail") == nullptr;
+    if (const ScriptOption* node = Find(options, "node")) {
+        description.node = NodeName(line, node->value);
+    }
 
     Machine& m = GetMachine();
     if (m.FindDisk(description.name) != nullptr) {

@@ -94,11 +94,43 @@ TEST(CommandLine, OptionsThatDoNotGoTogetherAreOneLineOfUsageError) {
     EXPECT_TRUE(Parse({"--list", "--list"}).cl);
 }
 
+TEST(CommandLine, ADiskCommandTakesEveryWordAfterIt) {
+    struct Case {
+        std::vector<std::string> args;
+        display::DiskCommand command;
+        std::string machineFile;
+        std::vector<std::string> rest;
+    };
+    const Case cases[] = {
+        {{"disks"}, display::DiskCommand::Disks, "", {}},
+        {{"--machine", "pc.scn", "unlock", "E:"}, display::DiskCommand::Unlock, "pc.scn", {"E:"}},
+        // The command's own --help, and words that look like ombi's options, are its own.
+        {{"lock", "--help"}, display::DiskCommand::Lock, "", {"--help"}},
+        {{"passwd", "/dev/sdb", "--machine", "x"},
+         display::DiskCommand::Passwd,
+         "",
+         {"/dev/sdb", "--machine", "x"}},
+    };
+    for (const auto& c : cases) {
+        auto parsed = Parse(c.args);
+        ASSERT_TRUE(parsed.cl) << parsed.err;
+        EXPECT_EQ(parsed.cl->mode, display::CommandLine::Mode::Disks);
+        EXPECT_EQ(parsed.cl->diskCommand, c.command);
+        EXPECT_EQ(parsed.cl->machineFile, c.machineFile);
+        EXPECT_EQ(parsed.cl->diskArgs, c.rest);
+    }
+    auto clash = Parse({"--script", "a.scn", "disks"});
+    EXPECT_FALSE(clash.cl);
+    EXPECT_EQ(clash.err, "ombi: --script and disks cannot go together\n");
+    EXPECT_FALSE(Parse({"--real-time", "disks"}).cl);
+}
+
 TEST(CommandLine, HelpNamesEveryOption) {
     std::ostringstream help;
     display::PrintUsage(help);
-    for (const char* option : {"--machine", "--script", "--real-time", "--list", "--screenshot",
-                               "--after", "--help", "--version", "--screenshot-script"}) {
+    for (const char* option :
+         {"--machine", "--script", "--real-time", "--list", "--screenshot", "--after", "--help",
+          "--version", "--screenshot-script", "disks", "unlock", "lock", "passwd"}) {
         EXPECT_NE(help.str().find(option), std::string::npos) << option;
     }
 }

@@ -1,0 +1,616 @@
+#include "platform/display/DiskCommands.h"
+
+#include "disk/CDiskChannel.h"
+#include "disk/CDiskDiscovery.h"
+#include "platform/display/TextCodec.h"
+#include "platform/machine/Machine.h"
+#include "platform/mfc/CString.h"
+#include "res/resource.h"
+#include "ui/CPasswordOperations.h"
+#include "ui/PasswordDialogs.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace display {
+
+namespace {
+
+struct CommandInfo {
+    DiskCommand command;
+    const char* name;
+    const char* usage;
+    const char* summary;
+};
+
+const CommandInfo kCommands[] = {
+    {DiskCommand::Disks, "disks", "ombi [--machine FILE] disks",
+     "list the disks of the supported kind: device, serial, drives, lock state, wrong "
+     "passwords, hint"},
+    {DiskCommand::Unlock, "unlock", "ombi [--machine FILE] unlock DEVICE",
+     "open the protected area with the password"},
+    {DiskCommand::Lock, "lock", "ombi [--machine FILE] lock DEVICE", "close the protected area"},
+    {DiskCommand::Passwd, "passwd", "ombi [--machine FILE] passwd [--clear-hint] DEVICE",
+     "change the password and the hint (old password, new twice, hint)"},
+};
+
+const CommandInfo& InfoOf(DiskCommand command) {
+    return *std::find_if(std::begin(kCommands), std::end(kCommands),
+                         [&](const CommandInfo& info) { return info.command == command; });
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// A disk the scan found, and where the host keeps it.
+struct FoundDisk {
+    std::string serial;
+    std::string letters; // upper case, in the table's order
+    DiskPlace place;
+};
+
+// Whether DEVICE names the disk: its node, its serial (any case) or one of its drive
+// letters ("E", "E:" or "E:\").
+bool Names(const FoundDisk& disk, std::string_view device) {
+    if (!disk.place.node.empty() && device == disk.place.node) {
+        return true;
+    }
+    if (EqualsNoCase(device, disk.serial)) {
+        return true;
+    }
+    const bool bLetterForm =
+        device.size() == 1 || (device.size() == 2 && device[1] == ':') ||
+        (device.size() == 3 && device[1] == ':' && (device[2] == '\\' || device[2] == '/'));
+    if (!bLetterForm) {
+        return false;
+    }
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(device[0])));
+    return std::isalpha(static_cast<unsigned char>(letter)) &&
+           disk.letters.find(letter) != std::string::npos;
+}
+
+// The drive letters as "E: F:".
+std::string DriveList(const FoundDisk& disk) {
+    std::string text;
+    for (char letter : disk.letters) {
+        text += text.empty() ? "" : " ";
+        text += letter;
+        text += ':';
+    }
+    return text;
+}
+
+// How messages name a disk: "/dev/sdb (serial 1a2b3c4d, E: F:)".
+std::string DiskName(const FoundDisk& disk) {
+    std::string text = disk.place.node.empty() ? "" : disk.place.node + " (";
+    text += "serial " + disk.serial;
+    if (!disk.letters.empty()) {
+        text += ", " + DriveList(disk);
+    }
+    return text + (disk.place.node.empty() ? "" : ")");
+}
+
+const char* StateWord(const DiskStatus& status) {
+    if (!status.hasPassword) {
+        return "no password";
+    }
+    return status.isLocked ? "locked" : "unlocked";
+}
+
+// One disk's own discovery and channel, as a password dialog keeps them, selected by serial.
+struct DiskSession {
+    CDiskChannel channel;
+    CDiskDiscovery discovery;
+    CPasswordOperations operations;
+
+    DiskSession(const std::string& serial, DiscoveryRole role)
+        : discovery(channel, role), operations(channel, discovery) {
+        discovery.SelectSerial(CString(serial.c_str()));
+    }
+    ~DiskSession() {
+        discovery.ReleaseAll();
+        channel.ReleaseTransport();
+    }
+    DiskSession(const DiskSession&) = delete;
+    DiskSession& operator=(const DiskSession&) = delete;
+    const DiskStatus& Status() const { return channel.Status(); }
+};
+
+class CDiskCommandRunner {
+public:
+    CDiskCommandRunner(machine::Machine& machine, DiskCommandIo& io)
+        : m_machine(machine), m_io(io), m_nCodePage(machine.Lang().codePage) {}
+
+    int Disks();
+    int Unlock(std::string_view device);
+    int Lock(std::string_view device);
+    int Passwd(std::string_view device, bool bClearHint);
+
+private:
+    // A string of the table in the machine's language, as UTF-8.
+    std::string Text(UINT id) const;
+    std::string Utf8(const CString& text) const { return ToUtf8(text.GetString(), m_nCodePage); }
+    // Prints a message of the table to the error stream; returns `status`.
+    int Say(UINT id, int status);
+    // The disks of the supported kind; false, having said why, when the transport cannot
+    // be prepared.
+    bool Scan(std::vector<FoundDisk>& disks);
+    // The disk DEVICE names; nullopt, having said so, when none.
+    std::optional<FoundDisk> Find(std::string_view command, std::string_view device, int& status);
+    // Opens the disk as the dialogs do; an exit status when that failed.
+    std::optional<int> Open(DiskSession& session);
+    void ListDisk(const FoundDisk& disk);
+    // Asks for a password: the prompt from the table, no echo, converted to the machine's
+    // code page. An exit status when none usable came.
+    std::optional<int> AskPassword(UINT promptId, CInputLine& password);
+    // Asks for the new hint; empty keeps the disk's. An exit status when it is unusable.
+    std::optional<int> AskHint(const CString& current, CInputLine& hint);
+    std::string Prompt(UINT id) const;
+    int WrongPassword(const DiskStatus& status);
+
+    machine::Machine& m_machine;
+    DiskCommandIo& m_io;
+    std::uint32_t m_nCodePage;
+};
+
+std::string CDiskCommandRunner::Text(UINT id) const {
+    CString text;
+    text.LoadString(id);
+    return Utf8(text);
+}
+
+int CDiskCommandRunner::Say(UINT id, int status) {
+    m_io.err << Text(id) << "\n";
+    return status;
+}
+
+std::string CDiskCommandRunner::Prompt(UINT id) const {
+    std::string text = Text(id);
+    while (!text.empty() && text.back() == ' ') {
+        text.pop_back();
+    }
+    return text + (!text.empty() && text.back() == ':' ? " " : " : ");
+}
+
+bool CDiskCommandRunner::Scan(std::vector<FoundDisk>& disks) {
+    CDiskChannel channel;
+    if (!channel.InitTransport()) {
+        Say(IDS_INIT_FAILED, kExitRefused);
+        return false;
+    }
+    // A dialog's scan with no serial finds every disk of the kind, and leaves the
+    // selected-disk setting of the tray program alone.
+    CDiskDiscovery discovery(channel, DiscoveryRole::LoginDialog);
+    discovery.SelectSerial("");
+    discovery.ScanForDisks();
+    for (int i = 0; i < kDiskTableSize; ++i) {
+        const DiskSlot& slot = discovery.Table()[i];
+        if (!slot.IsUsed()) {
+            continue;
+        }
+        FoundDisk disk;
+        const char* id = slot.unit0Id[0] != '\0' ? slot.unit0Id : slot.unit1Id;
+        disk.serial.assign(id, strnlen(id, kSerialLength));
+        for (char letter : slot.driveLetters) {
+            if (letter != 0) {
+                disk.letters += letter;
+            }
+        }
+        disk.place = m_io.places(m_machine, disk.serial);
+        disks.push_back(std::move(disk));
+    }
+    channel.ReleaseTransport();
+    return true;
+}
+
+std::optional<FoundDisk> CDiskCommandRunner::Find(std::string_view command, std::string_view device,
+                                                  int& status) {
+    std::vector<FoundDisk> disks;
+    if (!Scan(disks)) {
+        status = kExitRefused;
+        return std::nullopt;
+    }
+    for (FoundDisk& disk : disks) {
+        if (Names(disk, device)) {
+            return std::move(disk);
+        }
+    }
+    m_io.err << "ombi " << command << ": no disk of the supported kind at '" << device
+             << "' (ombi disks lists them)\n";
+    status = kExitBadUsage;
+    return std::nullopt;
+}
+
+std::optional<int> CDiskCommandRunner::Open(DiskSession& session) {
+    const UINT nMessage = session.operations.OpenDisk();
+    if (nMessage == 0) {
+        return std::nullopt;
+    }
+    // A disk that went away between the scan and now is a missing device.
+    return Say(nMessage, nMessage == IDS_NO_DISK ? kExitBadUsage : kExitRefused);
+}
+
+// ---- disks ----
+
+int CDiskCommandRunner::Disks() {
+    std::vector<FoundDisk> disks;
+    if (!Scan(disks)) {
+        return kExitRefused;
+    }
+    if (disks.empty()) {
+        m_io.out << "No disk of the supported kind is attached.\n";
+        return kExitDone;
+    }
+    for (const FoundDisk& disk : disks) {
+        ListDisk(disk);
+    }
+    return kExitDone;
+}
+
+void CDiskCommandRunner::ListDisk(const FoundDisk& disk) {
+    m_io.out << "serial " << disk.serial << "\n";
+    if (!disk.place.node.empty()) {
+        m_io.out << "  device: " << disk.place.node << "\n";
+    }
+    m_io.out << "  drives: " << DriveList(disk) << "\n";
+    if (!disk.place.mountPoints.empty()) {
+        m_io.out << "  mount points:";
+        for (const std::string& point : disk.place.mountPoints) {
+            m_io.out << " " << point;
+        }
+        m_io.out << "\n";
+    }
+    DiskSession session(disk.serial, DiscoveryRole::LoginDialog);
+    const UINT nMessage = session.operations.OpenDisk();
+    if (nMessage != 0) {
+        m_io.out << "  state: unknown: " << Text(nMessage) << "\n";
+        return;
+    }
+    const DiskStatus& status = session.Status();
+    m_io.out << "  state: " << StateWord(status) << "\n";
+    m_io.out << "  wrong passwords: " << status.failedAttempts;
+    if (status.failedAttempts >= kAttemptsExhausted) {
+        m_io.out << " (no password is taken until the disk is plugged in again)";
+    }
+    m_io.out << "\n  hint: \"" << Utf8(status.hint) << "\"\n";
+}
+
+// ---- passwords ----
+
+std::optional<int> CDiskCommandRunner::AskPassword(UINT promptId, CInputLine& password) {
+    CInputLine typed;
+    switch (m_io.input.ReadLine(Prompt(promptId), Echo::Hidden, typed)) {
+    case LineRead::End:
+        m_io.err << "ombi: no password was given (the input ended)\n";
+        return kExitBadUsage;
+    case LineRead::TooLong:
+        m_io.err << "ombi: a password has at most " << kMaxPasswordChars << " characters\n";
+        return kExitBadUsage;
+    case LineRead::Line:
+        break;
+    }
+    std::size_t length = 0;
+    if (!FromUtf8Into(typed.Text(), m_nCodePage, password.Buffer(), CInputLine::kCapacity + 1,
+                      length)) {
+        password.Clear();
+        m_io.err << "ombi: the password holds characters that code page " << m_nCodePage
+                 << " of this machine cannot hold\n";
+        return kExitBadUsage;
+    }
+    password.SetLength(length);
+    if (length > static_cast<std::size_t>(kMaxPasswordChars)) {
+        password.Clear();
+        m_io.err << "ombi: a password has at most " << kMaxPasswordChars << " characters\n";
+        return kExitBadUsage;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> CDiskCommandRunner::AskHint(const CString& current, CInputLine& hint) {
+    CInputLine typed;
+    const LineRead read = m_io.input.ReadLine(Prompt(IDS_PASSWORD_HINT), Echo::Shown, typed);
+    if (read == LineRead::TooLong) {
+        m_io.err << "ombi: a hint has at most " << kMaxHintChars << " characters\n";
+        return kExitBadUsage;
+    }
+    if (read == LineRead::End || typed.IsEmpty()) {
+        // The dialog's hint edit starts with the disk's hint: left alone, it goes back as it
+        // came, even when another tool stored one longer than a person may type.
+        std::memcpy(hint.Buffer(), current.GetString(),
+                    static_cast<std::size_t>(current.GetLength()));
+        hint.SetLength(static_cast<std::size_t>(current.GetLength()));
+        return std::nullopt;
+    }
+    std::size_t length = 0;
+    if (!FromUtf8Into(typed.Text(), m_nCodePage, hint.Buffer(), CInputLine::kCapacity + 1,
+                      length)) {
+        m_io.err << "ombi: the hint holds characters that code page " << m_nCodePage
+                 << " of this machine cannot hold\n";
+        return kExitBadUsage;
+    }
+    hint.SetLength(length);
+    if (length > static_cast<std::size_t>(kMaxHintChars)) {
+        m_io.err << "ombi: a hint has at most " << kMaxHintChars << " characters\n";
+        return kExitBadUsage;
+    }
+    return std::nullopt;
+}
+
+int CDiskCommandRunner::WrongPassword(const DiskStatus& status) {
+    Say(WrongPasswordMessage(status), kExitRefused);
+    if (status.failedAttempts < kAttemptsExhausted) {
+        m_io.err << "wrong passwords: " << status.failedAttempts << " (at " << kAttemptsExhausted
+                 << " the disk takes no password until it is plugged in again)\n";
+    }
+    return kExitRefused;
+}
+
+// ---- unlock ----
+
+int CDiskCommandRunner::Unlock(std::string_view device) {
+    int status = kExitDone;
+    const auto disk = Find("unlock", device, status);
+    if (!disk) {
+        return status;
+    }
+    DiskSession session(disk->serial, DiscoveryRole::LoginDialog);
+    if (auto failed = Open(session)) {
+        return *failed;
+    }
+    if (!session.Status().hasPassword) {
+        m_io.out << DiskName(*disk) << " has no password: its area is open.\n";
+        return kExitDone;
+    }
+    if (!session.Status().isLocked) {
+        m_io.out << DiskName(*disk) << " is unlocked already.\n";
+        return kExitDone;
+    }
+    // The controller takes no password now: asking for one would only waste it.
+    if (session.Status().failedAttempts >= kAttemptsExhausted) {
+        return Say(IDS_TOO_MANY_ATTEMPTS, kExitRefused);
+    }
+    if (!session.Status().hint.IsEmpty()) {
+        m_io.out << Prompt(IDS_PASSWORD_HINT) << Utf8(session.Status().hint) << "\n";
+    }
+    CInputLine password;
+    if (auto failed = AskPassword(IDS_PASSWORD, password)) {
+        return *failed;
+    }
+    switch (session.operations.Login(password.CStr())) {
+    case PasswordOutcome::Done:
+        m_io.out << "Unlocked " << DiskName(*disk) << ".\n";
+        return kExitDone;
+    case PasswordOutcome::NotReady:
+        return Say(IDS_NOT_READY, kExitRefused);
+    default:
+        return WrongPassword(session.Status());
+    }
+}
+
+// ---- lock ----
+
+int CDiskCommandRunner::Lock(std::string_view device) {
+    int status = kExitDone;
+    const auto disk = Find("lock", device, status);
+    if (!disk) {
+        return status;
+    }
+    DiskSession session(disk->serial, DiscoveryRole::ChangePasswordDialog);
+    if (auto failed = Open(session)) {
+        return *failed;
+    }
+    if (!session.Status().hasPassword) {
+        m_io.err << "ombi lock: " << DiskName(*disk)
+                 << " has no password, so it cannot be locked (ombi passwd sets one)\n";
+        return kExitRefused;
+    }
+    if (session.Status().isLocked) {
+        m_io.out << DiskName(*disk) << " is locked already.\n";
+        return kExitDone;
+    }
+    if (session.operations.LockDisk() != PasswordOutcome::Done || !session.Status().isLocked) {
+        return Say(IDS_NOT_READY, kExitRefused);
+    }
+    m_io.out << "Locked " << DiskName(*disk) << ".\n";
+    return kExitDone;
+}
+
+// ---- passwd ----
+
+int CDiskCommandRunner::Passwd(std::string_view device, bool bClearHint) {
+    int status = kExitDone;
+    const auto disk = Find("passwd", device, status);
+    if (!disk) {
+        return status;
+    }
+    DiskSession session(disk->serial, DiscoveryRole::ChangePasswordDialog);
+    if (auto failed = Open(session)) {
+        return *failed;
+    }
+    if (session.Status().isLocked && session.Status().failedAttempts >= kAttemptsExhausted) {
+        return Say(IDS_TOO_MANY_ATTEMPTS, kExitRefused);
+    }
+    if (!session.Status().hint.IsEmpty()) {
+        m_io.out << "current " << Prompt(IDS_PASSWORD_HINT) << Utf8(session.Status().hint) << "\n";
+    }
+    CInputLine oldPassword;
+    CInputLine newPassword;
+    CInputLine confirmPassword;
+    CInputLine hint;
+    for (auto [promptId, line] :
+         {std::pair{IDS_PASSWORD, &oldPassword}, std::pair{IDS_NEW_PASSWORD, &newPassword},
+          std::pair{IDS_CONFIRM_NEW_PASSWORD, &confirmPassword}}) {
+        if (auto failed = AskPassword(promptId, *line)) {
+            return *failed;
+        }
+    }
+    if (!bClearHint) {
+        if (auto failed = AskHint(session.Status().hint, hint)) {
+            return *failed;
+        }
+    }
+    if (newPassword.Text() != confirmPassword.Text()) {
+        return Say(IDS_PASSWORDS_DIFFER, kExitRefused);
+    }
+    if (!CanCarryPassword(newPassword.CStr())) {
+        return Say(IDS_PASSWORD_CHARACTERS, kExitRefused);
+    }
+
+    // The lock state now decides whether the disk is locked again afterwards.
+    const bool bWasLocked = session.Status().isLocked;
+    switch (session.operations.VerifyPassword(oldPassword.CStr())) {
+    case PasswordOutcome::Done:
+        break;
+    case PasswordOutcome::WrongPassword:
+        return WrongPassword(session.Status());
+    default:
+        return Say(IDS_NOT_READY, kExitRefused);
+    }
+    const BOOL bChanged = session.operations.SetPassword(newPassword.CStr(), hint.CStr());
+    // Even when the change failed, a disk that was locked is not left open.
+    const bool bLocked = !bWasLocked || session.operations.LockDisk() == PasswordOutcome::Done;
+    if (!bLocked) {
+        Say(IDS_NOT_READY, kExitRefused);
+    }
+    if (!bChanged) {
+        if (bLocked) {
+            Say(IDS_NOT_READY, kExitRefused);
+        }
+        m_io.err << "ombi passwd: the disk kept its old password and hint\n";
+        return kExitRefused;
+    }
+    m_io.out << Text(IDS_PASSWORD_CHANGED) << "\n";
+    return bLocked ? kExitDone : kExitRefused;
+}
+
+// ---- arguments ----
+
+struct Arguments {
+    bool bHelp = false;
+    bool bClearHint = false;
+    std::vector<std::string> words;
+};
+
+// Nothing a person typed after the command is repeated in a message beyond an option's
+// name: a password typed there by mistake must not be shown again.
+std::optional<Arguments> ParseArguments(DiskCommand command, const std::vector<std::string>& args,
+                                        std::ostream& err) {
+    const CommandInfo& info = InfoOf(command);
+    Arguments parsed;
+    for (const std::string& arg : args) {
+        if (arg == "--help" || arg == "-h") {
+            parsed.bHelp = true;
+        } else if (command == DiskCommand::Passwd && arg == "--clear-hint") {
+            parsed.bClearHint = true;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            err << "ombi " << info.name << ": unknown option '" << arg.substr(0, arg.find('='))
+                << "' (see ombi " << info.name << " --help)\n";
+            return std::nullopt;
+        } else {
+            parsed.words.push_back(arg);
+        }
+    }
+    if (parsed.bHelp) {
+        return parsed;
+    }
+    const std::size_t wanted = command == DiskCommand::Disks ? 0 : 1;
+    if (parsed.words.size() < wanted) {
+        err << "ombi " << info.name << ": which disk? usage: " << info.usage << "\n";
+        return std::nullopt;
+    }
+    if (parsed.words.size() > wanted) {
+        err << "ombi " << info.name << ": too many arguments; usage: " << info.usage
+            << "\n(passwords are asked for, never given on the command line)\n";
+        return std::nullopt;
+    }
+    return parsed;
+}
+
+} // namespace
+
+std::optional<DiskCommand> DiskCommandNamed(std::string_view word) {
+    for (const CommandInfo& info : kCommands) {
+        if (word == info.name) {
+            return info.command;
+        }
+    }
+    return std::nullopt;
+}
+
+DiskPlace SimulatedDiskPlace(machine::Machine& machine, const std::string& serial) {
+    for (const auto& disk : machine.Disks()) {
+        if (disk->IsPlugged() && EqualsNoCase(disk->Serial(), serial)) {
+            return {disk->Description().node, {}};
+        }
+    }
+    return {};
+}
+
+void PrintDiskCommandUsage(DiskCommand command, std::ostream& out) {
+    const CommandInfo& info = InfoOf(command);
+    out << "usage: " << info.usage << "\n  " << info.summary << "\n";
+    if (command != DiskCommand::Disks) {
+        out << "  DEVICE             the disk's device node (/dev/sdb) where the machine has\n"
+               "                     one, its serial, or one of its drive letters (E:)\n";
+    }
+    switch (command) {
+    case DiskCommand::Disks:
+        out << "  Says so, and succeeds, when no disk of the kind is attached.\n";
+        break;
+    case DiskCommand::Unlock:
+        out << "  The password is read from the terminal without echo, or as one line of\n"
+               "  standard input when that is not a terminal.\n";
+        break;
+    case DiskCommand::Lock:
+        out << "  A disk without a password cannot be locked.\n";
+        break;
+    case DiskCommand::Passwd:
+        out << "  Reads four lines: the old password, the new one twice (from the terminal\n"
+               "  without echo), then the new hint; an empty hint line keeps the disk's hint.\n"
+               "  An empty new password removes the password.\n"
+               "  --clear-hint       set an empty hint instead of asking for one\n";
+        break;
+    }
+    out << "  --help             this text\n"
+           "Exit status: 0 done, 1 refused (wrong password, lockout, disk not ready or\n"
+           "the change not taken), 2 bad usage or no such disk.\n";
+}
+
+void PrintDiskCommandsSummary(std::ostream& out) {
+    out << "Commands for the disks (each has --help):\n";
+    for (const CommandInfo& info : kCommands) {
+        out << "  " << info.usage << "\n      " << info.summary << "\n";
+    }
+}
+
+int RunDiskCommand(machine::Machine& machine, DiskCommand command,
+                   const std::vector<std::string>& args, DiskCommandIo& io) {
+    const auto parsed = ParseArguments(command, args, io.err);
+    if (!parsed) {
+        return kExitBadUsage;
+    }
+    if (parsed->bHelp) {
+        PrintDiskCommandUsage(command, io.out);
+        return kExitDone;
+    }
+    machine::ScopedCurrent current(machine);
+    CDiskCommandRunner runner(machine, io);
+    switch (command) {
+    case DiskCommand::Disks:
+        return runner.Disks();
+    case DiskCommand::Unlock:
+        return runner.Unlock(parsed->words[0]);
+    case DiskCommand::Lock:
+        return runner.Lock(parsed->words[0]);
+    case DiskCommand::Passwd:
+        return runner.Passwd(parsed->words[0], parsed->bClearHint);
+    }
+    return kExitBadUsage;
+}
+
+} // namespace display

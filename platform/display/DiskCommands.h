@@ -1,0 +1,61 @@
+// The command line for the disks: `ombi disks`, `ombi unlock DEVICE`, `ombi lock DEVICE`
+// and `ombi passwd DEVICE`. They run on a machine given to them (the simulated PC of a
+// scenario file, or the host), through the same disk code and in the same steps as the
+// login and change-password dialogs, and say what happened in the dialogs' own words.
+#pragma once
+
+#include "platform/display/TerminalInput.h"
+
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace machine {
+class Machine;
+}
+
+namespace display {
+
+enum class DiskCommand { Disks, Unlock, Lock, Passwd };
+
+// The command a word names, if any.
+std::optional<DiskCommand> DiskCommandNamed(std::string_view word);
+
+// Exit statuses: done; refused (a wrong password, a lockout, a disk that is not ready or
+// did not take a block); a command line that cannot be used or a device that is not there.
+constexpr int kExitDone = 0;
+constexpr int kExitRefused = 1;
+constexpr int kExitBadUsage = 2;
+
+// Where a host keeps a disk: its device node and mount points. Empty where the machine
+// knows none (a simulated PC names only the drive letters, and a node when its scenario
+// gives one).
+struct DiskPlace {
+    std::string node;
+    std::vector<std::string> mountPoints;
+};
+using DiskPlaceLookup =
+    std::function<DiskPlace(machine::Machine& machine, const std::string& serial)>;
+// The simulated PC's answer: the node its scenario gave the disk of that serial.
+DiskPlace SimulatedDiskPlace(machine::Machine& machine, const std::string& serial);
+
+struct DiskCommandIo {
+    std::ostream& out; // what was found and done
+    std::ostream& err; // refusals and mistakes
+    CLineInput& input; // passwords and hints
+    DiskPlaceLookup places = SimulatedDiskPlace;
+};
+
+// Runs `command` with the words that followed it on the command line, on `machine`, which
+// is made the current machine meanwhile. Returns the exit status.
+int RunDiskCommand(machine::Machine& machine, DiskCommand command,
+                   const std::vector<std::string>& args, DiskCommandIo& io);
+
+void PrintDiskCommandUsage(DiskCommand command, std::ostream& out);
+// The lines `ombi --help` gives the commands.
+void PrintDiskCommandsSummary(std::ostream& out);
+
+} // namespace display

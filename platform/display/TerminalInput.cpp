@@ -1,0 +1,169 @@
+#include "platform/display/TerminalInput.h"
+
+#include "disk/PasswordBlock.h"
+
+#include <cerrno>
+#include <csignal>
+#include <termios.h>
+#include <unistd.h>
+
+namespace display {
+
+namespace {
+
+constexpr int kSignalExitBase = 128;
+// The signals that end the program while echo is off; Ctrl+Z is ignored meanwhile, so the
+// shell never gets a terminal that hides what is typed.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// What the signal handler needs to give the terminal back. Set only while echo is off.
+int g_nTerminalFd = -1;
+struct termios g_savedTerminal {};
+
+extern "C" void RestoreTerminalAndEnd(int signal) {
+    if (g_nTerminalFd >= 0) {
+        ::tcsetattr(g_nTerminalFd, TCSAFLUSH, &g_savedTerminal);
+        const char newline = '\n';
+        [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, &newline, 1);
+    }
+    ::_exit(kSignalExitBase + signal);
+}
+
+// Echo off for its lifetime, with the signal handlers that undo it.
+class CHiddenEcho {
+public:
+    explicit CHiddenEcho(int fd) : m_fd(fd) {
+        if (::tcgetattr(fd, &m_saved) != 0) {
+            m_fd = -1;
+            return;
+        }
+        g_savedTerminal = m_saved;
+        g_nTerminalFd = fd;
+        struct sigaction action {};
+        action.sa_handler = RestoreTerminalAndEnd;
+        sigemptyset(&action.sa_mask);
+        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+            ::sigaction(kEndingSignals[i], &action, &m_previous[i]);
+        }
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGTSTP, &ignore, &m_previousStop);
+        struct termios hidden = m_saved;
+        hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        // The Enter that ends the line still moves the cursor on.
+        hidden.c_lflag |= ECHONL;
+        ::tcsetattr(fd, TCSAFLUSH, &hidden);
+    }
+    ~CHiddenEcho() {
+        if (m_fd < 0) {
+            return;
+        }
+        ::tcsetattr(m_fd, TCSAFLUSH, &m_saved);
+        g_nTerminalFd = -1;
+        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+            ::sigaction(kEndingSignals[i], &m_previous[i], nullptr);
+        }
+        ::sigaction(SIGTSTP, &m_previousStop, nullptr);
+    }
+    CHiddenEcho(const CHiddenEcho&) = delete;
+    CHiddenEcho& operator=(const CHiddenEcho&) = delete;
+
+private:
+    int m_fd;
+    struct termios m_saved {};
+    struct sigaction m_previous[std::size(kEndingSignals)]{};
+    struct sigaction m_previousStop {};
+};
+
+// Reads to the end of the line one byte at a time; what does not fit is dropped.
+LineRead ReadFromFd(int fd, CInputLine& line) {
+    bool bAny = false;
+    bool bTooLong = false;
+    for (;;) {
+        char c = 0;
+        const ssize_t n = ::read(fd, &c, 1);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        bAny = true;
+        if (c == '\n') {
+            break;
+        }
+        if (!bTooLong && !line.Append(c)) {
+            bTooLong = true;
+        }
+        c = 0;
+    }
+    if (bTooLong) {
+        line.Clear();
+        return LineRead::TooLong;
+    }
+    if (!bAny) {
+        return LineRead::End;
+    }
+    // A script written on another system may end its lines with CR LF.
+    if (!line.IsEmpty() && line.Text().back() == '\r') {
+        line.SetLength(line.Text().size() - 1);
+    }
+    return LineRead::Line;
+}
+
+} // namespace
+
+CInputLine::~CInputLine() {
+    Clear();
+}
+
+bool CInputLine::Append(char c) {
+    if (m_nLength >= kCapacity) {
+        return false;
+    }
+    m_szText[m_nLength++] = c;
+    return true;
+}
+
+void CInputLine::Clear() {
+    WipeBytes(m_szText, sizeof m_szText);
+    m_nLength = 0;
+}
+
+LineRead CStreamInput::ReadLine(std::string_view, Echo, CInputLine& line) {
+    line.Clear();
+    bool bAny = false;
+    bool bTooLong = false;
+    char c = 0;
+    while (m_in.get(c)) {
+        bAny = true;
+        if (c == '\n') {
+            break;
+        }
+        if (!bTooLong && !line.Append(c)) {
+            bTooLong = true;
+        }
+    }
+    c = 0;
+    if (bTooLong) {
+        line.Clear();
+        return LineRead::TooLong;
+    }
+    return bAny ? LineRead::Line : LineRead::End;
+}
+
+LineRead CTerminalInput::ReadLine(std::string_view prompt, Echo echo, CInputLine& line) {
+    line.Clear();
+    if (!::isatty(m_fd)) {
+        return ReadFromFd(m_fd, line);
+    }
+    m_prompts << prompt << std::flush;
+    if (echo == Echo::Shown) {
+        return ReadFromFd(m_fd, line);
+    }
+    const CHiddenEcho hidden(m_fd);
+    return ReadFromFd(m_fd, line);
+}
+
+} // namespace display
