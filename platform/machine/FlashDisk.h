@@ -2,10 +2,12 @@
 // units with their drive letters, and whether it is plugged in.
 #pragma once
 
+#include "platform/machine/DiskBackend.h"
 #include "platform/machine/FlashController.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace machine {
@@ -19,6 +21,9 @@ struct DiskDescription {
     bool hasFriendlyName = true;
     // NT: the setup library cannot read the detail (the path) of the disk's interfaces.
     bool interfaceDetailReadable = true;
+    // A real disk of the host: its commands and volumes are the backend's, and the
+    // controller model only holds the identification the system names it by.
+    std::shared_ptr<DiskBackend> backend;
 };
 
 class FlashDisk {
@@ -31,6 +36,7 @@ public:
     char Letter(int unit) const { return m_description.letters.at(static_cast<std::size_t>(unit)); }
     const DiskDescription& Description() const { return m_description; }
 
+    DiskBackend* Backend() const { return m_description.backend.get(); }
     FlashController& Controller() { return m_controller; }
     const FlashController& Controller() const { return m_controller; }
 

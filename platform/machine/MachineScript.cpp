@@ -313,6 +313,15 @@ Machine& MachineSetup::GetMachine() {
     return *m_machine;
 }
 
+void MachineSetup::Adopt(std::unique_ptr<Machine> machine, int line) {
+    if (m_machine) {
+        throw ScriptError(line, "the machine is set up already; this line must come first");
+    }
+    m_options = machine->Options();
+    m_machine = std::move(machine);
+    m_bMachineLineSeen = true;
+}
+
 std::unique_ptr<Machine> MachineSetup::TakeMachine() {
     GetMachine();
     return std::move(m_machine);
@@ -371,6 +380,15 @@ void MachineSetup::MachineLine(const ScriptLine& line) {
 }
 
 void MachineSetup::DiskLine(const ScriptLine& line) {
+    DiskDescription description = ReadDisk(line);
+    Machine& m = GetMachine();
+    if (m.FindDisk(description.name) != nullptr) {
+        throw ScriptError(line.number, "a disk named " + description.name + " exists already");
+    }
+    m.AddDisk(std::move(description));
+}
+
+DiskDescription MachineSetup::ReadDisk(const ScriptLine& line) const {
     if (line.words.size() < 2 || SplitOption(line.words[1]).hasValue) {
         throw ScriptError(line.number, "usage: disk NAME serial=XXXXXXXX [options]");
     }
@@ -458,12 +476,7 @@ void MachineSetup::DiskLine(const ScriptLine& line) {
                           [this](const std::string& text) { return Encode(text); });
     description.hasFriendlyName = Find(options, "nofriendlyname") == nullptr;
     description.interfaceDetailReadable = Find(options, "nodetail") == nullptr;
-
-    Machine& m = GetMachine();
-    if (m.FindDisk(description.name) != nullptr) {
-        throw ScriptError(line.number, "a disk named " + description.name + " exists already");
-    }
-    m.AddDisk(std::move(description));
+    return description;
 }
 
 void MachineSetup::DriveLine(const ScriptLine& line) {
