@@ -80,7 +80,8 @@ void HostScenario::Disk(const ScriptLine& line, const machine::MachineSetup& set
         const machine::ScriptOption option = machine::SplitOption(line.words[i]);
         if (option.name == "bus" && option.hasValue) {
             if (option.value != "usb" && option.value != "sata") {
-                throw ScriptError(line.number, "bus must be usb or sata, not '" + option.value + "'");
+                throw ScriptError(line.number,
+                                  "bus must be usb or sata, not '" + option.value + "'");
             }
             spec.bUsb = option.value == "usb";
         } else if (option.name == "denied" && !option.hasValue) {
@@ -107,7 +108,8 @@ const machine::FlashController* HostScenario::Controller(const std::string& name
 std::string HostScenario::OpcodesSeen(const std::string& name) const {
     std::string seen;
     std::set<std::uint8_t> listed;
-    for (const auto& sent : m_fake ? m_fake->Commands() : std::vector<host::FakeHost::SentCommand>{}) {
+    for (const auto& sent :
+         m_fake ? m_fake->Commands() : std::vector<host::FakeHost::SentCommand>{}) {
         if (sent.disk != name || sent.cdb.empty() || !listed.insert(sent.cdb[0]).second) {
             continue;
         }

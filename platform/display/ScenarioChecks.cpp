@@ -531,7 +531,8 @@ namespace display {
 
 void ScenarioRunner::ExpectHost(const ScriptLine& line) {
     if (!m_host || line.words.size() < 4 || Word(line, 3) != "opcodes") {
-        throw ScriptError(line.number, "usage: expect host NAME opcodes [0xNN ...] (after a host line)");
+        throw ScriptError(line.number,
+                          "usage: expect host NAME opcodes [0xNN ...] (after a host line)");
     }
     const std::string& name = Word(line, 2);
     if (m_host->Controller(name) == nullptr) {
@@ -539,7 +540,8 @@ void ScenarioRunner::ExpectHost(const ScriptLine& line) {
     }
     std::string expected;
     for (std::size_t i = 4; i < line.words.size(); ++i) {
-        const std::int64_t opcode = machine::ParseScriptNumber(Word(line, i), line.number, "opcode");
+        const std::int64_t opcode =
+            machine::ParseScriptNumber(Word(line, i), line.number, "opcode");
         if (opcode < 0 || opcode > 0xFF) {
             throw ScriptError(line.number, "an opcode is a byte, not " + Word(line, i));
         }

@@ -117,8 +117,8 @@ void FakeHost::AddSystemDisk() {
     disk->spec.settings.product = "ST380011A";
     disk->spec.settings.revision = "3.06";
     disk->spec.settings.unitCount = 1;
-    disk->controller = std::make_unique<machine::FlashController>(disk->spec.settings,
-                                                                  disk->spec.secrets);
+    disk->controller =
+        std::make_unique<machine::FlashController>(disk->spec.settings, disk->spec.secrets);
     m_disks.push_back(std::move(disk));
     Attach("sda");
 }
@@ -132,8 +132,8 @@ void FakeHost::AddDisk(DiskSpec spec) {
     }
     auto disk = std::make_unique<Disk>();
     disk->spec = std::move(spec);
-    disk->controller = std::make_unique<machine::FlashController>(disk->spec.settings,
-                                                                  disk->spec.secrets);
+    disk->controller =
+        std::make_unique<machine::FlashController>(disk->spec.settings, disk->spec.secrets);
     Disk* raw = disk.get();
     disk->controller->SetLockChangeListener([this, raw](bool nowOpen) {
         SetMedium(*raw, raw->controller->ProtectedUnit(), nowOpen);
@@ -166,8 +166,7 @@ machine::FlashController* FakeHost::Controller(const std::string& name) {
 
 std::filesystem::path FakeHost::UnitFolder(const std::string& name, int unit) {
     Find(name);
-    const std::filesystem::path folder =
-        m_root / "media" / (name + "-" + std::to_string(unit));
+    const std::filesystem::path folder = m_root / "media" / (name + "-" + std::to_string(unit));
     std::filesystem::create_directories(folder);
     return folder;
 }
@@ -201,8 +200,8 @@ void FakeHost::Attach(const std::string& name) {
     disk.bAttached = true;
     const int protectedUnit = disk.controller->ProtectedUnit();
     for (int unit = 0; unit < static_cast<int>(disk.units.size()); ++unit) {
-        const bool closed = unit == protectedUnit &&
-                            disk.controller->Lock() == machine::ControllerLock::Locked;
+        const bool closed =
+            unit == protectedUnit && disk.controller->Lock() == machine::ControllerLock::Locked;
         SetMedium(disk, unit, !closed);
     }
     WriteMountTable();
@@ -221,7 +220,8 @@ void FakeHost::BuildUnit(Disk& disk, const std::string& scsiFolder) {
     Write(scsiFolder + "/model", Padded(s.product, kSysfsModelWidth) + "\n");
     Write(scsiFolder + "/rev", Padded(s.revision, kSysfsRevisionWidth) + "\n");
     Write(scsiFolder + "/type", "0\n");
-    std::filesystem::create_directories(m_root / (scsiFolder + "/scsi_generic/" + unit.genericName).substr(1));
+    std::filesystem::create_directories(
+        m_root / (scsiFolder + "/scsi_generic/" + unit.genericName).substr(1));
     unit.blockFolder = scsiFolder + "/block/" + unit.blockName;
     Write(unit.blockFolder + "/dev", DeviceNumber(unit.minor) + "\n");
     Link(unit.blockFolder + "/device", scsiFolder);
@@ -260,7 +260,8 @@ void FakeHost::Detach(const std::string& name) {
         std::filesystem::remove(m_root / ("dev/" + unit.blockName), ec);
         std::filesystem::remove(m_root / ("dev/" + unit.genericName), ec);
     }
-    RemoveTree(disk.spec.bUsb ? disk.targetFolder.substr(0, disk.targetFolder.find(":1.0")) : disk.targetFolder);
+    RemoveTree(disk.spec.bUsb ? disk.targetFolder.substr(0, disk.targetFolder.find(":1.0"))
+                              : disk.targetFolder);
     disk.units.clear();
     disk.bAttached = false;
     disk.controller->PowerOff();
@@ -298,7 +299,8 @@ int FakeHost::Handle(int fd, sg_io_hdr_t& request) {
     char target[4096] = {};
     const std::string link = "/proc/self/fd/" + std::to_string(fd);
     const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
-    const std::string real = length > 0 ? std::string(target, static_cast<std::size_t>(length)) : "";
+    const std::string real =
+        length > 0 ? std::string(target, static_cast<std::size_t>(length)) : "";
     const std::string root = m_root.string();
     const std::string node = real.rfind(root, 0) == 0 ? real.substr(root.size()) : real;
     Disk* found = nullptr;
@@ -333,8 +335,7 @@ int FakeHost::Handle(int fd, sg_io_hdr_t& request) {
                                : machine::DataDirection::None;
     std::span<std::uint8_t> data(static_cast<std::uint8_t*>(request.dxferp),
                                  request.dxferp != nullptr ? request.dxfer_len : 0);
-    const machine::ScsiResult result =
-        found->controller->Execute(unitIndex, cdb, direction, data);
+    const machine::ScsiResult result = found->controller->Execute(unitIndex, cdb, direction, data);
     request.host_status = result.answered ? 0 : kDidNoConnect;
     request.status = result.status;
     request.masked_status = static_cast<unsigned char>(result.status >> 1);

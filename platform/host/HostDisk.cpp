@@ -23,8 +23,8 @@ constexpr const char* kProcedure = "docs/host-disks.md";
 
 std::string DeniedMessage(const std::string& node, NodeAccess access, int error) {
     return "ombi: may not open " + node +
-           (access == NodeAccess::ReadWrite ? " for reading and writing" : " for reading") +
-           " (" + std::strerror(error) + "); install the udev rule " + kRuleFile +
+           (access == NodeAccess::ReadWrite ? " for reading and writing" : " for reading") + " (" +
+           std::strerror(error) + "); install the udev rule " + kRuleFile +
            " in /etc/udev/rules.d/ and plug the disk in again (see " + kProcedure + ")";
 }
 
@@ -101,8 +101,8 @@ std::optional<InquiryAnswer> HostDisk::Inquire(UnitState& state) {
     std::uint8_t cdb[kInquiryCdbSize] = {kInquiryOpcode};
     cdb[kInquiryAllocationByte] = static_cast<std::uint8_t>(kInquiryAnswerSize);
     InquiryAnswer answer{};
-    const machine::ScsiResult result = SendScsi(*m_kernel, fd, cdb, machine::DataDirection::In,
-                                                answer, kInquiryTimeoutSeconds);
+    const machine::ScsiResult result =
+        SendScsi(*m_kernel, fd, cdb, machine::DataDirection::In, answer, kInquiryTimeoutSeconds);
     m_kernel->CloseNode(fd);
     if (!result.sent) {
         ReportDenied(state, state.unit.node, NodeAccess::ReadOnly, EPERM);

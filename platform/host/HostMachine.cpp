@@ -90,8 +90,7 @@ machine::MachineOptions NtOptions(const HostOptions& options) {
 } // namespace
 
 HostMachine::HostMachine(const HostOptions& options)
-    : machine::Machine(NtOptions(options)),
-      m_kernel(std::make_shared<HostKernel>(options.root)) {
+    : machine::Machine(NtOptions(options)), m_kernel(std::make_shared<HostKernel>(options.root)) {
     if (options.bWatchDevices) {
         m_monitor = UdevMonitor::Open();
     }
@@ -114,9 +113,8 @@ void HostMachine::Rescan() {
     const std::vector<HostDiskInfo> disks = ReadUsbDisks(*m_kernel);
     const MountTable mounts = ReadMounts(*m_kernel);
     auto present = [&](const Tracked& t) {
-        return std::find_if(disks.begin(), disks.end(), [&](const HostDiskInfo& d) {
-            return d.key == t.backend->Info().key;
-        });
+        return std::find_if(disks.begin(), disks.end(),
+                            [&](const HostDiskInfo& d) { return d.key == t.backend->Info().key; });
     };
     for (Tracked& t : m_tracked) {
         if (t.pDisk->IsPlugged() && present(t) == disks.end()) {
@@ -139,9 +137,8 @@ void HostMachine::Rescan() {
 }
 
 void HostMachine::Arrive(const HostDiskInfo& info, const MountTable& mounts) {
-    auto backend = std::make_shared<HostDisk>(m_kernel, [this](const std::string& text) {
-        Notice(text);
-    });
+    auto backend =
+        std::make_shared<HostDisk>(m_kernel, [this](const std::string& text) { Notice(text); });
     backend->Attach(info, mounts);
     if (backend->UnitCount() == 0) {
         return;

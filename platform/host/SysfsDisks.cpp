@@ -77,7 +77,8 @@ std::vector<std::string> DeviceNumbers(const HostKernel& kernel, const std::stri
     }
     std::vector<std::pair<int, std::string>> partitions;
     for (const std::string& name : kernel.ListDir(folder)) {
-        const int number = name.rfind(blockName, 0) == 0 ? PartitionNumber(kernel, folder + "/" + name) : -1;
+        const int number =
+            name.rfind(blockName, 0) == 0 ? PartitionNumber(kernel, folder + "/" + name) : -1;
         if (number < 0) {
             continue;
         }
@@ -152,11 +153,11 @@ std::vector<HostDiskInfo> ReadUsbDisks(const HostKernel& kernel) {
 std::string UnescapeMountPath(const std::string& text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const bool escape = text[i] == '\\' && i + kOctalEscapeDigits < text.size() &&
-                            std::all_of(text.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                                        text.begin() + static_cast<std::ptrdiff_t>(i) + 1 +
-                                            kOctalEscapeDigits,
-                                        [](char c) { return c >= '0' && c <= '7'; });
+        const bool escape =
+            text[i] == '\\' && i + kOctalEscapeDigits < text.size() &&
+            std::all_of(text.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                        text.begin() + static_cast<std::ptrdiff_t>(i) + 1 + kOctalEscapeDigits,
+                        [](char c) { return c >= '0' && c <= '7'; });
         if (escape) {
             out += static_cast<char>(
                 std::strtol(text.substr(i + 1, kOctalEscapeDigits).c_str(), nullptr, kOctalBase));

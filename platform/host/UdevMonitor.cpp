@@ -19,8 +19,8 @@ std::unique_ptr<UdevMonitor> UdevMonitor::Open() {
     monitor->m_pUdev = udev_new();
     if (monitor->m_pUdev != nullptr) {
         udev_monitor* m = udev_monitor_new_from_netlink(monitor->m_pUdev, "udev");
-        if (m != nullptr && udev_monitor_filter_add_match_subsystem_devtype(m, kBlockSubsystem,
-                                                                            nullptr) >= 0 &&
+        if (m != nullptr &&
+            udev_monitor_filter_add_match_subsystem_devtype(m, kBlockSubsystem, nullptr) >= 0 &&
             udev_monitor_enable_receiving(m) >= 0) {
             monitor->m_pMonitor = m;
         } else if (m != nullptr) {

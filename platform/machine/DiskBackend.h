@@ -27,9 +27,8 @@ public:
 
     // Carries one command to a unit. `timeoutSeconds` is the carrier's own limit (0: a
     // default of the backend's).
-    virtual ScsiResult Execute(int unit, std::span<const std::uint8_t> cdb,
-                               DataDirection direction, std::span<std::uint8_t> data,
-                               std::uint32_t timeoutSeconds) = 0;
+    virtual ScsiResult Execute(int unit, std::span<const std::uint8_t> cdb, DataDirection direction,
+                               std::span<std::uint8_t> data, std::uint32_t timeoutSeconds) = 0;
     // The host folder where the unit's file system is, or an empty path when it has none
     // (no medium, not mounted).
     virtual std::filesystem::path VolumeFolder(int unit) const = 0;
