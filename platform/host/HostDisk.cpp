@@ -22,7 +22,7 @@ constexpr const char* kProcedure = "docs/host-disks.md";
 } // namespace
 
 std::string DeniedMessage(const std::string& node, NodeAccess access, int error) {
-    return "ombi: may not open " + node +
+    return "ombi: no access to " + node +
            (access == NodeAccess::ReadWrite ? " for reading and writing" : " for reading") + " (" +
            std::strerror(error) + "); install the udev rule " + kRuleFile +
            " in /etc/udev/rules.d/ and plug the disk in again (see " + kProcedure + ")";
@@ -56,6 +56,7 @@ void HostDisk::Attach(const HostDiskInfo& info, const MountTable& mounts) {
     m_inquiry.reset();
     m_reported.reset();
     m_strProblem.clear();
+    m_bDenied = false;
     for (const HostUnit& unit : info.units) {
         UnitState state;
         state.unit = unit;
@@ -94,7 +95,7 @@ std::vector<int> HostDisk::UpdateMounts(const HostDiskInfo& info, const MountTab
 
 std::optional<InquiryAnswer> HostDisk::Inquire(UnitState& state) {
     // The block node, read-only: INQUIRY is the one command any disk may be sent.
-    const int fd = OpenFor(state, NodeAccess::ReadOnly, state.unit.node);
+    const int fd = OpenFor(NodeAccess::ReadOnly, state.unit.node);
     if (fd < 0) {
         return std::nullopt;
     }
@@ -105,7 +106,7 @@ std::optional<InquiryAnswer> HostDisk::Inquire(UnitState& state) {
         SendScsi(*m_kernel, fd, cdb, machine::DataDirection::In, answer, kInquiryTimeoutSeconds);
     m_kernel->CloseNode(fd);
     if (!result.sent) {
-        ReportDenied(state, state.unit.node, NodeAccess::ReadOnly, EPERM);
+        ReportDenied(state.unit.node, NodeAccess::ReadOnly, EPERM);
     }
     if (!result.Good()) {
         return std::nullopt;
@@ -113,23 +114,22 @@ std::optional<InquiryAnswer> HostDisk::Inquire(UnitState& state) {
     return answer;
 }
 
-int HostDisk::OpenFor(UnitState& state, NodeAccess access, const std::string& node) {
-    if (state.bDenied) {
+int HostDisk::OpenFor(NodeAccess access, const std::string& node) {
+    if (m_bDenied) {
         return -EACCES;
     }
     const int fd = m_kernel->OpenNode(node, access);
     if (fd == -EACCES || fd == -EPERM || fd == -EROFS) {
-        ReportDenied(state, node, access, -fd);
+        ReportDenied(node, access, -fd);
     }
     return fd;
 }
 
-void HostDisk::ReportDenied(UnitState& state, const std::string& node, NodeAccess access,
-                            int error) {
-    if (state.bDenied) {
+void HostDisk::ReportDenied(const std::string& node, NodeAccess access, int error) {
+    if (m_bDenied) {
         return;
     }
-    state.bDenied = true;
+    m_bDenied = true;
     m_strProblem = DeniedMessage(node, access, error);
     if (m_notice) {
         m_notice(m_strProblem);
@@ -156,15 +156,15 @@ machine::ScsiResult HostDisk::Execute(int unit, std::span<const std::uint8_t> cd
             node = state->unit.genericNode;
         }
     }
-    const int fd = OpenFor(*state, access, node);
+    const int fd = OpenFor(access, node);
     if (fd < 0) {
-        return state->bDenied ? machine::ScsiResult::NotSent() : machine::ScsiResult::NoAnswer();
+        return m_bDenied ? machine::ScsiResult::NotSent() : machine::ScsiResult::NoAnswer();
     }
     const machine::ScsiResult result =
         SendScsi(*m_kernel, fd, cdb, direction, data, timeoutSeconds);
     m_kernel->CloseNode(fd);
     if (!result.sent) {
-        ReportDenied(*state, node, access, EPERM);
+        ReportDenied(node, access, EPERM);
     } else if (result.Good()) {
         NoteStatusAnswer(cdb, data);
     }
@@ -191,7 +191,7 @@ void HostDisk::SyncVolume(int unit) {
     if (!state->mountPoint.empty()) {
         m_kernel->SyncFileSystem(m_kernel->Under(state->mountPoint));
     }
-    if (!state->bDenied) {
+    if (!m_bDenied) {
         m_kernel->RereadPartitions(state->unit.node);
     }
 }

@@ -50,15 +50,13 @@ private:
         HostUnit unit;
         bool bOfTheKind = false;
         std::string mountPoint;
-        // The node could not be opened: nothing more is tried until the disk comes again.
-        bool bDenied = false;
     };
 
     const UnitState* Unit(int unit) const;
     UnitState* Unit(int unit);
     std::optional<InquiryAnswer> Inquire(UnitState& state);
-    int OpenFor(UnitState& state, NodeAccess access, const std::string& node);
-    void ReportDenied(UnitState& state, const std::string& node, NodeAccess access, int error);
+    int OpenFor(NodeAccess access, const std::string& node);
+    void ReportDenied(const std::string& node, NodeAccess access, int error);
     void NoteStatusAnswer(std::span<const std::uint8_t> cdb, std::span<const std::uint8_t> data);
 
     std::shared_ptr<const HostKernel> m_kernel;
@@ -68,6 +66,8 @@ private:
     std::optional<InquiryAnswer> m_inquiry;
     std::optional<machine::ReportedLock> m_reported;
     std::string m_strProblem;
+    // A node of the disk could not be opened: nothing more is tried until it comes again.
+    bool m_bDenied = false;
 };
 
 // The one line that names a node the user may not open and how to allow it.
