@@ -8,6 +8,8 @@ packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev pkg-config
     # widths are those the dialog layouts were made for), and a virtual X server for its test
     libsdl2-dev libsdl2-ttf-dev zlib1g-dev fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra
     fonts-wqy-microhei xvfb xauth
+    # the host machine: udev's monitor of the host's disks
+    libudev-dev
     # the fuzz targets (scripts/fuzz): clang with libFuzzer and its sanitizers
     clang libclang-rt-14-dev)
 missing=()

@@ -21,8 +21,9 @@ res:
 platform/mfc: platform/win32
 platform/win32: platform/machine
 platform/machine:
+platform/host: platform/machine
 # A front end sees the window system only through the driver interface.
-platform/display: app ui disk res platform/mfc platform/machine platform/win32/driver.h
+platform/display: app ui disk res platform/mfc platform/machine platform/host platform/win32/driver.h
 # The resource compiler writes the table whose format restable.h holds.
 tools: platform/win32/restable.h
 # Tests, benchmarks and fuzz targets reach into any layer.

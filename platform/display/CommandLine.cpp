@@ -11,12 +11,13 @@
 namespace display {
 
 void PrintUsage(std::ostream& out) {
-    out << "usage: ombi [--machine FILE] [--screenshot FILE --after MS]\n"
+    out << "usage: ombi [--machine FILE | --host] [--screenshot FILE --after MS]\n"
            "       ombi --script FILE [--real-time]\n"
            "       ombi --list [--machine FILE]\n"
            "       ombi [--machine FILE] disks|unlock|lock|passwd [ARGS]\n"
            "  (no option)        Ombi on the built-in PC, in a desktop window\n"
            "  --machine FILE     take the simulated PC from a scenario file's set-up lines\n"
+           "  --host             Ombi on this computer's own USB flash disks\n"
            "  --script FILE      run a scenario headless and check its expectations\n"
            "  --real-time        with --script: waits and pauses take their time\n"
            "  --list             print the PC's disks and what Ombi finds, then exit\n"
@@ -75,6 +76,8 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::ostream&
             if (!mode(CommandLine::Mode::Script) || !value(cl.scriptFile)) {
                 return std::nullopt;
             }
+        } else if (arg == "--host") {
+            cl.host = true;
         } else if (arg == "--real-time") {
             cl.realTime = true;
         } else if (arg == "--screenshot") {
@@ -125,6 +128,11 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::ostream&
     }
     if (cl.mode == CommandLine::Mode::Script && !cl.machineFile.empty()) {
         err << "ombi: --script takes its machine from the scenario; drop --machine\n";
+        return std::nullopt;
+    }
+    if (cl.host && (cl.mode != CommandLine::Mode::Desktop || !cl.machineFile.empty())) {
+        err << "ombi: --host is the desktop on this computer's disks; it takes no --machine, "
+               "--script or --list\n";
         return std::nullopt;
     }
     if (cl.realTime && cl.mode != CommandLine::Mode::Script) {

@@ -16,6 +16,7 @@ struct CommandLine {
     std::string machineFile; // --machine
     std::string scriptFile;  // --script
     bool realTime = false;   // --real-time: the scenario runs on the host's clock
+    bool host = false;       // --host: the desktop on this host's real USB disks
     std::string screenshotFile;
     long screenshotAfterMs = -1;
     // Hidden, for tests: input lines run on the desktop, with `screenshot FILE` lines.

@@ -1,7 +1,11 @@
-// The machine the disk commands run on when no --machine file is given.
+// The machine the disk commands run on when no --machine file is given: this computer,
+// whose disks are the host's own USB disks.
 #pragma once
 
+#include "platform/display/DiskCommands.h"
+
 #include <memory>
+#include <string>
 
 namespace machine {
 class Machine;
@@ -9,8 +13,13 @@ class Machine;
 
 namespace display {
 
-// For now the built-in default PC (DefaultMachine.h); the host machine, whose disks are
-// the Linux host's own, takes its place here.
+// The host machine as a short command needs it: the real clock, no device watch (the
+// command ends before a disk could come or go), HKEY_CURRENT_USER in memory (a command
+// changes no setting of the tray program).
 std::unique_ptr<machine::Machine> MakeCommandLineMachine();
+
+// Where the host keeps the disk of that serial: the nodes of its units and the folders
+// its volumes are mounted on. Empty on a machine that is not the host's.
+DiskPlace HostDiskPlace(machine::Machine& machine, const std::string& serial);
 
 } // namespace display

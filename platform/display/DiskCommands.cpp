@@ -60,6 +60,11 @@ bool Names(const FoundDisk& disk, std::string_view device) {
     if (!disk.place.node.empty() && device == disk.place.node) {
         return true;
     }
+    for (const std::string& node : disk.place.otherNodes) {
+        if (device == node) {
+            return true;
+        }
+    }
     if (EqualsNoCase(device, disk.serial)) {
         return true;
     }
@@ -255,7 +260,11 @@ int CDiskCommandRunner::Disks() {
 void CDiskCommandRunner::ListDisk(const FoundDisk& disk) {
     m_io.out << "serial " << disk.serial << "\n";
     if (!disk.place.node.empty()) {
-        m_io.out << "  device: " << disk.place.node << "\n";
+        m_io.out << "  device: " << disk.place.node;
+        for (const std::string& node : disk.place.otherNodes) {
+            m_io.out << " " << node;
+        }
+        m_io.out << "\n";
     }
     m_io.out << "  drives: " << DriveList(disk) << "\n";
     if (!disk.place.mountPoints.empty()) {
@@ -545,7 +554,7 @@ std::optional<DiskCommand> DiskCommandNamed(std::string_view word) {
 DiskPlace SimulatedDiskPlace(machine::Machine& machine, const std::string& serial) {
     for (const auto& disk : machine.Disks()) {
         if (disk->IsPlugged() && EqualsNoCase(disk->Serial(), serial)) {
-            return {disk->Description().node, {}};
+            return {disk->Description().node, {}, {}};
         }
     }
     return {};

@@ -35,6 +35,9 @@ constexpr int kExitBadUsage = 2;
 // gives one).
 struct DiskPlace {
     std::string node;
+    // The nodes of the disk's other units (a two-unit disk is two block devices), which
+    // name the disk as well.
+    std::vector<std::string> otherNodes;
     std::vector<std::string> mountPoints;
 };
 using DiskPlaceLookup =

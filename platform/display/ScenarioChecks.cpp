@@ -1,11 +1,13 @@
 // The `expect` lines of a scenario.
 #include "platform/display/ScenarioRunner.h"
 
+#include "platform/display/HostScenario.h"
 #include "platform/display/TextCodec.h"
 #include "platform/mfc/afxdriver.h"
 #include "platform/win32/driver.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <span>
 #include <strings.h>
@@ -148,6 +150,8 @@ void ScenarioRunner::Expect(const ScriptLine& line) {
         ExpectDebug(line);
     } else if (what == "running" || what == "exited") {
         ExpectProcess(line);
+    } else if (what == "host") {
+        ExpectHost(line);
     } else {
         throw ScriptError(line.number, "unknown check '" + what + "'");
     }
@@ -382,10 +386,12 @@ void ScenarioRunner::ExpectReg(const ScriptLine& line) {
 void ScenarioRunner::ExpectDisk(const ScriptLine& line) {
     const std::string& name = Word(line, 2);
     auto* disk = machine::Current().FindDisk(name);
-    if (disk == nullptr) {
+    // A fake host's disk: its own controller, behind SG_IO.
+    const machine::FlashController* hostController = m_host ? m_host->Controller(name) : nullptr;
+    if (disk == nullptr && hostController == nullptr) {
         throw ScriptError(line.number, "no disk named " + name);
     }
-    const auto& controller = disk->Controller();
+    const auto& controller = hostController != nullptr ? *hostController : disk->Controller();
     const std::string state = controller.Lock() == machine::ControllerLock::Locked ? "locked"
                               : controller.Lock() == machine::ControllerLock::Unlocked
                                   ? "unlocked"
@@ -517,6 +523,38 @@ void ScenarioRunner::ExpectProcess(const ScriptLine& line) {
         return;
     }
     Check(line, true, "", "");
+}
+
+} // namespace display
+
+namespace display {
+
+void ScenarioRunner::ExpectHost(const ScriptLine& line) {
+    if (!m_host || line.words.size() < 4 || Word(line, 3) != "opcodes") {
+        throw ScriptError(line.number,
+                          "usage: expect host NAME opcodes [0xNN ...] (after a host line)");
+    }
+    const std::string& name = Word(line, 2);
+    if (m_host->Controller(name) == nullptr) {
+        throw ScriptError(line.number, "the host has no disk named " + name);
+    }
+    std::string expected;
+    for (std::size_t i = 4; i < line.words.size(); ++i) {
+        const std::int64_t opcode =
+            machine::ParseScriptNumber(Word(line, i), line.number, "opcode");
+        if (opcode < 0 || opcode > 0xFF) {
+            throw ScriptError(line.number, "an opcode is a byte, not " + Word(line, i));
+        }
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%s%02X", expected.empty() ? "" : " ",
+                      static_cast<unsigned>(opcode));
+        expected += hex;
+    }
+    if (expected.empty()) {
+        expected = "none";
+    }
+    const std::string seen = m_host->OpcodesSeen(name);
+    Check(line, seen == expected, "host " + name + " opcodes " + expected, seen);
 }
 
 } // namespace display

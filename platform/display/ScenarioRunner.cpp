@@ -1,5 +1,6 @@
 #include "platform/display/ScenarioRunner.h"
 
+#include "platform/display/HostScenario.h"
 #include "platform/display/TextCodec.h"
 #include "platform/win32/driver.h"
 
@@ -84,6 +85,11 @@ void ScenarioRunner::AttachTranscript() {
 void ScenarioRunner::Execute(const ScriptLine& line) {
     const std::string& command = line.Command();
     try {
+        if (command == "host") {
+            HostLine(line);
+            AttachTranscript();
+            return;
+        }
         if (machine::MachineSetup::IsSetupCommand(command)) {
             m_setup.Apply(line);
             AttachTranscript();
@@ -104,6 +110,13 @@ void ScenarioRunner::Execute(const ScriptLine& line) {
     } catch (const machine::ScriptError& e) {
         Error(line, e.Reason());
     }
+}
+
+void ScenarioRunner::HostLine(const ScriptLine& line) {
+    if (!m_host) {
+        m_host = std::make_unique<HostScenario>();
+    }
+    m_host->Apply(line, m_setup);
 }
 
 void ScenarioRunner::Start() {

@@ -16,6 +16,8 @@
 
 namespace display {
 
+class HostScenario;
+
 // The program a scenario starts.
 struct Program {
     // Runs one process of the program to its end and returns its exit code.
@@ -88,12 +90,15 @@ private:
     void ExpectFile(const machine::ScriptLine& line);
     void ExpectDebug(const machine::ScriptLine& line);
     void ExpectProcess(const machine::ScriptLine& line);
+    void ExpectHost(const machine::ScriptLine& line);
+    void HostLine(const machine::ScriptLine& line);
 
     Program m_program;
     std::ostream& m_out;
     std::vector<machine::ScriptLine> m_lines;
     std::size_t m_next = 0;
     machine::MachineSetup m_setup;
+    std::unique_ptr<HostScenario> m_host; // the fake host behind `host` lines
     bool m_bTranscriptAttached = false;
     int m_nDepth = 0;
     bool m_bStarted = false;

@@ -53,8 +53,10 @@ int RunListing(const display::CommandLine& cl) {
 
 int RunDiskCommand(const display::CommandLine& cl) {
     std::unique_ptr<machine::Machine> machine;
+    display::DiskPlaceLookup places = display::SimulatedDiskPlace;
     if (cl.machineFile.empty()) {
         machine = display::MakeCommandLineMachine();
+        places = display::HostDiskPlace;
     } else {
         auto file = display::ReadScenarioFile(cl.machineFile, std::cerr);
         if (!file) {
@@ -70,7 +72,7 @@ int RunDiskCommand(const display::CommandLine& cl) {
         }
     }
     display::CTerminalInput input(STDIN_FILENO, std::cerr);
-    display::DiskCommandIo io{std::cout, std::cerr, input};
+    display::DiskCommandIo io{std::cout, std::cerr, input, places};
     return display::RunDiskCommand(*machine, cl.diskCommand, cl.diskArgs, io);
 }
 

@@ -140,6 +140,10 @@ std::filesystem::path Drives::HostRoot() {
 }
 
 std::filesystem::path Drives::VolumeDir(const FlashDisk& disk, int unit) {
+    if (const DiskBackend* backend = disk.Backend()) {
+        // A real disk's volume is where its file system is mounted; never made here.
+        return backend->VolumeFolder(unit);
+    }
     std::filesystem::path dir =
         HostRoot() / ("disk-" + SafeName(disk.Name()) + "-" + std::to_string(unit));
     std::filesystem::create_directories(dir);
@@ -155,6 +159,9 @@ std::filesystem::path Drives::HostDir(char letter) {
     std::filesystem::path dir;
     if (slot.disk != nullptr) {
         dir = VolumeDir(*slot.disk, slot.unit);
+        if (dir.empty()) {
+            return dir; // a drive without a medium
+        }
     } else {
         dir = HostRoot() / (std::string("drive-") + static_cast<char>(std::tolower(letter)));
         std::filesystem::create_directories(dir);

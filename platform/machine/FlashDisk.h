@@ -2,10 +2,12 @@
 // units with their drive letters, and whether it is plugged in.
 #pragma once
 
+#include "platform/machine/DiskBackend.h"
 #include "platform/machine/FlashController.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace machine {
@@ -22,6 +24,9 @@ struct DiskDescription {
     // The device node a Linux host would give the disk (/dev/sdb); empty when none. Only
     // the command line shows and takes it.
     std::string node;
+    // A real disk of the host: its commands and volumes are the backend's, and the
+    // controller model only holds the identification the system names it by.
+    std::shared_ptr<DiskBackend> backend;
 };
 
 class FlashDisk {
@@ -34,6 +39,7 @@ public:
     char Letter(int unit) const { return m_description.letters.at(static_cast<std::size_t>(unit)); }
     const DiskDescription& Description() const { return m_description; }
 
+    DiskBackend* Backend() const { return m_description.backend.get(); }
     FlashController& Controller() { return m_controller; }
     const FlashController& Controller() const { return m_controller; }
 

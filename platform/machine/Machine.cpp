@@ -82,11 +82,26 @@ FlashDisk& Machine::AddDisk(DiskDescription description) {
         const int unit = disk->Controller().ProtectedUnit();
         Record("media change " + disk->Name() + " unit " + std::to_string(unit) +
                (nowOpen ? " opened" : " closed"));
-        for (auto& listener : m_mediaListeners) {
-            listener(*disk, unit);
-        }
+        AnnounceMediaChange(*disk, unit);
     });
     return *disk;
+}
+
+void Machine::AnnounceMediaChange(FlashDisk& disk, int unit) {
+    for (auto& listener : m_mediaListeners) {
+        listener(disk, unit);
+    }
+}
+
+void Machine::SyncVolume(char letter) {
+    int unit = 0;
+    const FlashDisk* disk = m_drives.VolumeDisk(letter, &unit);
+    if (disk != nullptr && disk->IsPlugged() && disk->Backend() != nullptr) {
+        disk->Backend()->SyncVolume(unit);
+    }
+}
+
+void Machine::OpenFolderOnHost(char, const std::filesystem::path&) {
 }
 
 FlashDisk* Machine::FindDisk(std::string_view name) {
@@ -212,15 +227,24 @@ std::optional<ScsiResult> Machine::InjectFault(FlashDisk& disk, std::span<const 
 }
 
 ScsiResult Machine::ExecuteScsi(FlashDisk& disk, int unit, std::span<const std::uint8_t> cdb,
-                                DataDirection direction, std::span<std::uint8_t> data) {
+                                DataDirection direction, std::span<std::uint8_t> data,
+                                std::uint32_t timeoutSeconds) {
     std::optional<ScsiResult> injected = InjectFault(disk, cdb, direction, data);
-    ScsiResult result = injected           ? *injected
-                        : disk.IsPlugged() ? disk.Controller().Execute(unit, cdb, direction, data)
-                                           : ScsiResult::NoAnswer();
+    ScsiResult result = ScsiResult::NoAnswer();
+    if (injected) {
+        result = *injected;
+    } else if (disk.IsPlugged() && disk.Backend() != nullptr) {
+        result = disk.Backend()->Execute(unit, cdb, direction, data, timeoutSeconds);
+    } else if (disk.IsPlugged()) {
+        result = disk.Controller().Execute(unit, cdb, direction, data);
+    }
     std::string line = "scsi " + disk.Name() + " unit " + std::to_string(unit) + " cdb " +
                        HexBytes(cdb.first(std::min<std::size_t>(cdb.size(), 10))) + " " +
                        DirectionText(direction) + " " + std::to_string(data.size()) + " ";
-    line += !result.answered ? "noanswer" : result.Good() ? "good" : "failed";
+    line += !result.sent       ? "notsent"
+            : !result.answered ? "noanswer"
+            : result.Good()    ? "good"
+                               : "failed";
     Record(std::move(line));
     return result;
 }

@@ -75,7 +75,8 @@ struct AspiAddress {
 class Machine {
 public:
     explicit Machine(MachineOptions options = {});
-    ~Machine();
+    // A machine over a real host derives from this one.
+    virtual ~Machine();
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
@@ -130,6 +131,24 @@ public:
     void AddMediaChangeListener(std::function<void(FlashDisk&, int unit)> listener) {
         m_mediaListeners.push_back(std::move(listener));
     }
+    // A unit's medium went away and a new one came (or none): told to the listeners.
+    void AnnounceMediaChange(FlashDisk& disk, int unit);
+
+    // The program flushed a volume or asked the shell to re-read a drive: a real disk
+    // behind the letter syncs its file system and reads its partitions again.
+    void SyncVolume(char letter);
+    // The shell opens a folder of a drive. A machine over a real host shows folders of its
+    // real disks with the host's own file manager; the simulated one only records it.
+    virtual void OpenFolderOnHost(char letter, const std::filesystem::path& hostFolder);
+
+    // Device changes that come from outside (a real host's device manager): a descriptor
+    // the front ends wait on beside their own input (-1: none), and the call that takes
+    // what has come and turns it into plugs, unplugs and media changes. The longest a
+    // front end may sleep before calling it, when the machine has no descriptor to wait
+    // on but looks for changes all the same (0: never needed).
+    virtual int DeviceEventDescriptor() const { return -1; }
+    virtual void PollDeviceEvents() {}
+    virtual std::uint64_t DeviceEventPollMs() const { return 0; }
 
     // Modules that LoadLibraryA can find on this machine.
     bool HasModule(std::string_view name) const;
@@ -148,8 +167,11 @@ public:
 
     // Every command from either carrier to a disk passes here, and is written to the
     // transcript (never its data). The fault rules are applied here and nowhere else.
+    // `timeoutSeconds` is the carrier's limit for the command (0: none given); only a real
+    // disk uses it, the model answers at once.
     ScsiResult ExecuteScsi(FlashDisk& disk, int unit, std::span<const std::uint8_t> cdb,
-                           DataDirection direction, std::span<std::uint8_t> data);
+                           DataDirection direction, std::span<std::uint8_t> data,
+                           std::uint32_t timeoutSeconds = 0);
 
     // Faults that commands to the disks will meet.
     FaultRules& Faults() { return m_faults; }

@@ -328,6 +328,15 @@ Machine& MachineSetup::GetMachine() {
     return *m_machine;
 }
 
+void MachineSetup::Adopt(std::unique_ptr<Machine> machine, int line) {
+    if (m_machine) {
+        throw ScriptError(line, "the machine is set up already; this line must come first");
+    }
+    m_options = machine->Options();
+    m_machine = std::move(machine);
+    m_bMachineLineSeen = true;
+}
+
 std::unique_ptr<Machine> MachineSetup::TakeMachine() {
     GetMachine();
     return std::move(m_machine);
@@ -386,6 +395,15 @@ void MachineSetup::MachineLine(const ScriptLine& line) {
 }
 
 void MachineSetup::DiskLine(const ScriptLine& line) {
+    DiskDescription description = ReadDisk(line);
+    Machine& m = GetMachine();
+    if (m.FindDisk(description.name) != nullptr) {
+        throw ScriptError(line.number, "a disk named " + description.name + " exists already");
+    }
+    m.AddDisk(std::move(description));
+}
+
+DiskDescription MachineSetup::ReadDisk(const ScriptLine& line) const {
     if (line.words.size() < 2 || SplitOption(line.words[1]).hasValue) {
         throw ScriptError(line.number, "usage: disk NAME serial=XXXXXXXX [options]");
     }
@@ -477,12 +495,7 @@ void MachineSetup::DiskLine(const ScriptLine& line) {
     if (const ScriptOption* node = Find(options, "node")) {
         description.node = NodeName(line, node->value);
     }
-
-    Machine& m = GetMachine();
-    if (m.FindDisk(description.name) != nullptr) {
-        throw ScriptError(line.number, "a disk named " + description.name + " exists already");
-    }
-    m.AddDisk(std::move(description));
+    return description;
 }
 
 void MachineSetup::DriveLine(const ScriptLine& line) {

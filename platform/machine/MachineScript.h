@@ -83,6 +83,14 @@ public:
     Machine& GetMachine();
     bool HasMachine() const { return m_machine != nullptr; }
     std::unique_ptr<Machine> TakeMachine();
+    // Goes on with a machine made elsewhere (one over a host); the set-up lines that follow
+    // apply to it. Throws ScriptError when a machine exists already.
+    void Adopt(std::unique_ptr<Machine> machine, int line);
+    // A `disk` line's disk (from its second word on), not added anywhere. Throws
+    // ScriptError.
+    DiskDescription ReadDisk(const ScriptLine& line) const;
+    // The options a machine made here would get.
+    const MachineOptions& CurrentOptions() const { return m_options; }
 
 private:
     void MachineLine(const ScriptLine& line);

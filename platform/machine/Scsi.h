@@ -42,13 +42,17 @@ struct ScsiResult {
     SenseData sense;
     // False when the device never answered: the carrier reports its own timeout.
     bool answered = true;
+    // False when the command was never sent: the host refused to open the disk's node, or
+    // the disk may not be sent this command.
+    bool sent = true;
 
-    bool Good() const { return answered && status == scsi::kStatusGood; }
+    bool Good() const { return sent && answered && status == scsi::kStatusGood; }
     static ScsiResult Ok() { return {}; }
     static ScsiResult Check(std::uint8_t key, std::uint8_t asc, std::uint8_t ascq = 0) {
         return {scsi::kStatusCheckCondition, {key, asc, ascq}, true};
     }
     static ScsiResult NoAnswer() { return {scsi::kStatusGood, {}, false}; }
+    static ScsiResult NotSent() { return {scsi::kStatusGood, {}, false, false}; }
     // The device failed the command for reasons of its own (an injected fault).
     static ScsiResult DeviceFailure() {
         return Check(scsi::kSenseHardwareError, scsi::kAscInternalTargetFailure);

@@ -45,16 +45,25 @@ BOOL PassThrough(machine::Machine& m, machine::DeviceObject& device, std::uint8_
                                                        : machine::DataDirection::None;
     auto result = m.ExecuteScsi(*device.m_pDisk, device.m_nUnit,
                                 std::span<const std::uint8_t>(request + sptd::kCdb, cdbLength),
-                                direction, std::span<std::uint8_t>(buffer, length));
+                                direction, std::span<std::uint8_t>(buffer, length),
+                                win32::GetLe32(request + sptd::kTimeOutValue));
+    if (!result.sent) {
+        // The host would not let the command go to the disk.
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
     if (!result.answered && !device.m_pDisk->IsPlugged()) {
         // Pulled out during the command: the port driver fails it at once.
         SetLastError(ERROR_DEVICE_NOT_CONNECTED);
         return FALSE;
     }
     if (!result.answered) {
-        // The port driver gives up after the request's own timeout.
-        m.GetClock().Advance(
-            static_cast<std::uint64_t>(win32::GetLe32(request + sptd::kTimeOutValue)) * 1000);
+        // The port driver gives up after the request's own timeout (a real disk's command
+        // took that time already).
+        if (device.m_pDisk->Backend() == nullptr) {
+            m.GetClock().Advance(
+                static_cast<std::uint64_t>(win32::GetLe32(request + sptd::kTimeOutValue)) * 1000);
+        }
         SetLastError(ERROR_SEM_TIMEOUT);
         return FALSE;
     }

@@ -30,6 +30,7 @@ BOOL FlushFileBuffers(HANDLE file) {
             return FALSE;
         }
         m.Record(std::string("flush volume ") + volume->m_chLetter + ":");
+        m.SyncVolume(volume->m_chLetter);
         return TRUE;
     }
     if (m.Objects().GetAs<machine::DeviceObject>(handle) != nullptr) {

@@ -212,6 +212,12 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR operation, LPCSTR file, LPCSTR parameters, 
         return reinterpret_cast<HINSTANCE>(target.error);
     }
     desk.Record(line);
+    if (target.bFolder) {
+        auto& m = machine::Current();
+        if (auto folder = m.GetDrives().HostPath(target.path)) {
+            m.OpenFolderOnHost(machine::Drives::DriveLetterOf(target.path), *folder);
+        }
+    }
     StartCompanion(target);
     return reinterpret_cast<HINSTANCE>(kShellExecuteSuccess);
 }

@@ -36,9 +36,16 @@ std::string EventText(LONG event) {
 } // namespace
 
 void SHChangeNotify(LONG eventId, UINT flags, LPCVOID item1, LPCVOID) {
+    auto& m = machine::Current();
     std::string line = "shell notify " + EventText(eventId);
+    char letter = 0;
     if ((flags & 0xFF) == SHCNF_PATHA && item1 != nullptr) {
         line += " " + std::string(static_cast<const char*>(item1));
+        letter = machine::Drives::DriveLetterOf(static_cast<const char*>(item1));
     }
-    machine::Current().Record(std::move(line));
+    m.Record(std::move(line));
+    // The shell reads the drive again: on a real disk, its partitions.
+    if (letter != 0) {
+        m.SyncVolume(letter);
+    }
 }

@@ -1,6 +1,9 @@
 #include "platform/display/sdl/DiskPanel.h"
 
 #include "platform/display/sdl/TextBox.h"
+#include "platform/host/HostMachine.h"
+
+#include <algorithm>
 
 namespace display {
 
@@ -13,6 +16,10 @@ constexpr int kLine = 16;
 constexpr int kButtonHeight = 22;
 constexpr int kButtonGap = 6;
 constexpr int kBadgeDot = 8;
+// The status byte of the controller's status answer.
+constexpr std::uint8_t kReportedNoPassword = 0xC0;
+constexpr std::uint8_t kReportedLocked = 0xB0;
+constexpr std::uint8_t kReportedUnlocked = 0xA0;
 
 struct LockLook {
     const char* text;
@@ -58,7 +65,9 @@ void DiskPanel::Paint(machine::Machine& m,
     const int left = m_area.left + kMargin;
     const int right = m_area.right - kMargin;
     int y = m_area.top + kMargin;
-    Text(m_canvas, m_fonts, "Simulated PC", left, y, right, theme::kPanelText, Fonts::Face::Bold);
+    const bool onHost = dynamic_cast<const host::HostMachine*>(&m) != nullptr;
+    Text(m_canvas, m_fonts, onHost ? "This computer" : "Simulated PC", left, y, right,
+         theme::kPanelText, Fonts::Face::Bold);
     y += kLine;
     Text(m_canvas, m_fonts, std::string(m.Os().productName) + ", language " + m.Lang().name, left,
          y, right, theme::kPanelDim);
@@ -66,12 +75,23 @@ void DiskPanel::Paint(machine::Machine& m,
     Text(m_canvas, m_fonts, "USB flash disks", left, y, right, theme::kPanelText,
          Fonts::Face::Bold);
     y += kLine + 4;
-    if (m.Disks().empty()) {
-        Text(m_canvas, m_fonts, "none in this machine", left, y, right, theme::kPanelDim);
+    // A real disk that was pulled out is gone from the host's point of view.
+    auto shown = [](const machine::FlashDisk& disk) {
+        return disk.Backend() == nullptr || disk.IsPlugged();
+    };
+    if (std::none_of(m.Disks().begin(), m.Disks().end(),
+                     [&](const auto& disk) { return shown(*disk); })) {
+        Text(m_canvas, m_fonts, onHost ? "none plugged in" : "none in this machine", left, y, right,
+             theme::kPanelDim);
         y += kLine;
     }
     for (const auto& disk : m.Disks()) {
-        y = PaintDisk(m, *disk, utf8, y, pointer, pressed) + kCardGap;
+        if (!shown(*disk)) {
+            continue;
+        }
+        y = (disk->Backend() != nullptr ? PaintHostDisk(m, *disk, y)
+                                        : PaintDisk(m, *disk, utf8, y, pointer, pressed)) +
+            kCardGap;
     }
     TextStyle style;
     style.color = theme::kPanelDim;
@@ -145,6 +165,59 @@ int DiskPanel::PaintDisk(machine::Machine& m, const machine::FlashDisk& disk,
         PaintButton(button, pointer, pressed);
         m_buttons.push_back(button);
         x += width + kButtonGap;
+    }
+    return top + height;
+}
+
+// A real disk: what its controller last said, and no plug buttons.
+int DiskPanel::PaintHostDisk(machine::Machine& m, const machine::FlashDisk& disk, int top) {
+    const int left = m_area.left + kMargin;
+    const int right = m_area.right - kMargin;
+    const int inLeft = left + kCardPadding;
+    const int inRight = right - kCardPadding;
+    const machine::DiskBackend& backend = *disk.Backend();
+    const std::string problem = backend.Problem();
+    const int lines = 4 + (problem.empty() ? 0 : 1);
+    const int height = 2 * kCardPadding + lines * kLine;
+    m_canvas.Fill(RECT{left, top, right, top + height}, theme::kPanelCard);
+    int y = top + kCardPadding;
+    Text(m_canvas, m_fonts, "/dev/" + disk.Name(), inLeft, y, inRight, theme::kPanelText,
+         Fonts::Face::Bold);
+    y += kLine;
+    Text(m_canvas, m_fonts,
+         "serial " + disk.Serial() + ", " + std::to_string(disk.UnitCount()) +
+             (disk.UnitCount() == 1 ? " unit" : " units"),
+         inLeft, y, inRight, theme::kPanelDim);
+    y += kLine;
+    std::string letters;
+    for (int unit = 0; unit < disk.UnitCount(); ++unit) {
+        if (const char letter = m.DriveLetterOf(disk, unit); letter != 0) {
+            letters += std::string(letters.empty() ? "" : " ") + letter + ":";
+        }
+    }
+    Text(m_canvas, m_fonts, "plugged in" + (letters.empty() ? "" : ", " + letters), inLeft, y,
+         inRight, theme::kPanelText);
+    y += kLine;
+    const auto reported = backend.LastReported();
+    LockLook look{"state not read yet", theme::kPanelDim};
+    if (reported) {
+        look = reported->failedAttempts >= machine::FlashController::kMaxWrongPasswords
+                   ? LockLook{"locked out until re-plugged", theme::kStateOut}
+               : reported->statusByte == kReportedUnlocked
+                   ? LockLook{"unlocked", theme::kStateUnlocked}
+               : reported->statusByte == kReportedLocked
+                   ? LockLook{"locked", theme::kStateLocked}
+                   : LockLook{"no password", theme::kStateNone};
+    }
+    m_canvas.FillCircle(inLeft + kBadgeDot / 2.0, y + kLine / 2.0 - 1, kBadgeDot / 2.0, look.color);
+    std::string lock = look.text;
+    if (reported && reported->statusByte != kReportedNoPassword) {
+        lock += ", " + std::to_string(reported->failedAttempts) + " wrong";
+    }
+    Text(m_canvas, m_fonts, lock, inLeft + kBadgeDot + 6, y, inRight, look.color);
+    y += kLine;
+    if (!problem.empty()) {
+        Text(m_canvas, m_fonts, problem, inLeft, y, inRight, theme::kStateOut);
     }
     return top + height;
 }

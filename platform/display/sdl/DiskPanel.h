@@ -1,6 +1,7 @@
 // The panel beside the simulated screen: the machine and its disks as the controller sees
 // them (plugged or not, locked, unlocked or without password, wrong passwords), with
-// buttons to plug, unplug and re-plug each disk. Drawn by the front end, not a window of
+// buttons to plug, unplug and re-plug each disk; on the host machine, the host's own disks
+// as their controllers last reported, without buttons. Drawn by the front end, not a window of
 // the simulated PC.
 #pragma once
 
@@ -42,6 +43,7 @@ private:
     int PaintDisk(machine::Machine& m, const machine::FlashDisk& disk,
                   const std::function<std::string(const std::string&)>& utf8, int top,
                   POINT pointer, bool pressed);
+    int PaintHostDisk(machine::Machine& m, const machine::FlashDisk& disk, int top);
     void PaintButton(const Button& button, POINT pointer, bool pressed);
 
     Canvas& m_canvas;

@@ -7,6 +7,7 @@
 #include "platform/display/sdl/Png.h"
 #include "platform/display/sdl/ShellPainter.h"
 #include "platform/display/sdl/ViewFit.h"
+#include "platform/host/HostMachine.h"
 #include "platform/machine/MachineScript.h"
 #include "platform/machine/NamedMutexes.h"
 #include "platform/machine/RegistryFile.h"
@@ -390,6 +391,11 @@ POINT DesktopWindow::ToCanvas(int x, int y) const {
 bool DesktopWindow::Pump(std::uint64_t timeoutMs) {
     SDL_Event event;
     bool any = false;
+    // A machine over a real host hears of its disks between our own events.
+    m_machine.PollDeviceEvents();
+    if (const std::uint64_t pollMs = m_machine.DeviceEventPollMs(); pollMs != 0) {
+        timeoutMs = std::min(timeoutMs, pollMs);
+    }
     if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min(timeoutMs, kNoDeadlineMs))) != 0) {
         any = true;
         Handle(event);
@@ -581,10 +587,11 @@ std::string DesktopWindow::StatusLine() const {
         home != nullptr && *home != '\0' && settings.rfind(std::string(home) + "/", 0) == 0) {
         settings = "~" + settings.substr(std::string(home).size());
     }
-    return status +
-           "\n\nPlug and unplug disks with the buttons above; Ombi is told as "
-           "Windows tells it.\n\nSettings are kept in " +
-           settings;
+    const std::string disks =
+        m_cl.host ? "Plug and pull this computer's USB disks; Ombi is told as Windows tells it."
+                  : "Plug and unplug disks with the buttons above; Ombi is told as Windows "
+                    "tells it.";
+    return status + "\n\n" + disks + "\n\nSettings are kept in " + settings;
 }
 
 void DesktopWindow::Draw() {
@@ -695,8 +702,9 @@ int RunDesktop(const CommandLine& cl, Program program) {
     options.hostLockFolder = machine::DefaultHostLockFolder();
     std::unique_ptr<machine::Machine> m;
     try {
-        m = machine::BuildMachineFromScript(text, options, machine::OtherLines::Skip,
-                                            display::FromUtf8);
+        m = cl.host ? host::MakeHostMachine(host::DesktopHostOptions())
+                    : machine::BuildMachineFromScript(text, options, machine::OtherLines::Skip,
+                                                      display::FromUtf8);
     } catch (const machine::ScriptError& e) {
         std::cerr << "ombi: " << (cl.machineFile.empty() ? "built-in machine" : cl.machineFile)
                   << ":" << e.Line() << ": " << e.Reason() << "\n";

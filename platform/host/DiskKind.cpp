@@ -1,0 +1,37 @@
+#include "platform/host/DiskKind.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace host {
+
+namespace {
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+} // namespace
+
+bool IdentifiersMatchKind(const std::string& model, const std::string& revision) {
+    return Lower(model).find(kKindModelText) != std::string::npos &&
+           revision.find(kKindRevisionText) != std::string::npos;
+}
+
+bool InquiryMatchesKind(std::span<const std::uint8_t> answer) {
+    if (answer.size() < kInquiryAnswerSize ||
+        (answer[0] & kPeripheralTypeMask) != kDirectAccessDevice) {
+        return false;
+    }
+    std::string text;
+    for (std::size_t i = 0; i < kInquiryAnswerSize; ++i) {
+        text += answer[i] == 0 ? '$' : static_cast<char>(answer[i]);
+    }
+    text = Lower(text);
+    return text.find(kKindModelText) != std::string::npos &&
+           text.find(kKindRevisionText) != std::string::npos;
+}
+
+} // namespace host

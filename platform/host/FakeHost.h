@@ -1,0 +1,102 @@
+// A host for tests: a temporary folder shaped like the parts of sysfs, /dev and the mount
+// table that the host machine reads, with disks that come and go on request, and the
+// SG_IO entry point replaced by the flash-disk controller model. A disk with the protected
+// area closed has no medium on its protected unit; opening it gives that unit a partition,
+// mounted as a desktop would mount it. Every command that reaches SG_IO is recorded. The
+// kernel's rule is kept: only INQUIRY, TEST UNIT READY and READ CAPACITY pass on a node
+// opened read-only or on a block node; other commands need the generic node opened for
+// writing.
+#pragma once
+
+#include "platform/host/HostKernel.h"
+#include "platform/machine/FlashController.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace host {
+
+class FakeHost {
+public:
+    struct DiskSpec {
+        std::string name;
+        machine::FlashController::Settings settings;
+        machine::FlashController::Secrets secrets;
+        bool bUsb = true;     // false: a disk on another bus (SATA), which Ombi never sees
+        bool bDenied = false; // the kernel refuses every command (the user lacks access)
+    };
+    // One SG_IO call as it arrived.
+    struct SentCommand {
+        std::string disk; // the spec's name
+        int unit = 0;
+        std::string node; // "/dev/sdb", "/dev/sg1"
+        bool bWritable = false;
+        std::vector<std::uint8_t> cdb;
+    };
+
+    // Only one fake host at a time: it owns the SG_IO entry point while it lives.
+    FakeHost();
+    ~FakeHost();
+    FakeHost(const FakeHost&) = delete;
+    FakeHost& operator=(const FakeHost&) = delete;
+
+    const std::filesystem::path& Root() const { return m_root; }
+
+    // Throws std::invalid_argument for a name in use or a bad unit count.
+    void AddDisk(DiskSpec spec);
+    bool HasDisk(const std::string& name) const;
+    // Plugs the disk into the host / pulls it out; nothing happens when it already is.
+    void Attach(const std::string& name);
+    void Detach(const std::string& name);
+    machine::FlashController* Controller(const std::string& name);
+    // The host folder where a unit's file system is mounted (made when first asked for).
+    std::filesystem::path UnitFolder(const std::string& name, int unit);
+
+    const std::vector<SentCommand>& Commands() const { return m_sent; }
+    // Told when the host's disks changed by themselves (a medium came or went), as udev
+    // would tell.
+    void SetChangeListener(std::function<void()> listener) { m_changed = std::move(listener); }
+
+private:
+    struct Disk;
+    struct Unit {
+        std::string blockName; // "sdb"
+        std::string genericName;
+        int minor = 0;
+        std::string blockFolder; // host path in sysfs
+        bool bMedium = false;
+    };
+    struct Disk {
+        DiskSpec spec;
+        std::unique_ptr<machine::FlashController> controller;
+        int port = 0;
+        bool bAttached = false;
+        std::string targetFolder;
+        std::vector<Unit> units;
+    };
+
+    static int EntryPoint(int fd, sg_io_hdr_t* request);
+    int Handle(int fd, sg_io_hdr_t& request);
+    Disk* Find(const std::string& name);
+    void AddSystemDisk();
+    void BuildUnit(Disk& disk, const std::string& scsiFolder);
+    void SetMedium(Disk& disk, int unit, bool present);
+    void WriteMountTable();
+    void Write(const std::string& hostPath, const std::string& text);
+    void Link(const std::string& hostPath, const std::string& targetHostPath);
+    void RemoveTree(const std::string& hostPath);
+
+    std::filesystem::path m_root;
+    std::vector<std::unique_ptr<Disk>> m_disks;
+    std::vector<SentCommand> m_sent;
+    std::function<void()> m_changed;
+    int m_nNextHost = 6;
+    int m_nNextBlock = 0; // sda: the system disk
+    int m_nNextGeneric = 0;
+};
+
+} // namespace host

@@ -1,0 +1,199 @@
+#include "platform/host/HostDisk.h"
+
+#include "platform/host/SgIoCommand.h"
+#include "platform/machine/Scsi.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace host {
+
+namespace {
+
+constexpr std::uint32_t kInquiryTimeoutSeconds = 2;
+// The status answer: the wrong-password count and the lock status byte.
+constexpr std::uint8_t kReadStatusOpcode = 0x75;
+constexpr std::size_t kStatusCountOffset = 0;
+constexpr std::size_t kStatusByteOffset = 128;
+
+constexpr const char* kRuleFile = "docs/60-ombi-flash-disk.rules";
+constexpr const char* kProcedure = "docs/host-disks.md";
+
+} // namespace
+
+std::string DeniedMessage(const std::string& node, NodeAccess access, int error) {
+    return "ombi: no access to " + node +
+           (access == NodeAccess::ReadWrite ? " for reading and writing" : " for reading") + " (" +
+           std::strerror(error) + "); install the udev rule " + kRuleFile +
+           " in /etc/udev/rules.d/ and plug the disk in again (see " + kProcedure + ")";
+}
+
+HostDisk::HostDisk(std::shared_ptr<const HostKernel> kernel, NoticeFunction notice)
+    : m_kernel(std::move(kernel)), m_notice(std::move(notice)) {
+}
+
+const HostDisk::UnitState* HostDisk::Unit(int unit) const {
+    return unit >= 0 && unit < UnitCount() ? &m_units[static_cast<std::size_t>(unit)] : nullptr;
+}
+
+HostDisk::UnitState* HostDisk::Unit(int unit) {
+    return unit >= 0 && unit < UnitCount() ? &m_units[static_cast<std::size_t>(unit)] : nullptr;
+}
+
+bool HostDisk::UnitIsOfTheKind(int unit) const {
+    const UnitState* state = Unit(unit);
+    return state != nullptr && state->bOfTheKind;
+}
+
+std::string HostDisk::MountPoint(int unit) const {
+    const UnitState* state = Unit(unit);
+    return state != nullptr ? state->mountPoint : "";
+}
+
+void HostDisk::Attach(const HostDiskInfo& info, const MountTable& mounts) {
+    m_info = info;
+    m_units.clear();
+    m_inquiry.reset();
+    m_reported.reset();
+    m_strProblem.clear();
+    m_bDenied = false;
+    for (const HostUnit& unit : info.units) {
+        UnitState state;
+        state.unit = unit;
+        state.mountPoint = MountPointOf(unit, mounts);
+        m_units.push_back(std::move(state));
+    }
+    for (std::size_t i = 0; i < m_units.size(); ++i) {
+        UnitState& state = m_units[i];
+        auto answer = Inquire(state);
+        state.bOfTheKind = answer && InquiryMatchesKind(*answer) &&
+                           IdentifiersMatchKind(state.unit.model, state.unit.revision);
+        if (i == 0) {
+            m_inquiry = answer;
+        }
+    }
+}
+
+std::vector<int> HostDisk::UpdateMounts(const HostDiskInfo& info, const MountTable& mounts) {
+    std::vector<int> changed;
+    for (std::size_t i = 0; i < m_units.size(); ++i) {
+        UnitState& state = m_units[i];
+        // Partitions come and go with the medium.
+        for (const HostUnit& unit : info.units) {
+            if (unit.lun == state.unit.lun) {
+                state.unit.deviceNumbers = unit.deviceNumbers;
+            }
+        }
+        std::string mountPoint = MountPointOf(state.unit, mounts);
+        if (mountPoint != state.mountPoint) {
+            state.mountPoint = std::move(mountPoint);
+            changed.push_back(static_cast<int>(i));
+        }
+    }
+    return changed;
+}
+
+std::optional<InquiryAnswer> HostDisk::Inquire(UnitState& state) {
+    // The block node, read-only: INQUIRY is the one command any disk may be sent.
+    const int fd = OpenFor(NodeAccess::ReadOnly, state.unit.node);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    std::uint8_t cdb[kInquiryCdbSize] = {kInquiryOpcode};
+    cdb[kInquiryAllocationByte] = static_cast<std::uint8_t>(kInquiryAnswerSize);
+    InquiryAnswer answer{};
+    const machine::ScsiResult result =
+        SendScsi(*m_kernel, fd, cdb, machine::DataDirection::In, answer, kInquiryTimeoutSeconds);
+    m_kernel->CloseNode(fd);
+    if (!result.sent) {
+        ReportDenied(state.unit.node, NodeAccess::ReadOnly, EPERM);
+    }
+    if (!result.Good()) {
+        return std::nullopt;
+    }
+    return answer;
+}
+
+int HostDisk::OpenFor(NodeAccess access, const std::string& node) {
+    if (m_bDenied) {
+        return -EACCES;
+    }
+    const int fd = m_kernel->OpenNode(node, access);
+    if (fd == -EACCES || fd == -EPERM || fd == -EROFS) {
+        ReportDenied(node, access, -fd);
+    }
+    return fd;
+}
+
+void HostDisk::ReportDenied(const std::string& node, NodeAccess access, int error) {
+    if (m_bDenied) {
+        return;
+    }
+    m_bDenied = true;
+    m_strProblem = DeniedMessage(node, access, error);
+    if (m_notice) {
+        m_notice(m_strProblem);
+    }
+}
+
+machine::ScsiResult HostDisk::Execute(int unit, std::span<const std::uint8_t> cdb,
+                                      machine::DataDirection direction,
+                                      std::span<std::uint8_t> data, std::uint32_t timeoutSeconds) {
+    UnitState* state = Unit(unit);
+    if (state == nullptr || cdb.empty()) {
+        return machine::ScsiResult::NoAnswer();
+    }
+    const bool inquiry = cdb[0] == kInquiryOpcode;
+    if (!state->bOfTheKind && !inquiry) {
+        return machine::ScsiResult::NotSent();
+    }
+    // Vendor commands need the generic node opened for writing; INQUIRY never does.
+    NodeAccess access = NodeAccess::ReadOnly;
+    std::string node = state->unit.node;
+    if (state->bOfTheKind && !inquiry) {
+        access = NodeAccess::ReadWrite;
+        if (!state->unit.genericNode.empty()) {
+            node = state->unit.genericNode;
+        }
+    }
+    const int fd = OpenFor(access, node);
+    if (fd < 0) {
+        return m_bDenied ? machine::ScsiResult::NotSent() : machine::ScsiResult::NoAnswer();
+    }
+    const machine::ScsiResult result =
+        SendScsi(*m_kernel, fd, cdb, direction, data, timeoutSeconds);
+    m_kernel->CloseNode(fd);
+    if (!result.sent) {
+        ReportDenied(node, access, EPERM);
+    } else if (result.Good()) {
+        NoteStatusAnswer(cdb, data);
+    }
+    return result;
+}
+
+void HostDisk::NoteStatusAnswer(std::span<const std::uint8_t> cdb,
+                                std::span<const std::uint8_t> data) {
+    if (cdb[0] == kReadStatusOpcode && data.size() > kStatusByteOffset) {
+        m_reported = machine::ReportedLock{data[kStatusByteOffset], data[kStatusCountOffset]};
+    }
+}
+
+std::filesystem::path HostDisk::VolumeFolder(int unit) const {
+    const std::string mountPoint = MountPoint(unit);
+    return mountPoint.empty() ? std::filesystem::path() : m_kernel->Under(mountPoint);
+}
+
+void HostDisk::SyncVolume(int unit) {
+    const UnitState* state = Unit(unit);
+    if (state == nullptr) {
+        return;
+    }
+    if (!state->mountPoint.empty()) {
+        m_kernel->SyncFileSystem(m_kernel->Under(state->mountPoint));
+    }
+    if (!m_bDenied) {
+        m_kernel->RereadPartitions(state->unit.node);
+    }
+}
+
+} // namespace host

@@ -1,0 +1,76 @@
+// A USB disk of the host as the machine's backend for one FlashDisk entry: carries the
+// commands of its units over SG_IO, gives their volume folders, syncs them. Only a unit
+// that is of the supported kind (DiskKind.h) is opened for writing and sent anything but
+// INQUIRY; every other command to another unit goes nowhere.
+#pragma once
+
+#include "platform/host/DiskKind.h"
+#include "platform/host/HostKernel.h"
+#include "platform/host/SysfsDisks.h"
+#include "platform/machine/DiskBackend.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host {
+
+class HostDisk : public machine::DiskBackend {
+public:
+    using NoticeFunction = std::function<void(const std::string&)>;
+
+    HostDisk(std::shared_ptr<const HostKernel> kernel, NoticeFunction notice);
+
+    // The disk as it is plugged now: its nodes, then a look at each unit (its INQUIRY,
+    // read-only) to know whether it is of the kind. Forgets what an earlier plug knew.
+    void Attach(const HostDiskInfo& info, const MountTable& mounts);
+    // Takes the mount table again; the units whose volume folder changed.
+    std::vector<int> UpdateMounts(const HostDiskInfo& info, const MountTable& mounts);
+
+    const HostDiskInfo& Info() const { return m_info; }
+    int UnitCount() const { return static_cast<int>(m_units.size()); }
+    bool UnitIsOfTheKind(int unit) const;
+    // The INQUIRY answer of unit 0 when it gave one.
+    const std::optional<InquiryAnswer>& Inquiry() const { return m_inquiry; }
+    // The host path of the unit's mount point, "" when none.
+    std::string MountPoint(int unit) const;
+
+    machine::ScsiResult Execute(int unit, std::span<const std::uint8_t> cdb,
+                                machine::DataDirection direction, std::span<std::uint8_t> data,
+                                std::uint32_t timeoutSeconds) override;
+    std::filesystem::path VolumeFolder(int unit) const override;
+    void SyncVolume(int unit) override;
+    std::optional<machine::ReportedLock> LastReported() const override { return m_reported; }
+    std::string Problem() const override { return m_strProblem; }
+
+private:
+    struct UnitState {
+        HostUnit unit;
+        bool bOfTheKind = false;
+        std::string mountPoint;
+    };
+
+    const UnitState* Unit(int unit) const;
+    UnitState* Unit(int unit);
+    std::optional<InquiryAnswer> Inquire(UnitState& state);
+    int OpenFor(NodeAccess access, const std::string& node);
+    void ReportDenied(const std::string& node, NodeAccess access, int error);
+    void NoteStatusAnswer(std::span<const std::uint8_t> cdb, std::span<const std::uint8_t> data);
+
+    std::shared_ptr<const HostKernel> m_kernel;
+    NoticeFunction m_notice;
+    HostDiskInfo m_info;
+    std::vector<UnitState> m_units;
+    std::optional<InquiryAnswer> m_inquiry;
+    std::optional<machine::ReportedLock> m_reported;
+    std::string m_strProblem;
+    // A node of the disk could not be opened: nothing more is tried until it comes again.
+    bool m_bDenied = false;
+};
+
+// The one line that names a node the user may not open and how to allow it.
+std::string DeniedMessage(const std::string& node, NodeAccess access, int error);
+
+} // namespace host

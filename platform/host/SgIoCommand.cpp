@@ -1,0 +1,103 @@
+#include "platform/host/SgIoCommand.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace host {
+
+namespace {
+
+constexpr unsigned kMsPerSecond = 1000;
+// The SCSI status byte's reserved bits.
+constexpr std::uint8_t kStatusMask = 0x3E;
+// Sense data: response codes, and where the key and codes are in either format.
+constexpr std::uint8_t kResponseCodeMask = 0x7F;
+constexpr std::uint8_t kFixedCurrent = 0x70;
+constexpr std::uint8_t kFixedDeferred = 0x71;
+constexpr std::uint8_t kDescriptorCurrent = 0x72;
+constexpr std::uint8_t kDescriptorDeferred = 0x73;
+constexpr std::size_t kFixedKeyByte = 2;
+constexpr std::size_t kFixedAscByte = 12;
+constexpr std::size_t kFixedAscqByte = 13;
+constexpr std::size_t kDescriptorKeyByte = 1;
+constexpr std::size_t kDescriptorAscByte = 2;
+constexpr std::size_t kDescriptorAscqByte = 3;
+constexpr std::uint8_t kSenseKeyMask = 0x0F;
+// driver_status: the command timed out in the host's driver.
+constexpr unsigned kDriverTimeout = 0x06;
+constexpr unsigned kDriverStatusMask = 0x0F;
+
+machine::SenseData ReadSense(const sg_io_hdr_t& answered) {
+    machine::SenseData sense;
+    const auto* bytes = static_cast<const std::uint8_t*>(answered.sbp);
+    const std::size_t length = bytes == nullptr ? 0 : answered.sb_len_wr;
+    if (length == 0) {
+        return sense;
+    }
+    const std::uint8_t code = bytes[0] & kResponseCodeMask;
+    if ((code == kFixedCurrent || code == kFixedDeferred) && length > kFixedAscqByte) {
+        sense.key = bytes[kFixedKeyByte] & kSenseKeyMask;
+        sense.asc = bytes[kFixedAscByte];
+        sense.ascq = bytes[kFixedAscqByte];
+    } else if ((code == kDescriptorCurrent || code == kDescriptorDeferred) &&
+               length > kDescriptorAscqByte) {
+        sense.key = bytes[kDescriptorKeyByte] & kSenseKeyMask;
+        sense.asc = bytes[kDescriptorAscByte];
+        sense.ascq = bytes[kDescriptorAscqByte];
+    }
+    return sense;
+}
+
+} // namespace
+
+sg_io_hdr_t BuildSgIoRequest(std::span<const std::uint8_t> cdb, machine::DataDirection direction,
+                             std::span<std::uint8_t> data, std::uint32_t timeoutSeconds,
+                             std::span<std::uint8_t, kSenseBufferSize> sense) {
+    sg_io_hdr_t request;
+    std::memset(&request, 0, sizeof request);
+    request.interface_id = 'S';
+    request.cmd_len = static_cast<unsigned char>(cdb.size());
+    request.cmdp = const_cast<unsigned char*>(cdb.data());
+    // A command that moves no bytes moves none, whichever way it was announced.
+    if (data.empty() || direction == machine::DataDirection::None) {
+        request.dxfer_direction = SG_DXFER_NONE;
+    } else {
+        request.dxfer_direction =
+            direction == machine::DataDirection::Out ? SG_DXFER_TO_DEV : SG_DXFER_FROM_DEV;
+        request.dxfer_len = static_cast<unsigned>(data.size());
+        request.dxferp = data.data();
+    }
+    request.mx_sb_len = static_cast<unsigned char>(sense.size());
+    request.sbp = sense.data();
+    const std::uint32_t seconds = timeoutSeconds != 0 ? timeoutSeconds : kDefaultTimeoutSeconds;
+    request.timeout = seconds * kMsPerSecond;
+    return request;
+}
+
+machine::ScsiResult MapSgIoResult(int callResult, const sg_io_hdr_t& answered) {
+    if (callResult == -EPERM || callResult == -EACCES) {
+        return machine::ScsiResult::NotSent();
+    }
+    // The disk went away, or the request never reached it.
+    if (callResult < 0 || answered.host_status != 0 ||
+        (answered.driver_status & kDriverStatusMask) == kDriverTimeout) {
+        return machine::ScsiResult::NoAnswer();
+    }
+    machine::ScsiResult result;
+    result.status = answered.status & kStatusMask;
+    if (result.status != machine::scsi::kStatusGood) {
+        result.sense = ReadSense(answered);
+    }
+    return result;
+}
+
+machine::ScsiResult SendScsi(const HostKernel& kernel, int fd, std::span<const std::uint8_t> cdb,
+                             machine::DataDirection direction, std::span<std::uint8_t> data,
+                             std::uint32_t timeoutSeconds) {
+    std::array<std::uint8_t, kSenseBufferSize> sense{};
+    sg_io_hdr_t request = BuildSgIoRequest(cdb, direction, data, timeoutSeconds, sense);
+    const int called = kernel.SgIo(fd, request);
+    return MapSgIoResult(called, request);
+}
+
+} // namespace host

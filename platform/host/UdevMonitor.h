@@ -1,0 +1,33 @@
+// Tells when the host's block devices or its mount table changed: udev's events for the
+// block subsystem, and the mount table's change signal. Without udev (a container), the
+// host machine looks at sysfs from time to time instead.
+#pragma once
+
+#include <memory>
+
+struct udev;
+struct udev_monitor;
+
+namespace host {
+
+class UdevMonitor {
+public:
+    // Null when neither udev nor the mount table can be watched.
+    static std::unique_ptr<UdevMonitor> Open();
+    ~UdevMonitor();
+    UdevMonitor(const UdevMonitor&) = delete;
+    UdevMonitor& operator=(const UdevMonitor&) = delete;
+
+    bool WatchesDevices() const { return m_pMonitor != nullptr; }
+    // True when something changed since the last call; takes every pending event.
+    bool TakeChanges();
+
+private:
+    UdevMonitor() = default;
+
+    struct udev* m_pUdev = nullptr;
+    struct udev_monitor* m_pMonitor = nullptr;
+    int m_nMountsFd = -1;
+};
+
+} // namespace host

@@ -1,0 +1,44 @@
+// A real disk behind a FlashDisk entry: the machine hands it the commands for the disk's
+// units instead of the controller model, takes the disk's volume folders from it, and
+// tells it when the program flushes a volume or asks the shell to re-read a drive. The
+// simulated disks have none.
+#pragma once
+
+#include "platform/machine/Scsi.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace machine {
+
+// What the disk's controller last said about its lock, read from the status answers that
+// went by; nothing is asked for the sake of it.
+struct ReportedLock {
+    std::uint8_t statusByte = 0;
+    int failedAttempts = 0;
+};
+
+class DiskBackend {
+public:
+    virtual ~DiskBackend() = default;
+
+    // Carries one command to a unit. `timeoutSeconds` is the carrier's own limit (0: a
+    // default of the backend's).
+    virtual ScsiResult Execute(int unit, std::span<const std::uint8_t> cdb, DataDirection direction,
+                               std::span<std::uint8_t> data, std::uint32_t timeoutSeconds) = 0;
+    // The host folder where the unit's file system is, or an empty path when it has none
+    // (no medium, not mounted).
+    virtual std::filesystem::path VolumeFolder(int unit) const = 0;
+    // The program flushed the unit's volume or asked the shell to re-read it: the file
+    // system is synced and the disk's partitions are read again.
+    virtual void SyncVolume(int unit) = 0;
+    virtual std::optional<ReportedLock> LastReported() const = 0;
+    // One line about what keeps the disk from being used (a node the user may not open),
+    // empty when nothing does.
+    virtual std::string Problem() const = 0;
+};
+
+} // namespace machine
