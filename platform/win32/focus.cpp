@@ -60,8 +60,9 @@ void ActivateNextAfter(HWND leaving) {
         return hwnd != leaving && w != nullptr && w->owner != leaving &&
                (w->style & (WS_VISIBLE | WS_DISABLED | WS_MINIMIZE)) == WS_VISIBLE;
     };
-    // The next window of the same program first: a window another program opened meanwhile
-    // does not take the activation from the program.
+    // The next window of the same program: a window another program opened meanwhile never
+    // takes the activation from the program (its modal runs give it back to their owners).
+    // When another program's window goes, the program's windows may take over.
     const Window* gone = desk.Windows().Find(leaving);
     const bool otherProcess = gone != nullptr && gone->bOtherProcess;
     auto sameProgram = [&](HWND hwnd) {
@@ -76,7 +77,7 @@ void ActivateNextAfter(HWND leaving) {
                it != topLevel.end()) {
         next = *it;
     } else if (auto any = std::find_if(topLevel.begin(), topLevel.end(), candidate);
-               any != topLevel.end()) {
+               otherProcess && any != topLevel.end()) {
         next = *any;
     }
     if (next != nullptr) {
