@@ -5,9 +5,10 @@ set -euo pipefail
 packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev pkg-config
     # the desktop window: SDL2 with its TrueType renderer, zlib for PNG screenshots, fonts
     # for the western and Chinese code pages (Liberation Sans for the dialogs' texts: its
-    # widths are those the dialog layouts were made for), and a virtual X server for its test
+    # widths are those the dialog layouts were made for), a virtual X server for its tests
+    # and xdotool to drive them
     libsdl2-dev libsdl2-ttf-dev zlib1g-dev fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra
-    fonts-wqy-microhei xvfb xauth
+    fonts-wqy-microhei xvfb xauth xdotool
     # the host machine: udev's monitor of the host's disks
     libudev-dev
     # the fuzz targets (scripts/fuzz): clang with libFuzzer and its sanitizers

@@ -226,9 +226,12 @@ HWND ScenarioRunner::ActiveWindow() const {
         return boxes.back().hwnd;
     }
     for (HWND hwnd : win32::driver::TopLevelWindows()) {
-        // A dropped combo list is part of its combo box and never takes the focus.
+        // A dropped combo list is part of its combo box and never takes the focus; the
+        // windows of other programs (a folder window, the companion tools) are not the
+        // program's.
         if (IsWindowVisible(hwnd) && IsWindowEnabled(hwnd) &&
-            win32::driver::ClassNameOf(hwnd) != win32::driver::kComboListClassName) {
+            win32::driver::ClassNameOf(hwnd) != win32::driver::kComboListClassName &&
+            !win32::driver::IsOtherProcessWindow(hwnd)) {
             return hwnd;
         }
     }

@@ -230,19 +230,23 @@ std::uint64_t HostMachine::DeviceEventPollMs() const {
     return kEventPollMs;
 }
 
-void HostMachine::OpenFolderOnHost(char letter, const std::filesystem::path& hostFolder) {
+bool HostMachine::OpenFolderOnHost(char letter, const std::filesystem::path& hostFolder) {
     int unit = 0;
     const machine::FlashDisk* disk = GetDrives().VolumeDisk(letter, &unit);
     // Only the host's own disks are shown on the host's desktop.
     if (disk == nullptr || BackendOf(*disk) == nullptr) {
-        return;
+        return false;
     }
     const std::string mountPoint = BackendOf(*disk)->MountPoint(unit);
     Record("host show " + mountPoint);
     // A fake host has no desktop to show it on.
-    if (m_kernel->IsRealHost() && !m_kernel->OpenWithDesktop(hostFolder)) {
+    if (!m_kernel->IsRealHost()) {
+        return false;
+    }
+    if (!m_kernel->OpenWithDesktop(hostFolder)) {
         Notice("ombi: cannot start xdg-open to show " + mountPoint);
     }
+    return true;
 }
 
 } // namespace host

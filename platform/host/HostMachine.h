@@ -52,7 +52,7 @@ public:
 
     void PollDeviceEvents() override;
     std::uint64_t DeviceEventPollMs() const override;
-    void OpenFolderOnHost(char letter, const std::filesystem::path& hostFolder) override;
+    bool OpenFolderOnHost(char letter, const std::filesystem::path& hostFolder) override;
 
     const HostKernel& Kernel() const { return *m_kernel; }
     // The backend of a disk of this host, or null.

@@ -101,7 +101,8 @@ void Machine::SyncVolume(char letter) {
     }
 }
 
-void Machine::OpenFolderOnHost(char, const std::filesystem::path&) {
+bool Machine::OpenFolderOnHost(char, const std::filesystem::path&) {
+    return false;
 }
 
 FlashDisk* Machine::FindDisk(std::string_view name) {

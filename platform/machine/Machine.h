@@ -138,8 +138,9 @@ public:
     // behind the letter syncs its file system and reads its partitions again.
     void SyncVolume(char letter);
     // The shell opens a folder of a drive. A machine over a real host shows folders of its
-    // real disks with the host's own file manager; the simulated one only records it.
-    virtual void OpenFolderOnHost(char letter, const std::filesystem::path& hostFolder);
+    // real disks with the host's own file manager (true: it did); the simulated one leaves
+    // it to the simulated desktop.
+    virtual bool OpenFolderOnHost(char letter, const std::filesystem::path& hostFolder);
 
     // Device changes that come from outside (a real host's device manager): a descriptor
     // the front ends wait on beside their own input (-1: none), and the call that takes

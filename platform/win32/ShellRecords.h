@@ -54,6 +54,10 @@ public:
     void SetNextWindowIsMessageBox(bool bNext) { m_bNextWindowIsMessageBox = bNext; }
     // Whether the window being made is that message box; only the first one made is.
     bool TakeNextWindowIsMessageBox();
+    // Set while the shell makes a window of its own or of a companion program: the
+    // top-level windows made then belong to that other process.
+    void SetMakingOtherProcessWindows(bool bMaking) { m_bMakingOtherProcessWindows = bMaking; }
+    bool MakingOtherProcessWindows() const { return m_bMakingOtherProcessWindows; }
 
     const std::vector<ShellLaunch>& ShellLaunches() const { return m_shellLaunches; }
     void AddShellLaunch(ShellLaunch launch) { m_shellLaunches.push_back(std::move(launch)); }
@@ -70,6 +74,7 @@ private:
     std::vector<ShellLaunch> m_shellLaunches;
     std::vector<std::string> m_debugStrings;
     bool m_bNextWindowIsMessageBox = false;
+    bool m_bMakingOtherProcessWindows = false;
 };
 
 } // namespace win32

@@ -53,6 +53,9 @@ struct Window {
     bool bDestroying = false;
     // Message boxes appear in the transcript as such, not as windows.
     bool bQuiet = false;
+    // A top-level window of another program on the PC (the shell's folder windows, the
+    // companion tools): the program's own logic and the scenario checks pass it by.
+    bool bOtherProcess = false;
     std::unique_ptr<ControlState> control;
     std::unique_ptr<DialogState> dialog;
     // What the window's surface shows: the bitmap last blitted into it, or an icon drawn.

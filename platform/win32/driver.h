@@ -224,6 +224,24 @@ void SendFromOutside(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // buttons it held are released. The transcript records the windows and icons that went.
 void EndProcess();
 
+// ---- The taskbar ---------------------------------------------------------------------------
+
+// A person pressed a window's task button: a minimised window comes back and is activated,
+// the active window is minimised, any other is activated.
+void ClickTaskButton(HWND hwnd);
+// A person pressed the Start button: its menu opens above the button. Its items open a
+// folder window on drive C: and shut the PC down (every window of the program is asked
+// with WM_QUERYENDSESSION, then told with WM_ENDSESSION, and the process ends).
+void OpenStartMenu();
+inline constexpr UINT kStartMenuExplore = 1;
+inline constexpr UINT kStartMenuShutDown = 2;
+// Where the Start button's menu opens: its lower left corner.
+inline constexpr POINT kStartMenuPoint{2, ScreenMetrics::kHeight - ScreenMetrics::kTaskbarHeight};
+
+// Whether a window belongs to another program on the PC (the shell's folder and browser
+// windows, the companion tools) rather than to the program the driver runs.
+bool IsOtherProcessWindow(HWND hwnd);
+
 // ---- What the screen shows -----------------------------------------------------------------
 
 // Top-level windows, topmost first.

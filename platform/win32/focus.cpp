@@ -60,13 +60,25 @@ void ActivateNextAfter(HWND leaving) {
         return hwnd != leaving && w != nullptr && w->owner != leaving &&
                (w->style & (WS_VISIBLE | WS_DISABLED | WS_MINIMIZE)) == WS_VISIBLE;
     };
+    // The next window of the same program: a window another program opened meanwhile never
+    // takes the activation from the program (its modal runs give it back to their owners).
+    // When another program's window goes, the program's windows may take over.
+    const Window* gone = desk.Windows().Find(leaving);
+    const bool otherProcess = gone != nullptr && gone->bOtherProcess;
+    auto sameProgram = [&](HWND hwnd) {
+        const Window* w = desk.Windows().FindLive(hwnd);
+        return candidate(hwnd) && w->bOtherProcess == otherProcess;
+    };
+    const auto& topLevel = desk.Windows().TopLevel();
     HWND next = nullptr;
-    if (Window* w = desk.Windows().Find(leaving); w != nullptr && candidate(w->owner)) {
-        next = w->owner;
-    } else {
-        auto it = std::find_if(desk.Windows().TopLevel().begin(), desk.Windows().TopLevel().end(),
-                               candidate);
-        next = it != desk.Windows().TopLevel().end() ? *it : nullptr;
+    if (gone != nullptr && candidate(gone->owner)) {
+        next = gone->owner;
+    } else if (auto it = std::find_if(topLevel.begin(), topLevel.end(), sameProgram);
+               it != topLevel.end()) {
+        next = *it;
+    } else if (auto any = std::find_if(topLevel.begin(), topLevel.end(), candidate);
+               otherProcess && any != topLevel.end()) {
+        next = *any;
     }
     if (next != nullptr) {
         SetActiveWindow(next);

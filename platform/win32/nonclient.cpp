@@ -35,7 +35,10 @@ UINT CommandOfButton(const Window& w, UINT hit) {
     case HTMINBUTTON:
         return (w.style & WS_MINIMIZEBOX) != 0 ? SC_MINIMIZE : 0;
     case HTMAXBUTTON:
-        return (w.style & WS_MAXIMIZEBOX) != 0 ? SC_MAXIMIZE : 0;
+        // A maximised window's box restores it.
+        return (w.style & WS_MAXIMIZEBOX) == 0 ? 0
+               : (w.style & WS_MAXIMIZE) != 0  ? SC_RESTORE
+                                               : SC_MAXIMIZE;
     default:
         return 0;
     }

@@ -4,6 +4,7 @@
 
 #include "platform/machine/Companions.h"
 #include "platform/machine/Machine.h"
+#include "platform/win32/ShellWindows.h"
 #include "platform/win32/codepage.h"
 #include "platform/win32/debugapi.h"
 #include "platform/win32/driver.h"
@@ -112,37 +113,31 @@ ShellTarget FindTarget(const win32::ShellLaunch& launch) {
     return target;
 }
 
-// The main window of Ombi, as the PC-lock tool finds it: a top-level window with its
-// caption that is not a message box.
-HWND FindOmbiWindow(Desktop& desk) {
-    for (HWND hwnd : desk.Windows().TopLevel()) {
-        const win32::Window* w = desk.Windows().FindLive(hwnd);
-        if (w != nullptr && !w->bQuiet && w->text == machine::kOmbiWindowCaption) {
-            return hwnd;
-        }
-    }
-    return nullptr;
+bool IsWebAddress(const std::string& file) {
+    const std::size_t colon = file.find(':');
+    const std::string scheme = colon == std::string::npos ? "" : file.substr(0, colon);
+    return machine::EqualsNoCase(scheme, "http") || machine::EqualsNoCase(scheme, "https");
 }
 
-// The simulated companion programs: what they do that Ombi can see.
-void StartCompanion(const ShellTarget& target) {
-    if (target.path.empty() || target.bFolder) {
+// What starts: a folder window, a web page in the browser, or one of the simulated
+// companion programs; they show windows of their own.
+void StartTarget(const win32::ShellLaunch& launch, const ShellTarget& target) {
+    if (target.path.empty()) {
+        if (IsWebAddress(launch.file)) {
+            win32::OpenBrowserWindow(launch.file);
+        }
         return;
     }
-    auto& desk = Desktop::Current();
+    if (target.bFolder) {
+        win32::OpenFolderWindow(target.path);
+        return;
+    }
     switch (machine::CompanionByName(target.path)) {
     case machine::Companion::PcLock:
-        // The PC-lock tool locks the PC as it starts and says so to Ombi.
-        if (HWND ombi = FindOmbiWindow(desk)) {
-            desk.Record("program " + win32::Quote(target.path) + " tells Ombi: pc locked");
-            win32::driver::SendFromOutside(ombi, machine::kPcLockClosedMessage, machine::kPcLockTag,
-                                           0);
-        } else {
-            desk.Record("program " + win32::Quote(target.path) + " ran");
-        }
+        win32::OpenPcLockWindow(target.path);
         break;
     case machine::Companion::Format:
-        desk.Record("program " + win32::Quote(target.path) + " ran");
+        win32::OpenFormatWindow(target.path);
         break;
     case machine::Companion::None:
         break;
@@ -212,13 +207,18 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR operation, LPCSTR file, LPCSTR parameters, 
         return reinterpret_cast<HINSTANCE>(target.error);
     }
     desk.Record(line);
+    // A folder of a real disk is shown by the host's own file manager; everything else by
+    // the simulated desktop's windows.
+    bool bShownByHost = false;
     if (target.bFolder) {
         auto& m = machine::Current();
         if (auto folder = m.GetDrives().HostPath(target.path)) {
-            m.OpenFolderOnHost(machine::Drives::DriveLetterOf(target.path), *folder);
+            bShownByHost = m.OpenFolderOnHost(machine::Drives::DriveLetterOf(target.path), *folder);
         }
     }
-    StartCompanion(target);
+    if (!bShownByHost) {
+        StartTarget(launch, target);
+    }
     return reinterpret_cast<HINSTANCE>(kShellExecuteSuccess);
 }
 

@@ -189,6 +189,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     if (w.parent == nullptr && desk.Shell().TakeNextWindowIsMessageBox()) {
         w.bQuiet = true;
     }
+    w.bOtherProcess = w.parent == nullptr && desk.Shell().MakingOtherProcessWindows();
     const HWND hwnd = w.hwnd;
     desk.Windows().Add(std::move(window));
 

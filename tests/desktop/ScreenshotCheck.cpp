@@ -3,6 +3,8 @@
 // puts them, and the windows and menus must be drawn where the window layer places them.
 // With one screenshot, only the start-up screen is checked.
 //   desktop_screenshot_check BITMAP_FOLDER STARTUP.png [MENU.png LOGIN.png]
+//   desktop_screenshot_check --clicks BITMAP_FOLDER LOCKED.png UNLOCKED.png PICKED.png
+//                            FOLDER.png
 #include "platform/display/sdl/Images.h"
 #include "platform/display/sdl/Png.h"
 
@@ -189,9 +191,96 @@ void CheckLogin(const Image& shot) {
     Check(At(shot, clientX + 300, clientY + 120) == kFace, "the dialog's face colour");
 }
 
+// The windows of the other programs, where the shell opens them: the PC-lock tool's at
+// 712,24 and the folder window at 24,24 (a 4-pixel sizing frame), 308 x 216.
+constexpr int kToolX = 712;
+constexpr int kToolY = 24;
+constexpr int kFolderX = 24;
+constexpr int kFolderY = 24;
+constexpr int kFolderFrame = 4;
+constexpr int kFolderWidth = 308;
+constexpr int kFolderHeight = 216;
+
+// The main window's client area shows this bitmap file at x, y.
+bool ShowsBitmapAt(const Image& shot, const std::string& bitmaps, const std::string& file, int x,
+                   int y) {
+    auto picture = LoadBmp(bitmaps, file);
+    return picture && ShowsPicture(shot, *picture, kClientX + x, kClientY + y, 0, picture->height);
+}
+
+// A picture button shows this image set: its normal picture, or its focus picture when it
+// was the last one clicked.
+bool ShowsButton(const Image& shot, const std::string& bitmaps, const std::string& set, int x,
+                 int y) {
+    return ShowsBitmapAt(shot, bitmaps, set + "_normal.bmp", x, y) ||
+           ShowsBitmapAt(shot, bitmaps, set + "_focus.bmp", x, y);
+}
+
+// Pixels of text: dark in all three channels (smoothed glyphs are grey at their edges).
+int CountDark(const Image& shot, int left, int top, int right, int bottom) {
+    constexpr Color kChannel = 0xFF;
+    constexpr Color kDarkLimit = 0x60;
+    int n = 0;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+            const Color c = At(shot, x, y);
+            n += ((c >> 16) & kChannel) < kDarkLimit && ((c >> 8) & kChannel) < kDarkLimit &&
+                         (c & kChannel) < kDarkLimit
+                     ? 1
+                     : 0;
+        }
+    }
+    return n;
+}
+
+// Screenshots of the desktop driven with the mouse: the PC-lock tool started (padlock
+// closed), its Unlock pressed (open again), the drive list's second drive picked (no login
+// there) and the login done (the drive's folder window open).
+void CheckClicks(const std::string& bitmaps, const Image& locked, const Image& unlocked,
+                 const Image& picked, const Image& folder) {
+    CheckNotBlank(locked, "pc locked");
+    Check(ShowsButton(locked, bitmaps, "pclock_closed", 22, 108),
+          "the PC-lock tool's start closed the padlock");
+    Check(At(locked, kToolX + kFrame + 2, kToolY + kFrame + 2) == kInactiveCaption &&
+              At(locked, kMainX + kFrame, kMainY + kFrame) == kActiveCaption,
+          "the PC-lock tool's window opened beside Ombi's, which stays active");
+    Check(ShowsButton(unlocked, bitmaps, "pclock_open", 22, 108),
+          "the tool's Unlock opened the padlock again");
+    Check(ShowsBitmapAt(picked, bitmaps, "login_disabled.bmp", 219, 108),
+          "the drive picked in the list offers no login");
+    Check(ShowsButton(folder, bitmaps, "login", 219, 108),
+          "the first drive picked again offers the login");
+    Check(At(folder, kFolderX + kFolderFrame + 2, kFolderY + kFolderFrame + 2) == kInactiveCaption,
+          "the folder window's caption bar at 24,24");
+    const int clientTop = kFolderY + kFolderFrame + kCaption;
+    Check(CountWhere(folder, kFolderX + kFolderFrame, clientTop,
+                     kFolderX + kFolderWidth - kFolderFrame,
+                     kFolderY + kFolderHeight - kFolderFrame, kWhite) > 40000,
+          "the folder window's white list");
+    Check(CountDark(folder, kFolderX + kFolderFrame, clientTop,
+                    kFolderX + kFolderWidth - kFolderFrame, clientTop + 24) > 20,
+          "the folder window lists a file");
+    Check(At(folder, kMainX + kFrame, kMainY + kFrame) == kActiveCaption,
+          "the login dialog closed and Ombi's window is active again");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    constexpr int kClicksArgs = 7;
+    if (argc == kClicksArgs && std::string(argv[1]) == "--clicks") {
+        const std::string bitmaps = argv[2];
+        auto locked = LoadPng(argv[3]);
+        auto unlocked = LoadPng(argv[4]);
+        auto picked = LoadPng(argv[5]);
+        auto folder = LoadPng(argv[6]);
+        Check(locked && unlocked && picked && folder, "the four screenshots are PNG files");
+        if (locked && unlocked && picked && folder) {
+            CheckClicks(bitmaps, *locked, *unlocked, *picked, *folder);
+        }
+        std::printf("%d failed\n", g_failures);
+        return g_failures == 0 ? 0 : 1;
+    }
     constexpr int kStartupOnly = 3;
     constexpr int kAllThree = 5;
     if (argc != kStartupOnly && argc != kAllThree) {

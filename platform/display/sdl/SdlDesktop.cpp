@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <limits>
 #include <set>
@@ -46,6 +47,11 @@ constexpr const char* kWindowTitle = "Ombi - simulated PC";
 // Set in the environment, the desktop reports when its first frame was shown, every frame
 // it draws, and its peak memory (for bench/desktop_bench.sh).
 constexpr const char* kReportVariable = "OMBI_REPORT_RESOURCES";
+// Set in the environment, for tests that drive the desktop as a person does: every line of
+// the machine's transcript is appended to this file as it happens, and the Print Screen key
+// writes the simulated screen to shot-1.png, shot-2.png... in this folder.
+constexpr const char* kTranscriptVariable = "OMBI_TRANSCRIPT_FILE";
+constexpr const char* kScreenshotFolderVariable = "OMBI_SCREENSHOT_DIR";
 
 // Thrown out of the program's wait to end the run: the window was closed, the screenshot
 // was taken or the screenshot script is over.
@@ -100,6 +106,8 @@ private:
     void OnKey(const SDL_KeyboardEvent& e, bool down);
     void OnText(const char* utf8);
     bool OnTaskbarButton(POINT p, const SDL_MouseButtonEvent& e, bool down);
+    // The Start button or a task button pressed: true when the press hit one.
+    bool OnTaskOrStartButton(POINT p, std::size_t trayIcons);
     void OnPanelButton(POINT p, bool down);
     void FlushPendingMove();
     POINT ToCanvas(int x, int y) const;
@@ -143,7 +151,10 @@ private:
     bool m_bRightQueued = false; // ... and the right one's
     bool m_bPanelPressed = false;
     bool m_bTrayDoubleClick = false;
-    std::set<unsigned> m_keysDown; // keys the window layer was told are held
+    int m_nShots = 0; // screenshots taken with Print Screen
+    std::ofstream m_transcript;
+    bool m_bStartMenuAsked = false; // the Start button was pressed; its menu may be open
+    std::set<unsigned> m_keysDown;  // keys the window layer was told are held
 };
 
 DesktopWindow::DesktopWindow(machine::Machine& m, Fonts& fonts, Program program,
@@ -155,6 +166,7 @@ DesktopWindow::DesktopWindow(machine::Machine& m, Fonts& fonts, Program program,
 }
 
 DesktopWindow::~DesktopWindow() {
+    m_machine.Log().SetSink(nullptr);
     if (m_frame != nullptr) {
         SDL_FreeSurface(m_frame);
     }
@@ -168,7 +180,15 @@ int DesktopWindow::Run() {
     // Every event the machine records may change the screen. Nobody reads the record here,
     // so it is not kept either.
     m_machine.Log().Clear();
-    m_machine.Log().SetSink([this](const machine::Transcript::Entry&) { m_bDirty = true; });
+    if (const char* file = std::getenv(kTranscriptVariable); file != nullptr && *file != '\0') {
+        m_transcript.open(file, std::ios::app);
+    }
+    m_machine.Log().SetSink([this](const machine::Transcript::Entry& entry) {
+        m_bDirty = true;
+        if (m_transcript.is_open()) {
+            m_transcript << entry.timeMs << " " << entry.text << std::endl;
+        }
+    });
     m_machine.GetClock().SetRealWaitHook([this](std::uint64_t ms) { OnWait(ms); });
     int code = 0;
     bool ended = false;
@@ -505,6 +525,9 @@ bool DesktopWindow::OnTaskbarButton(POINT p, const SDL_MouseButtonEvent& e, bool
         return false;
     }
     const auto icons = driver::TrayIcons();
+    if (down && e.button == SDL_BUTTON_LEFT && OnTaskOrStartButton(p, icons.size())) {
+        return true;
+    }
     const auto rects = ShellPainter::TrayIconRects(icons.size());
     for (std::size_t i = 0; i < icons.size(); ++i) {
         if (!Contains(rects[i], p.x, p.y)) {
@@ -525,6 +548,23 @@ bool DesktopWindow::OnTaskbarButton(POINT p, const SDL_MouseButtonEvent& e, bool
         break;
     }
     return true;
+}
+
+bool DesktopWindow::OnTaskOrStartButton(POINT p, std::size_t trayIcons) {
+    if (Contains(ShellPainter::StartButtonRect(), p.x, p.y)) {
+        driver::OpenStartMenu();
+        m_bStartMenuAsked = true;
+        return true;
+    }
+    const auto tasks = driver::TaskbarWindows();
+    const auto rects = ShellPainter::TaskButtonRects(tasks.size(), trayIcons);
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        if (Contains(rects[i], p.x, p.y)) {
+            driver::ClickTaskButton(tasks[i].hwnd);
+            return true;
+        }
+    }
+    return false;
 }
 
 void DesktopWindow::OnPanelButton(POINT p, bool down) {
@@ -554,8 +594,16 @@ void DesktopWindow::OnPanelButton(POINT p, bool down) {
 }
 
 void DesktopWindow::OnKey(const SDL_KeyboardEvent& e, bool down) {
-    const unsigned vk = VirtualKeyOf(e.keysym.sym);
     m_bDirty = true;
+    const char* folder = std::getenv(kScreenshotFolderVariable);
+    if (e.keysym.sym == SDLK_PRINTSCREEN && folder != nullptr && *folder != '\0') {
+        if (down) {
+            Draw();
+            Screenshot(std::string(folder) + "/shot-" + std::to_string(++m_nShots) + ".png");
+        }
+        return;
+    }
+    const unsigned vk = VirtualKeyOf(e.keysym.sym);
     if (vk == 0) {
         return;
     }
@@ -598,8 +646,13 @@ void DesktopWindow::Draw() {
     m_bCaretOn = CaretPhase();
     m_shell.PaintDesktop();
     m_windows.PaintWindows(driver::ScreenWindows(), m_bCaretOn);
-    m_shell.PaintTaskbar();
-    if (const auto menu = driver::OpenMenu()) {
+    const auto menu = driver::OpenMenu();
+    // The Start button stays down while its menu (one the program did not make) is open.
+    const bool startMenuOpen =
+        m_bStartMenuAsked && menu && driver::IsOtherProcessWindow(menu->owner);
+    m_bStartMenuAsked = m_bStartMenuAsked && (startMenuOpen || !driver::IsIdle());
+    m_shell.PaintTaskbar(startMenuOpen);
+    if (menu) {
         m_shell.PaintMenu(*menu);
     }
     m_panel.Paint(

@@ -58,16 +58,54 @@ void ShellPainter::PaintDesktop() {
     m_canvas.Fill(RECT{0, 0, ScreenMetrics::kWidth, ScreenMetrics::kHeight}, theme::kDesktop);
 }
 
-void ShellPainter::PaintTaskbar() {
+namespace {
+
+int TaskbarInnerTop() {
+    return ShellPainter::TaskbarRect().top +
+           (ScreenMetrics::kTaskbarHeight - kTaskbarInnerHeight) / 2 + 1;
+}
+
+} // namespace
+
+RECT ShellPainter::StartButtonRect() {
+    return MakeRect(kTaskbarPadding, TaskbarInnerTop(), kStartButtonWidth, kTaskbarInnerHeight);
+}
+
+RECT ShellPainter::TrayRect(std::size_t trayIcons) {
+    const auto rects = TrayIconRects(trayIcons);
+    const int trayLeft =
+        (rects.empty() ? ScreenMetrics::kTrayPoint.x : static_cast<int>(rects.back().left)) -
+        kTrayPaddingLeft;
+    const int top = TaskbarInnerTop();
+    return RECT{trayLeft, top, ScreenMetrics::kWidth - kTrayRightMargin, top + kTaskbarInnerHeight};
+}
+
+std::vector<RECT> ShellPainter::TaskButtonRects(std::size_t count, std::size_t trayIcons) {
+    const RECT start = StartButtonRect();
+    const RECT area{start.right + 2 * kTaskButtonGap + 2, start.top,
+                    TrayRect(trayIcons).left - kTaskButtonGap, start.bottom};
+    std::vector<RECT> rects;
+    int x = area.left;
+    for (std::size_t i = 0; i < count; ++i) {
+        const int width = std::min<int>(kTaskButtonMaxWidth, area.right - x);
+        if (width < theme::kSmallIcon * 2) {
+            break;
+        }
+        rects.push_back(MakeRect(x, area.top, width, area.bottom - area.top));
+        x += width + kTaskButtonGap;
+    }
+    return rects;
+}
+
+void ShellPainter::PaintTaskbar(bool bStartPressed) {
     m_canvas.ResetClip();
     const RECT bar = TaskbarRect();
     m_canvas.Fill(bar, theme::kFace);
     m_canvas.HLine(bar.left, bar.right, bar.top, theme::kLight3d);
     m_canvas.HLine(bar.left, bar.right, bar.top + 1, theme::kHighlight3d);
-    const int top = bar.top + (ScreenMetrics::kTaskbarHeight - kTaskbarInnerHeight) / 2 + 1;
 
-    const RECT start = MakeRect(kTaskbarPadding, top, kStartButtonWidth, kTaskbarInnerHeight);
-    CaptionButtonFace(m_canvas, start, false);
+    const RECT start = StartButtonRect();
+    CaptionButtonFace(m_canvas, start, bStartPressed);
     TextStyle bold;
     bold.face = Fonts::Face::Bold;
     bold.align = TextStyle::Align::Center;
@@ -77,30 +115,21 @@ void ShellPainter::PaintTaskbar() {
 
     const auto icons = win32::driver::TrayIcons();
     const auto rects = TrayIconRects(icons.size());
-    const int trayLeft =
-        (rects.empty() ? ScreenMetrics::kTrayPoint.x : static_cast<int>(rects.back().left)) -
-        kTrayPaddingLeft;
-    const RECT tray{trayLeft, top, ScreenMetrics::kWidth - kTrayRightMargin,
-                    top + kTaskbarInnerHeight};
-    m_canvas.Frame(tray, theme::kShadow3d, theme::kHighlight3d);
+    m_canvas.Frame(TrayRect(icons.size()), theme::kShadow3d, theme::kHighlight3d);
     for (std::size_t i = 0; i < icons.size(); ++i) {
         m_windows.DrawIcon(icons[i].icon, rects[i].left, rects[i].top, theme::kSmallIcon);
     }
-    m_canvas.VLine(start.right + kTaskButtonGap, top, top + kTaskbarInnerHeight, theme::kShadow3d);
-    m_canvas.VLine(start.right + kTaskButtonGap + 1, top, top + kTaskbarInnerHeight,
-                   theme::kHighlight3d);
-    PaintTaskButtons(RECT{start.right + 2 * kTaskButtonGap + 2, top, tray.left - kTaskButtonGap,
-                          top + kTaskbarInnerHeight});
+    m_canvas.VLine(start.right + kTaskButtonGap, start.top, start.bottom, theme::kShadow3d);
+    m_canvas.VLine(start.right + kTaskButtonGap + 1, start.top, start.bottom, theme::kHighlight3d);
+    PaintTaskButtons();
 }
 
-void ShellPainter::PaintTaskButtons(RECT area) {
-    int x = area.left;
-    for (const auto& task : win32::driver::TaskbarWindows()) {
-        const int width = std::min<int>(kTaskButtonMaxWidth, area.right - x);
-        if (width < theme::kSmallIcon * 2) {
-            break;
-        }
-        const RECT b = MakeRect(x, area.top, width, area.bottom - area.top);
+void ShellPainter::PaintTaskButtons() {
+    const auto tasks = win32::driver::TaskbarWindows();
+    const auto rects = TaskButtonRects(tasks.size(), win32::driver::TrayIcons().size());
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        const auto& task = tasks[i];
+        const RECT b = rects[i];
         const bool active = task.bActive;
         ClipScope clip(m_canvas, b);
         CaptionButtonFace(m_canvas, b, active);
@@ -123,7 +152,6 @@ void ShellPainter::PaintTaskButtons(RECT area) {
         style.bEllipsis = true;
         DrawText(m_canvas, m_fonts, m_windows.Utf8(task.text),
                  RECT{textLeft, b.top, b.right - 4, b.bottom}, style);
-        x += width + kTaskButtonGap;
     }
 }
 

@@ -18,16 +18,22 @@ public:
     void PaintDesktop();
     // The task buttons show the windows of `windows` (driver::ScreenWindows) that have a
     // caption, and minimised ones from TopLevelWindows.
-    void PaintTaskbar();
+    // The Start button shows pressed while its menu is open.
+    void PaintTaskbar(bool bStartPressed);
     // Where the notification area shows each icon of driver::TrayIcons(), in that order.
     static std::vector<RECT> TrayIconRects(std::size_t count);
     static RECT TaskbarRect();
+    static RECT StartButtonRect();
+    // Where the task buttons of driver::TaskbarWindows() sit, in that order; fewer rects
+    // than windows when the taskbar is full.
+    static std::vector<RECT> TaskButtonRects(std::size_t count, std::size_t trayIcons);
 
     // The open pop-up menu where the window layer placed it, its hot item highlighted.
     void PaintMenu(const win32::driver::OpenMenuInfo& menu);
 
 private:
-    void PaintTaskButtons(RECT area);
+    static RECT TrayRect(std::size_t trayIcons);
+    void PaintTaskButtons();
 
     Canvas& m_canvas;
     Fonts& m_fonts;

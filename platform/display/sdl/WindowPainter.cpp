@@ -75,6 +75,15 @@ void MaximizeGlyph(Canvas& canvas, int x, int y, Color c) {
     canvas.HLine(x, x + 9, y + 1, c);
 }
 
+// Two overlapping windows: the box of a maximised window, which restores it.
+void RestoreGlyph(Canvas& canvas, int x, int y, Color c) {
+    canvas.Frame(MakeRect(x + 2, y, 6, 5), c, c);
+    canvas.HLine(x + 2, x + 8, y + 1, c);
+    canvas.Fill(MakeRect(x, y + 3, 6, 5), theme::kFace);
+    canvas.Frame(MakeRect(x, y + 3, 6, 5), c, c);
+    canvas.HLine(x, x + 6, y + 4, c);
+}
+
 void CheckMark(Canvas& canvas, int x, int y, Color c) {
     // The classic 7 × 7 tick.
     for (int i = 0; i < 3; ++i) {
@@ -240,7 +249,9 @@ void WindowPainter::PaintCaption(const driver::ScreenWindow& w) {
     button(layout.close, HTCLOSE, true, CloseGlyph, 4, 3);
     if (layout.bMinMax) {
         button(layout.minimize, HTMINBUTTON, (w.style & WS_MINIMIZEBOX) != 0, MinimizeGlyph, 4, 2);
-        button(layout.maximize, HTMAXBUTTON, (w.style & WS_MAXIMIZEBOX) != 0, MaximizeGlyph, 3, 2);
+        const bool maximized = (w.style & WS_MAXIMIZE) != 0;
+        button(layout.maximize, HTMAXBUTTON, (w.style & WS_MAXIMIZEBOX) != 0,
+               maximized ? RestoreGlyph : MaximizeGlyph, 3, 2);
     }
 }
 

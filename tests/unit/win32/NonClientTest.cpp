@@ -185,6 +185,37 @@ TEST_F(NonClientTest, CaptionButtonsActOnlyWhenReleasedOverThemAndShowWhileHeld)
     EXPECT_TRUE(IsIconic(dialog));
 }
 
+TEST_F(NonClientTest, MaximiseBoxOfAMaximisedWindowRestoresItAndTheSystemMenuFollows) {
+    HWND dialog = Open(Dialog("Max", kDialogStyle | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, 200, 80));
+    const RECT normal = WindowRect(dialog);
+    auto pressBox = [&] {
+        const POINT box = Middle(OnScreen(dialog)->caption.maximize);
+        driver::MoveMouse(box);
+        driver::MouseButton(WM_LBUTTONDOWN, box);
+        driver::MouseButton(WM_LBUTTONUP, box);
+        driver::RunUntilIdle();
+    };
+    std::string why;
+    pressBox();
+    EXPECT_TRUE(IsZoomed(dialog));
+    EXPECT_FALSE(driver::SystemCommand(dialog, SC_MAXIMIZE, &why)) << "Maximize greyed";
+    pressBox(); // the same box, now at the maximised window's corner
+    EXPECT_FALSE(IsZoomed(dialog));
+    const RECT back = WindowRect(dialog);
+    EXPECT_EQ(back.left, normal.left);
+    EXPECT_EQ(back.bottom, normal.bottom);
+    EXPECT_EQ(g_sysCommands, (std::vector<UINT>{SC_MAXIMIZE, SC_RESTORE}));
+    EXPECT_FALSE(driver::SystemCommand(dialog, SC_RESTORE, &why)) << "Restore greyed";
+
+    // From the system menu: Maximize, then Restore, which is enabled only while maximised.
+    EXPECT_TRUE(driver::SystemCommand(dialog, SC_MAXIMIZE, &why)) << why;
+    driver::RunUntilIdle();
+    EXPECT_TRUE(IsZoomed(dialog));
+    EXPECT_TRUE(driver::SystemCommand(dialog, SC_RESTORE, &why)) << why;
+    driver::RunUntilIdle();
+    EXPECT_FALSE(IsZoomed(dialog));
+}
+
 TEST_F(NonClientTest, SystemMenuOpensFromTheIconAndFromARightClickOnTheBar) {
     HWND dialog = Open(Dialog("Menu", kDialogStyle, 200, 80));
     SendMessageA(dialog, WM_SETICON, ICON_SMALL,
