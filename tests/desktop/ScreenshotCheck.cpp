@@ -191,6 +191,26 @@ void CheckLogin(const Image& shot) {
     Check(At(shot, clientX + 300, clientY + 120) == kFace, "the dialog's face colour");
 }
 
+// Ombi on a computer without a disk of the kind (the host machine here): the main window
+// at its centred place, all three pictures disabled and no drive list.
+void CheckNoDisk(const Image& shot, const std::string& bitmaps) {
+    CheckNotBlank(shot, "no disk");
+    Check(At(shot, kMainX + kFrame, kMainY + kFrame) == kActiveCaption,
+          "the main window's caption bar is active at its centred place");
+    for (const char* file :
+         {"pclock_open_disabled.bmp", "format_disabled.bmp", "login_disabled.bmp"}) {
+        const int x = std::string(file).starts_with("pclock")   ? 22
+                      : std::string(file).starts_with("format") ? 112
+                                                                : 219;
+        auto picture = LoadBmp(bitmaps, file);
+        Check(picture &&
+                  ShowsPicture(shot, *picture, kClientX + x, kClientY + 108, 0, picture->height),
+              std::string("disabled picture ") + file);
+    }
+    Check(At(shot, kClientX + kComboX, kClientY + kComboY) != kShadow,
+          "no drive list without a disk");
+}
+
 // The windows of the other programs, where the shell opens them: the PC-lock tool's at
 // 712,24 and the folder window at 24,24 (a 4-pixel sizing frame), 308 x 216.
 constexpr int kToolX = 712;
@@ -277,6 +297,16 @@ int main(int argc, char** argv) {
         Check(locked && unlocked && picked && folder, "the four screenshots are PNG files");
         if (locked && unlocked && picked && folder) {
             CheckClicks(bitmaps, *locked, *unlocked, *picked, *folder);
+        }
+        std::printf("%d failed\n", g_failures);
+        return g_failures == 0 ? 0 : 1;
+    }
+    constexpr int kNoDiskArgs = 4;
+    if (argc == kNoDiskArgs && std::string(argv[1]) == "--nodisk") {
+        auto shot = LoadPng(argv[3]);
+        Check(shot.has_value(), "the screenshot is a PNG file");
+        if (shot) {
+            CheckNoDisk(*shot, argv[2]);
         }
         std::printf("%d failed\n", g_failures);
         return g_failures == 0 ? 0 : 1;

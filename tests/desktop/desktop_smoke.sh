@@ -2,7 +2,8 @@
 # The desktop window under a virtual X server: Ombi on the built-in machine, screenshots
 # after start-up, with the notification-area menu open and with the login dialog open
 # (straight from the first screen, as a person would), then pixel checks of what they
-# show; and the plain `--screenshot FILE` of the README, which must catch the main window.
+# show; the plain `--screenshot FILE` of the README, which must catch the main window; and
+# `--host --screenshot` on this computer, which has no disk of the kind.
 #   desktop_smoke.sh OMBI CHECKER SOURCE_ROOT
 set -u
 ombi=$1
@@ -41,4 +42,12 @@ if ! XDG_CONFIG_HOME="$work/config2" XDG_RUNTIME_DIR="$work/run" \
     echo "FAIL: ombi --screenshot without --after did not take its screenshot"
     exit 1
 fi
-"$checker" "$root/res/bitmaps/en" "$work/default.png"
+"$checker" "$root/res/bitmaps/en" "$work/default.png" || exit 1
+# Ombi on this computer's own disks: no disk of the kind is attached here (nor in CI).
+mkdir -p "$work/config3"
+if ! XDG_CONFIG_HOME="$work/config3" XDG_RUNTIME_DIR="$work/run" \
+    xvfb-run -a -s "-screen 0 1280x800x24" "$ombi" --host --screenshot "$work/host.png"; then
+    echo "FAIL: ombi --host --screenshot did not take its screenshot"
+    exit 1
+fi
+"$checker" --nodisk "$root/res/bitmaps/en" "$work/host.png"
