@@ -217,6 +217,11 @@ DWORD GetTickCount() {
     return static_cast<DWORD>(machine::Current().NowMs());
 }
 
+DWORD GetCurrentThreadId() {
+    constexpr DWORD kProgramThreadId = 1;
+    return kProgramThreadId;
+}
+
 void ExitProcess(UINT exitCode) {
     machine::Current().ExitProcess(static_cast<int>(exitCode));
 }

@@ -90,6 +90,9 @@ BOOL ReleaseMutex(HANDLE mutex);
 void Sleep(DWORD milliseconds);
 DWORD GetTickCount();
 
+// The program has one thread; this is its identifier.
+DWORD GetCurrentThreadId();
+
 [[noreturn]] void ExitProcess(UINT exitCode);
 
 #define LMEM_FIXED 0x0000
