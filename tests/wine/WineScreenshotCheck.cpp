@@ -39,7 +39,9 @@ constexpr std::size_t kFieldCount = 25;
 constexpr std::size_t kColourEntrySize = 12;
 constexpr std::uint32_t kZPixmap = 2;
 constexpr std::uint32_t kLsbFirst = 0;
-constexpr std::uint32_t kBitsPerPixel32 = 32;
+// A 24-bit screen keeps a pixel in 3 or 4 bytes, blue first.
+constexpr std::uint32_t kPackedBits = 24;
+constexpr std::uint32_t kPaddedBits = 32;
 } // namespace xwd
 
 // The main window's client area: the 332 × 208 background picture centred in its
@@ -50,10 +52,11 @@ struct ButtonPlace {
     int x;
     int y;
 };
+constexpr int kButtonTop = 108;
 constexpr ButtonPlace kDisabledButtons[] = {
-    {"pclock_open_disabled.bmp", 22, 108},
-    {"format_disabled.bmp", 112, 108},
-    {"login_disabled.bmp", 219, 108},
+    {"pclock_open_disabled.bmp", 22, kButtonTop},
+    {"format_disabled.bmp", 112, kButtonTop},
+    {"login_disabled.bmp", 219, kButtonTop},
 };
 
 // How far the client area may sit inside the window: Wine's frame and caption.
@@ -89,23 +92,25 @@ std::uint32_t BigEndian32(const std::vector<std::uint8_t>& bytes, std::size_t of
            static_cast<std::uint32_t>(bytes[offset + 2]) << 8 | bytes[offset + 3];
 }
 
-// A 32-bit ZPixmap dump in the server's little-endian order; nullopt for anything else.
+// A ZPixmap dump of 3- or 4-byte pixels in little-endian order; nullopt for anything else.
 std::optional<Image> DecodeXwd(const std::vector<std::uint8_t>& file) {
     if (file.size() < xwd::kFieldCount * 4) {
         return std::nullopt;
     }
     auto field = [&](std::size_t index) { return BigEndian32(file, index * 4); };
+    const std::uint32_t bits = field(xwd::kBitsPerPixel);
     if (field(xwd::kPixmapFormat) != xwd::kZPixmap || field(xwd::kByteOrder) != xwd::kLsbFirst ||
-        field(xwd::kBitsPerPixel) != xwd::kBitsPerPixel32) {
+        (bits != xwd::kPackedBits && bits != xwd::kPaddedBits)) {
         return std::nullopt;
     }
+    const std::size_t bytesPerPixel = bits / 8;
     Image image;
     image.width = static_cast<int>(field(xwd::kWidth));
     image.height = static_cast<int>(field(xwd::kHeight));
     const std::size_t stride = field(xwd::kBytesPerLine);
     const std::size_t start =
         field(xwd::kHeaderSize) + field(xwd::kColourCount) * xwd::kColourEntrySize;
-    if (stride < static_cast<std::size_t>(image.width) * 4 ||
+    if (image.width <= 0 || stride < static_cast<std::size_t>(image.width) * bytesPerPixel ||
         start + stride * static_cast<std::size_t>(image.height) > file.size()) {
         return std::nullopt;
     }
@@ -114,7 +119,7 @@ std::optional<Image> DecodeXwd(const std::vector<std::uint8_t>& file) {
     for (int y = 0; y < image.height; ++y) {
         const std::uint8_t* row = file.data() + start + stride * static_cast<std::size_t>(y);
         for (int x = 0; x < image.width; ++x) {
-            const std::uint8_t* p = row + 4 * x;
+            const std::uint8_t* p = row + bytesPerPixel * static_cast<std::size_t>(x);
             image.pixels.push_back(0xFF000000u | static_cast<Color>(p[2]) << 16 |
                                    static_cast<Color>(p[1]) << 8 | p[0]);
         }
@@ -147,12 +152,13 @@ bool Inside(const Image& image, int x, int y) {
     return x >= 0 && y >= 0 && x < image.width && y < image.height;
 }
 
-// The picture appears with its top-left corner at (x, y) of the screen.
-bool ShowsPicture(const Image& screen, const Image& picture, int x, int y) {
-    if (!Inside(screen, x, y) || !Inside(screen, x + picture.width - 1, y + picture.height - 1)) {
+// The picture appears with its top-left corner at (x, y) of the screen, rows up to
+// `lastRow` (the buttons cover the background below their top).
+bool ShowsPicture(const Image& screen, const Image& picture, int x, int y, int lastRow) {
+    if (!Inside(screen, x, y) || !Inside(screen, x + picture.width - 1, y + lastRow - 1)) {
         return false;
     }
-    for (int py = 0; py < picture.height; ++py) {
+    for (int py = 0; py < lastRow; ++py) {
         for (int px = 0; px < picture.width; ++px) {
             if (!Near(screen.At(x + px, y + py), picture.At(px, py))) {
                 return false;
@@ -173,7 +179,7 @@ std::optional<std::pair<int, int>> FindClientOrigin(const Image& screen, const I
         for (int dx = 0; dx <= kMaxFrame; ++dx) {
             const int x = window.x + dx;
             const int y = window.y + dy;
-            if (ShowsPicture(screen, background, x, y + kPictureTop)) {
+            if (ShowsPicture(screen, background, x, y + kPictureTop, kButtonTop - kPictureTop)) {
                 return std::make_pair(x, y);
             }
         }
@@ -193,8 +199,9 @@ void CheckCaption(const Image& screen, const Rect& window, int clientX, int clie
         return;
     }
     std::map<Color, int> counts;
+    // The left half: the icon and the title, not the caption buttons at the right.
     const int left = clientX;
-    const int right = window.x + window.width - frame;
+    const int right = window.x + window.width / 2;
     for (int y = top; y < clientY; ++y) {
         for (int x = left; x < right; ++x) {
             ++counts[screen.At(x, y)];
@@ -247,7 +254,7 @@ void CheckWindow(const Image& screen, const std::string& bitmaps, const Rect& wi
         return;
     }
     auto origin = FindClientOrigin(screen, *background, window);
-    Check(origin.has_value(), "the background picture fills the top of the client area");
+    Check(origin.has_value(), "the background picture fills the client area above the buttons");
     if (!origin) {
         return;
     }
@@ -255,7 +262,8 @@ void CheckWindow(const Image& screen, const std::string& bitmaps, const Rect& wi
     CheckCaption(screen, window, clientX, clientY);
     for (const auto& button : kDisabledButtons) {
         auto picture = LoadBmp(bitmaps, button.file);
-        Check(picture && ShowsPicture(screen, *picture, clientX + button.x, clientY + button.y),
+        Check(picture && ShowsPicture(screen, *picture, clientX + button.x, clientY + button.y,
+                                      picture->height),
               std::string("the button shows ") + button.file + " at " + std::to_string(button.x) +
                   "," + std::to_string(button.y));
     }
@@ -272,7 +280,7 @@ int main(int argc, char** argv) {
     auto bytes = ReadFile(argv[2]);
     auto screen = bytes ? DecodeXwd(*bytes) : std::nullopt;
     if (!screen) {
-        std::fprintf(stderr, "%s: not a 32-bit X window dump\n", argv[2]);
+        std::fprintf(stderr, "%s: not an X window dump of a 24-bit screen\n", argv[2]);
         return 2;
     }
     const Rect window{std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),

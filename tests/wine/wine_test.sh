@@ -49,9 +49,9 @@ fi
 
 shift
 family=$1
-exe=$2
-checker=$3
-root=$4
+exe=$(realpath "$2")
+checker=$(realpath "$3")
+root=$(realpath "$4")
 
 failures=0
 check() { # check CONDITION-STATUS TEXT
@@ -88,14 +88,16 @@ mkdir "$work/run"
 cp "$exe" "$work/run/Ombi.exe"
 cd "$work/run" || exit 1
 
-main_window() { xdotool search --onlyvisible --name '^Ombi$' 2>/dev/null | head -1; }
+# The window exists from its creation on; Wine maps it once it is on the screen.
+main_window() { xdotool search --name '^Ombi$' 2>/dev/null | head -1; }
 tray_window() { xdotool search --onlyvisible --name '^Wine System Tray$' 2>/dev/null | head -1; }
 setting() { wine reg query 'HKCU\Software\Velta\Ombi' /v SerialKey 2>/dev/null | tr -d '\r'; }
 
-wine Ombi.exe &
+# Wine names every library the process loads: the 9x path loads the ASPI library.
+WINEDEBUG=-all,+loaddll wine Ombi.exe 2>"$work/libraries.log" &
 pid=$!
 
-# The window appears (parked off-screen), then its timer centres it about a second later.
+# The window is created and parked off-screen; its timer centres it a second later.
 window=""
 deadline=$(($(now_ms) + 60000))
 while [ -z "$window" ] && [ "$(now_ms)" -lt $deadline ] && kill -0 $pid 2>/dev/null; do
@@ -103,7 +105,7 @@ while [ -z "$window" ] && [ "$(now_ms)" -lt $deadline ] && kill -0 $pid 2>/dev/n
     window=$(main_window)
 done
 appeared=$(now_ms)
-check $([ -n "$window" ]; echo $?) "the main window \"Ombi\" appears"
+check $([ -n "$window" ]; echo $?) "the main window \"Ombi\" is created"
 if [ -z "$window" ]; then
     exit 1
 fi
@@ -119,7 +121,10 @@ while [ "$(now_ms)" -lt $((appeared + 10000)) ]; do
     fi
     sleep 0.1
 done
-check $centred "the window is centred $(($(now_ms) - appeared)) ms after it appeared ($WIDTH x $HEIGHT at $X,$Y)"
+delay=$(($(now_ms) - appeared))
+check $centred "the window is centred on the screen ($WIDTH x $HEIGHT at $X,$Y)"
+check $([ $delay -ge 500 ]; echo $?) "it came there by its timer, $delay ms after it was created"
+check $([ -n "$(xdotool search --onlyvisible --name '^Ombi$')" ]; echo $?) "the window is visible"
 # Let the first painting settle before the picture is taken.
 sleep 1
 
@@ -158,5 +163,12 @@ check $? "the close box ends the process with exit code 0"
 setting | grep -qE 'SerialKey[[:space:]]+REG_SZ[[:space:]]*$'
 check $? "WM_CLOSE emptied \"SerialKey\" ($(setting | grep SerialKey | xargs))"
 check $([ -z "$(tray_window)" ]; echo $?) "the notification-area icon went with the process"
+if [ "$family" = 98 ]; then
+    grep -qi 'wnaspi32' "$work/libraries.log"
+    check $? "as Windows 98 the program loaded the ASPI library (WNASPI32.DLL)"
+else
+    ! grep -qi 'wnaspi32' "$work/libraries.log"
+    check $? "as an NT system the program left the ASPI library alone"
+fi
 
 [ $failures -eq 0 ]
