@@ -55,15 +55,17 @@ ombi_layer_links(ombi_app ombi_ui)
 # The resources as Windows keeps them: res/ombi.rc compiled by windres, and the
 # executable's own (manifest, version) from res/windows/.
 configure_file(${CMAKE_SOURCE_DIR}/res/windows/version.h.in ${CMAKE_BINARY_DIR}/generated/ombi_version.h)
+configure_file(${CMAKE_SOURCE_DIR}/res/windows/ombi.manifest.in ${CMAKE_BINARY_DIR}/generated/ombi.manifest
+               @ONLY)
 add_executable(Ombi WIN32 ${CMAKE_SOURCE_DIR}/platform/winsdk/WinMain.cpp
                ${CMAKE_SOURCE_DIR}/res/ombi.rc ${CMAKE_SOURCE_DIR}/res/windows/executable.rc)
 target_include_directories(Ombi PRIVATE ${CMAKE_SOURCE_DIR}/res ${CMAKE_BINARY_DIR}/generated)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/res/windows/executable.rc PROPERTIES
-    OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/res/windows/ombi.manifest;${CMAKE_BINARY_DIR}/generated/ombi_version.h")
+    OBJECT_DEPENDS "${CMAKE_BINARY_DIR}/generated/ombi.manifest;${CMAKE_BINARY_DIR}/generated/ombi_version.h")
 file(GLOB ombi_bitmaps CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/res/bitmaps/*/*.bmp)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/res/ombi.rc PROPERTIES
     OBJECT_DEPENDS "${ombi_bitmaps};${CMAKE_SOURCE_DIR}/res/ombi.ico;${CMAKE_SOURCE_DIR}/res/resource.h")
 target_link_libraries(Ombi PRIVATE ombi_app)
 # Nothing beyond the DLLs every Windows has: the C++ and GCC run-times are linked in.
-target_link_options(Ombi PRIVATE -static -static-libgcc -static-libstdc++)
+target_link_options(Ombi PRIVATE -static -static-libgcc -static-libstdc++ -s)
 set_target_properties(Ombi PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

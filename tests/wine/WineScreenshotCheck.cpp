@@ -6,14 +6,11 @@
 //   wine_screenshot_check BITMAP_FOLDER SCREEN.xwd X Y WIDTH HEIGHT [WINDOW.png]
 // The screenshot is what `xwd -root` writes of a 24-bit screen; X, Y, WIDTH and HEIGHT are
 // the window's place as the X server reports it.
-#include "platform/display/sdl/Images.h"
-#include "platform/display/sdl/Png.h"
+#include "ScreenshotFiles.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,6 +20,9 @@ namespace {
 
 using display::Color;
 using display::Image;
+using shots::Check;
+using shots::LoadBmp;
+using shots::ReadFile;
 
 // The X window dump: a header of 25 big-endian 32-bit fields, the window's name, a colour
 // map of 12-byte entries, then the pixels.
@@ -68,23 +68,6 @@ constexpr int kTextContrast = 160;
 constexpr int kMinTextPixels = 20;
 // Pictures are blitted unchanged on a 24-bit screen; a little room for rounding.
 constexpr int kChannelTolerance = 8;
-
-int g_failures = 0;
-
-void Check(bool ok, const std::string& what) {
-    std::printf("%s: %s\n", ok ? "ok" : "FAIL", what.c_str());
-    if (!ok) {
-        ++g_failures;
-    }
-}
-
-std::optional<std::vector<std::uint8_t>> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
 
 std::uint32_t BigEndian32(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
     return static_cast<std::uint32_t>(bytes[offset]) << 24 |
@@ -237,11 +220,6 @@ Image Crop(const Image& screen, const Rect& r) {
     return out;
 }
 
-std::optional<Image> LoadBmp(const std::string& folder, const std::string& name) {
-    auto bytes = ReadFile(folder + "/" + name);
-    return bytes ? display::DecodeBmp(*bytes) : std::nullopt;
-}
-
 void CheckWindow(const Image& screen, const std::string& bitmaps, const Rect& window) {
     Check(std::abs(window.x - (screen.width - window.width) / 2) <= 1 &&
               std::abs(window.y - (screen.height - window.height) / 2) <= 1,
@@ -293,5 +271,5 @@ int main(int argc, char** argv) {
               std::string("the window is written to ") + argv[7] + (error.empty() ? "" : ": ") +
                   error);
     }
-    return g_failures == 0 ? 0 : 1;
+    return shots::g_failures == 0 ? 0 : 1;
 }
