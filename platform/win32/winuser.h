@@ -483,6 +483,9 @@ struct CBT_CREATEWNDA {
     HWND hwndInsertAfter;
 };
 
+// A hook of every thread (threadId 0) needs the module that holds it: without one,
+// ERROR_HOOK_NEEDS_HMOD.
+#define ERROR_HOOK_NEEDS_HMOD 1428L
 HHOOK SetWindowsHookExA(int idHook, HOOKPROC proc, HINSTANCE module, DWORD threadId);
 BOOL UnhookWindowsHookEx(HHOOK hook);
 LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam);
