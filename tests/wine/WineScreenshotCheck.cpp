@@ -1,8 +1,8 @@
 // Checks a screenshot of Ombi.exe under Wine against the main window's layout, as a person
 // would look at it: the window centred on the screen, a caption bar with its text above the
 // client area, the background picture at the top of the client area and the three buttons
-// at their places, in the no-disk state (all three disabled). Optionally writes the window
-// as a PNG file.
+// at their places, in the no-disk state (all three disabled), in the language of the
+// bitmap folder given. Optionally writes the window as a PNG file.
 //   wine_screenshot_check BITMAP_FOLDER SCREEN.xwd X Y WIDTH HEIGHT [WINDOW.png]
 // The screenshot is what `xwd -root` writes of a 24-bit screen; X, Y, WIDTH and HEIGHT are
 // the window's place as the X server reports it.
@@ -226,7 +226,11 @@ void CheckWindow(const Image& screen, const std::string& bitmaps, const Rect& wi
           "the window (" + std::to_string(window.width) + " x " + std::to_string(window.height) +
               " at " + std::to_string(window.x) + "," + std::to_string(window.y) +
               ") is centred on the screen");
+    // The background picture exists in English only; other languages fall back to it.
     auto background = LoadBmp(bitmaps, "background.bmp");
+    if (!background) {
+        background = LoadBmp(bitmaps + "/../en", "background.bmp");
+    }
     Check(background.has_value(), "background.bmp is readable");
     if (!background) {
         return;

@@ -6,15 +6,16 @@
 # buttons), and the close box ends the process and empties "SerialKey". Wine's disks are
 # none of ours, so the window shows the no-disk state. With the family "98" Wine plays
 # Windows 98: the program takes its 9x path (the ASPI library) and must come to the same
-# state, without a crash.
-#   wine_test.sh nt|98 OMBI_EXE CHECKER SOURCE_ROOT
+# state, without a crash. With "zh-tw" Wine plays an NT system in Traditional Chinese, and
+# Windows' own resource lookup must pick the Chinese pictures.
+#   wine_test.sh nt|98|zh-tw OMBI_EXE CHECKER SOURCE_ROOT
 # Skips (77) only when wine or xvfb-run is missing. OMBI_WINE_SCREENSHOT=FILE.png keeps the
 # window's picture (docs/ombi-wine.png is made that way).
 set -u
 
 if [ "${1:-}" != --inside ]; then
     if [ $# -ne 4 ]; then
-        echo "usage: $0 nt|98 OMBI_EXE CHECKER SOURCE_ROOT" >&2
+        echo "usage: $0 nt|98|zh-tw OMBI_EXE CHECKER SOURCE_ROOT" >&2
         exit 2
     fi
     for tool in wine xvfb-run; do
@@ -52,6 +53,20 @@ family=$1
 exe=$(realpath "$2")
 checker=$(realpath "$3")
 root=$(realpath "$4")
+
+bitmaps=en
+case $family in
+nt | 98) ;;
+zh-tw)
+    bitmaps=zh-TW
+    # Wine takes the user's language from the locale; the host need not have it built.
+    export LC_ALL=zh_TW.UTF-8 LANG=zh_TW.UTF-8 2>/dev/null
+    ;;
+*)
+    echo "unknown family $family" >&2
+    exit 2
+    ;;
+esac
 
 failures=0
 check() { # check CONDITION-STATUS TEXT
@@ -142,7 +157,7 @@ setting | grep -qE 'SerialKey[[:space:]]+REG_SZ'
 check $? "HKCU\\Software\\Velta\\Ombi holds \"SerialKey\""
 
 xwd -root -silent -out "$work/screen.xwd"
-"$checker" "$root/res/bitmaps/en" "$work/screen.xwd" "$X" "$Y" "$WIDTH" "$HEIGHT" \
+"$checker" "$root/res/bitmaps/$bitmaps" "$work/screen.xwd" "$X" "$Y" "$WIDTH" "$HEIGHT" \
     "${OMBI_WINE_SCREENSHOT:-$work/window.png}"
 check $? "the screenshot shows the main window's layout in the no-disk state"
 
