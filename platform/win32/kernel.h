@@ -57,6 +57,8 @@ static_assert(sizeof(OSVERSIONINFOEXA) == 156);
 // other size.
 BOOL GetVersionExA(LPOSVERSIONINFOA info);
 
+// Null names the program's own module, through which its resources are found.
+HMODULE GetModuleHandleA(LPCSTR moduleName);
 HMODULE LoadLibraryA(LPCSTR fileName);
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
 BOOL FreeLibrary(HMODULE module);
