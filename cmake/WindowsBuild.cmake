@@ -24,10 +24,10 @@ foreach(name windef.h winhandles.h winuser.h wingdi.h codepage.h)
 endforeach()
 add_library(ombi_win32 INTERFACE)
 target_include_directories(ombi_win32 INTERFACE ${ombi_ground_root})
-# Windows 2000 is the oldest NT the program is built for; the notification-area record and
-# the rest of the shell's records keep the sizes that the 9x shells take.
+# Windows 2000 and its shell (version 5: the 488-byte notification-area record the program
+# fills) are the oldest the program is built for.
 target_compile_definitions(ombi_win32 INTERFACE
-    WINVER=0x0500 _WIN32_WINNT=0x0500 _WIN32_IE=0x0400 NOMINMAX WIN32_LEAN_AND_MEAN)
+    WINVER=0x0500 _WIN32_WINNT=0x0500 _WIN32_IE=0x0500 NOMINMAX WIN32_LEAN_AND_MEAN)
 # SetupAPI is imported; the configuration-manager calls and the ASPI library are looked up
 # at run time.
 target_link_libraries(ombi_win32 INTERFACE setupapi)
