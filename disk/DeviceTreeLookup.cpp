@@ -5,6 +5,7 @@
 #include "disk/DiscoveryText.h"
 #include "disk/DiskInterfaces.h"
 #include "disk/DiskTableOrder.h"
+#include "disk/LibraryProc.h"
 
 #include <cstring>
 
@@ -88,11 +89,9 @@ public:
         if (m_library == nullptr) {
             return;
         }
-        m_getDeviceId =
-            reinterpret_cast<PFN_CM_GET_DEVICE_IDA>(GetProcAddress(m_library, "CM_Get_Device_IDA"));
-        m_getChild = reinterpret_cast<PFN_CM_GET_CHILD>(GetProcAddress(m_library, "CM_Get_Child"));
-        m_getSibling =
-            reinterpret_cast<PFN_CM_GET_SIBLING>(GetProcAddress(m_library, "CM_Get_Sibling"));
+        m_getDeviceId = GetLibraryProc<PFN_CM_GET_DEVICE_IDA>(m_library, "CM_Get_Device_IDA");
+        m_getChild = GetLibraryProc<PFN_CM_GET_CHILD>(m_library, "CM_Get_Child");
+        m_getSibling = GetLibraryProc<PFN_CM_GET_SIBLING>(m_library, "CM_Get_Sibling");
     }
     ~DriveLetterResolver() {
         if (m_library != nullptr) {

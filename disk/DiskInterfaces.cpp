@@ -1,5 +1,7 @@
 #include "disk/DiskInterfaces.h"
 
+#include <cstddef>
+
 namespace {
 
 constexpr DWORD kPresentInterfaces = DIGCF_PRESENT | DIGCF_DEVICEINTERFACE;
@@ -7,6 +9,10 @@ constexpr DWORD kPresentInterfaces = DIGCF_PRESENT | DIGCF_DEVICEINTERFACE;
 constexpr DWORD kInterfaceRecordSize = 28;
 constexpr DWORD kDeviceInfoRecordSize = 28;
 constexpr DWORD kDetailRecordSize = 5;
+// The setup library checks each size field against its own record.
+static_assert(sizeof(SP_DEVICE_INTERFACE_DATA) == kInterfaceRecordSize);
+static_assert(sizeof(SP_DEVINFO_DATA) == kDeviceInfoRecordSize);
+static_assert(offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath) + 1 == kDetailRecordSize);
 
 } // namespace
 

@@ -51,6 +51,26 @@ struct PassThroughRequest {
     BYTE bytes[ptreq::kSize];
 };
 
+// The named offsets agree with SCSI_PASS_THROUGH_DIRECT as the platform declares it (on
+// real Windows, the SDK's record).
+static_assert(sizeof(SCSI_PASS_THROUGH_DIRECT) == sptd::kSize);
+static_assert(offsetof(SCSI_PASS_THROUGH_DIRECT, Length) == sptd::kLength);
+static_assert(offsetof(SCSI_PASS_THROUGH_DIRECT, ScsiStatus) == sptd::kScsiStatus);
+static_assert(offsetof(SCSI_PASS_THROUGH_DIRECT, PathId) == sptd::kPathId);
+static_assert(offsetof(SCSI_PASS_THROUGH_DIRECT, TargetId) == sptd::kTargetId);
+static_assert(offsetof(SCSI_PASS_THROUGH_DIRECT, Lun) == sptd::kLun);
+static_assert(offsetof(SCSI_PASS_THROUGH_DIRECT, CdbLength) == sptd::kCdbLength);
+static_assert(offsetof(SCSI_PASS_THROUGH_DIRECT, SenseInfoLength) == sptd::kSenseInfoLength);
+static_assert(offsetof(SCSI_PASS_THROUGH_DIRECT, DataIn) == sptd::kDataIn);
+static_assert(offsetof(SCSI_PASS_THROUGH_DIRECT, DataTransferLength) == sptd::kDataTransferLength);
+static_assert(offsetof(SCSI_PASS_THROUGH_DIRECT, TimeOutValue) == sptd::kTimeOutValue);
+static_assert(offsetof(SCSI_PASS_THROUGH_DIRECT, DataBuffer) == sptd::kDataBuffer);
+static_assert(sizeof(SCSI_PASS_THROUGH_DIRECT::DataBuffer) == sizeof(ULONG));
+static_assert(offsetof(SCSI_PASS_THROUGH_DIRECT, SenseInfoOffset) == sptd::kSenseInfoOffset);
+static_assert(offsetof(SCSI_PASS_THROUGH_DIRECT, Cdb) == sptd::kCdb);
+static_assert(sizeof(SCSI_PASS_THROUGH_DIRECT::Cdb) == sptd::kCdbSize);
+static_assert(sizeof(PassThroughRequest) == ptreq::kSize);
+
 // What differs between the NT requests.
 struct PassThroughShape {
     Cdb cdb;
@@ -81,6 +101,26 @@ constexpr BYTE kInquiryLength = 36;
 struct AspiRequest {
     BYTE bytes[srb_exec::kSize];
 };
+
+// The named offsets agree with the ASPI manager's SRB_ExecSCSICmd record.
+static_assert(sizeof(SRB_ExecSCSICmd) == srb_exec::kSize);
+static_assert(offsetof(SRB_ExecSCSICmd, SRB_Cmd) == srb::kCmd);
+static_assert(offsetof(SRB_ExecSCSICmd, SRB_Status) == srb::kStatus);
+static_assert(offsetof(SRB_ExecSCSICmd, SRB_HaId) == srb::kHaId);
+static_assert(offsetof(SRB_ExecSCSICmd, SRB_Flags) == srb::kFlags);
+static_assert(offsetof(SRB_ExecSCSICmd, SRB_Target) == srb_exec::kTarget);
+static_assert(offsetof(SRB_ExecSCSICmd, SRB_Lun) == srb_exec::kLun);
+static_assert(offsetof(SRB_ExecSCSICmd, SRB_BufLen) == srb_exec::kBufLen);
+static_assert(offsetof(SRB_ExecSCSICmd, SRB_BufPointer) == srb_exec::kBufPointer);
+static_assert(offsetof(SRB_ExecSCSICmd, SRB_SenseLen) == srb_exec::kSenseLen);
+static_assert(offsetof(SRB_ExecSCSICmd, SRB_CDBLen) == srb_exec::kCdbLen);
+static_assert(offsetof(SRB_ExecSCSICmd, SRB_HaStat) == srb_exec::kHaStat);
+static_assert(offsetof(SRB_ExecSCSICmd, SRB_TargStat) == srb_exec::kTargStat);
+static_assert(offsetof(SRB_ExecSCSICmd, SRB_PostProc) == srb_exec::kPostProc);
+static_assert(offsetof(SRB_ExecSCSICmd, CDBByte) == srb_exec::kCdbByte);
+static_assert(offsetof(SRB_ExecSCSICmd, SenseArea) == srb_exec::kSenseArea);
+static_assert(sizeof(SRB_ExecSCSICmd::SenseArea) == srb_exec::kSenseAreaSize);
+static_assert(sizeof(AspiRequest) == srb_exec::kSize);
 
 // What differs between the 9x requests.
 struct AspiShape {

@@ -1,5 +1,6 @@
 #include "disk/ScsiTransport.h"
 
+#include "disk/LibraryProc.h"
 #include "disk/VendorCommands.h"
 
 namespace {
@@ -85,9 +86,8 @@ bool CAspiTransport::Load() {
         return false;
     }
     m_pfnGetASPI32SupportInfo =
-        reinterpret_cast<GETASPI32SUPPORTINFO>(GetProcAddress(m_hLibrary, "GetASPI32SupportInfo"));
-    m_pfnSendASPI32Command =
-        reinterpret_cast<SENDASPI32COMMAND>(GetProcAddress(m_hLibrary, "SendASPI32Command"));
+        GetLibraryProc<GETASPI32SUPPORTINFO>(m_hLibrary, "GetASPI32SupportInfo");
+    m_pfnSendASPI32Command = GetLibraryProc<SENDASPI32COMMAND>(m_hLibrary, "SendASPI32Command");
     return m_pfnGetASPI32SupportInfo != nullptr && m_pfnSendASPI32Command != nullptr;
 }
 

@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building and testing Ombi needs, with apt-get, when something is missing.
+# With --windows also what the Windows build (scripts/build-windows) and its tests under
+# Wine need: MinGW-w64 for i686, and Wine with its 32-bit part (the i386 architecture is
+# added when it is missing).
 set -euo pipefail
 
 packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev pkg-config
@@ -13,14 +16,41 @@ packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev pkg-config
     libudev-dev
     # the fuzz targets (scripts/fuzz): clang with libFuzzer and its sanitizers
     clang libclang-rt-14-dev)
+windows_packages=(g++-mingw-w64-i686 mingw-w64-tools
+    # Ombi.exe under Wine in a virtual X server, found and driven with xdotool, its
+    # screen taken with xwd
+    wine wine32:i386 xvfb xauth xdotool x11-apps)
+
+windows=0
+for arg in "$@"; do
+    case $arg in
+    --windows) windows=1 ;;
+    *)
+        echo "usage: $0 [--windows]" >&2
+        exit 2
+        ;;
+    esac
+done
+
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO=sudo
+updated=0
+if [ $windows -eq 1 ]; then
+    packages+=("${windows_packages[@]}")
+    if [ "$(dpkg --print-architecture)" != i386 ] &&
+        ! dpkg --print-foreign-architectures | grep -qx i386; then
+        echo "adding the i386 architecture (for wine32)"
+        $SUDO dpkg --add-architecture i386
+        $SUDO apt-get update -qq
+        updated=1
+    fi
+fi
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
     echo "installing: ${missing[*]}"
-    SUDO=""
-    [ "$(id -u)" -eq 0 ] || SUDO=sudo
-    $SUDO apt-get update -qq
+    [ $updated -eq 1 ] || $SUDO apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
 fi

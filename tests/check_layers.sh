@@ -22,6 +22,9 @@ platform/mfc: platform/win32
 platform/win32: platform/machine
 platform/machine:
 platform/host: platform/machine
+# The Windows ground (the cross build): the SDK headers, which belong to no layer, the
+# headers of platform/win32 that hold only what is ours, and the entry point that starts app.
+platform/winsdk: app platform/win32
 # A front end sees the window system only through the driver interface.
 platform/display: app ui disk res platform/mfc platform/machine platform/host platform/win32/driver.h
 # The resource compiler writes the table whose format restable.h holds.

@@ -77,6 +77,9 @@ BOOL COmbiDlg::OnInitDialog() {
     return TRUE;
 }
 
+// The shell reads as many bytes of the record as its size field announces.
+static_assert(sizeof(NOTIFYICONDATA) >= NOTIFYICONDATAA_V2_SIZE);
+
 void COmbiDlg::AddTrayIcon() {
     m_nid = NOTIFYICONDATA{};
     m_nid.cbSize = NOTIFYICONDATAA_V2_SIZE;

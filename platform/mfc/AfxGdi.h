@@ -31,6 +31,12 @@ public:
     operator HBITMAP() const { return static_cast<HBITMAP>(m_hObject); }
 };
 
+// A region; the program passes none, so it holds no calls of its own.
+class CRgn : public CGdiObject {
+public:
+    operator HRGN() const { return static_cast<HRGN>(m_hObject); }
+};
+
 class CDC : public CObject {
 public:
     CDC() = default;

@@ -81,7 +81,9 @@ protected:                                                                      
         __VA_ARGS__                                                                                \
     }
 
-#define AFX_MOUSE_POINT CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))
+// Signed coordinates packed in the long parameter.
+#define AFX_MOUSE_POINT                                                                            \
+    CPoint(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)))
 
 // Commands and control notifications.
 #define ON_COMMAND(id, memberFxn)                                                                  \

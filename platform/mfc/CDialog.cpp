@@ -13,6 +13,13 @@ public:
     HookCreation& operator=(const HookCreation&) = delete;
 };
 
+// The dialog manager sends WM_INITDIALOG (and WM_SETFONT) only to a dialog that has a
+// procedure. The object takes every message through its window procedure first, so the
+// procedure itself handles none.
+INT_PTR CALLBACK AfxDlgProc(HWND, UINT, WPARAM, LPARAM) {
+    return FALSE;
+}
+
 } // namespace
 
 CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
@@ -23,7 +30,7 @@ INT_PTR CDialog::DoModal() {
     HWND owner = ModalOwner();
     HookCreation hook(this);
     return ::DialogBoxParamA(AfxGetResourceHandle(), MAKEINTRESOURCEA(m_nIDTemplate), owner,
-                             nullptr, 0);
+                             AfxDlgProc, 0);
 }
 
 HWND CDialog::ModalOwner() const {
@@ -37,7 +44,7 @@ BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd) {
     m_pParentWnd = pParentWnd;
     HookCreation hook(this);
     return ::CreateDialogParamA(AfxGetResourceHandle(), MAKEINTRESOURCEA(nIDTemplate),
-                                pParentWnd != nullptr ? pParentWnd->m_hWnd : nullptr, nullptr,
+                                pParentWnd != nullptr ? pParentWnd->m_hWnd : nullptr, AfxDlgProc,
                                 0) != nullptr
                ? TRUE
                : FALSE;

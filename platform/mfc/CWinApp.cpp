@@ -1,6 +1,7 @@
 #include "platform/mfc/CWinApp.h"
 
 #include "platform/mfc/CWnd.h"
+#include "platform/win32/windows.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -17,8 +18,10 @@ std::vector<CWinApp*>& LiveApps() {
     static auto* apps = new std::vector<CWinApp*>;
     return *apps;
 }
-// The program's module handle, where a 32-bit program is loaded.
-const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x00400000);
+// The program's module: on Windows it need not be loaded where a 32-bit program usually is.
+HINSTANCE ProgramModule() {
+    return ::GetModuleHandleA(nullptr);
+}
 // The module's name stands for the application's when it was given none.
 constexpr const char* kModuleName = "ombi";
 
@@ -55,7 +58,7 @@ BOOL CWinThread::PreTranslateMessage(MSG* pMsg) {
     return FALSE;
 }
 
-CWinApp::CWinApp(LPCSTR lpszAppName) : m_pszAppName(lpszAppName), m_hInstance(kInstance) {
+CWinApp::CWinApp(LPCSTR lpszAppName) : m_pszAppName(lpszAppName), m_hInstance(ProgramModule()) {
     LiveApps().push_back(this);
     g_pApp = this;
 }
@@ -93,11 +96,11 @@ LPCSTR AfxGetAppName() {
 }
 
 HINSTANCE AfxGetInstanceHandle() {
-    return kInstance;
+    return ProgramModule();
 }
 
 HINSTANCE AfxGetResourceHandle() {
-    return kInstance;
+    return ProgramModule();
 }
 
 int AfxWinMain() {
@@ -120,16 +123,16 @@ void AfxEnableControlContainer(void*) {
 LPCSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor, HBRUSH hbrBackground, HICON hIcon) {
     static std::set<std::string> names;
     char name[96];
-    std::snprintf(name, sizeof name, "Afx:%p:%x:%p:%p:%p", static_cast<void*>(kInstance),
+    std::snprintf(name, sizeof name, "Afx:%p:%x:%p:%p:%p", static_cast<void*>(ProgramModule()),
                   nClassStyle, static_cast<void*>(hCursor), static_cast<void*>(hbrBackground),
                   static_cast<void*>(hIcon));
     const std::string& stored = *names.insert(name).first;
     WNDCLASSA existing;
-    if (!::GetClassInfoA(kInstance, stored.c_str(), &existing)) {
+    if (!::GetClassInfoA(ProgramModule(), stored.c_str(), &existing)) {
         WNDCLASSA cls{};
         cls.style = nClassStyle;
         cls.lpfnWndProc = ::DefWindowProcA;
-        cls.hInstance = kInstance;
+        cls.hInstance = ProgramModule();
         cls.hIcon = hIcon;
         cls.hCursor = hCursor;
         cls.hbrBackground = hbrBackground;

@@ -5,6 +5,7 @@
 #include "platform/mfc/CDataExchange.h"
 #include "platform/mfc/CMenu.h"
 #include "platform/mfc/CWinApp.h"
+#include "platform/win32/windows.h"
 
 #include <unordered_map>
 #include <utility>
@@ -30,7 +31,7 @@ MSG g_lastSent{};
 CWnd* g_pWndInit = nullptr;
 HHOOK g_hCbtHook = nullptr;
 
-LRESULT CbtFilterHook(int code, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK CbtFilterHook(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_CREATEWND && g_pWndInit != nullptr) {
         CWnd* wnd = std::exchange(g_pWndInit, nullptr);
         auto hwnd = reinterpret_cast<HWND>(wParam);
@@ -53,7 +54,8 @@ const CWnd CWnd::wndNoTopMost(HWND_NOTOPMOST);
 
 void AfxHookWindowCreate(CWnd* pWnd) {
     if (g_hCbtHook == nullptr) {
-        g_hCbtHook = SetWindowsHookExA(WH_CBT, CbtFilterHook, nullptr, 0);
+        // A hook of this thread only: one for every thread needs a module of its own.
+        g_hCbtHook = SetWindowsHookExA(WH_CBT, CbtFilterHook, nullptr, ::GetCurrentThreadId());
     }
     g_pWndInit = pWnd;
 }
@@ -68,7 +70,7 @@ BOOL AfxUnhookWindowCreate() {
     return bound ? TRUE : FALSE;
 }
 
-LRESULT AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     CWnd* wnd = CWnd::FromHandlePermanent(hwnd);
     if (wnd == nullptr) {
         return DefWindowProcA(hwnd, message, wParam, lParam);
@@ -410,8 +412,9 @@ void CWnd::UpdateWindow() {
     ::UpdateWindow(m_hWnd);
 }
 
-BOOL CWnd::RedrawWindow(LPCRECT lpRectUpdate, void* prgnUpdate, UINT flags) {
-    return ::RedrawWindow(m_hWnd, lpRectUpdate, prgnUpdate, flags);
+BOOL CWnd::RedrawWindow(LPCRECT lpRectUpdate, CRgn* prgnUpdate, UINT flags) {
+    return ::RedrawWindow(m_hWnd, lpRectUpdate,
+                          prgnUpdate != nullptr ? static_cast<HRGN>(*prgnUpdate) : nullptr, flags);
 }
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {

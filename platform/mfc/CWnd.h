@@ -8,6 +8,7 @@
 #include "platform/win32/winuser.h"
 
 class CDC;
+class CRgn;
 class CDataExchange;
 class CMenu;
 
@@ -86,7 +87,7 @@ public:
     void Invalidate(BOOL bErase = TRUE);
     void InvalidateRect(LPCRECT lpRect, BOOL bErase = TRUE);
     void UpdateWindow();
-    BOOL RedrawWindow(LPCRECT lpRectUpdate = nullptr, void* prgnUpdate = nullptr,
+    BOOL RedrawWindow(LPCRECT lpRectUpdate = nullptr, CRgn* prgnUpdate = nullptr,
                       UINT flags = RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
 
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
@@ -151,13 +152,13 @@ protected:
     virtual BOOL HandleInitDialog(WPARAM wParam, LPARAM lParam);
 
 private:
-    friend LRESULT AfxWndProc(HWND, UINT, WPARAM, LPARAM);
+    friend LRESULT CALLBACK AfxWndProc(HWND, UINT, WPARAM, LPARAM);
     void OnNcDestroyed();
     explicit CWnd(HWND hwnd) : m_hWnd(hwnd) {}
 };
 
 // The window procedure of every window that has a permanent object.
-LRESULT AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Binds the next window created on this thread to the object, before its first message.
 void AfxHookWindowCreate(CWnd* pWnd);
 BOOL AfxUnhookWindowCreate();

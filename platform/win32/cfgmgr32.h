@@ -17,10 +17,8 @@ typedef DWORD CONFIGRET;
 
 #define MAX_DEVICE_ID_LEN 200
 
-CONFIGRET CM_Get_Child(PDEVINST child, DEVINST node, ULONG flags);
-CONFIGRET CM_Get_Sibling(PDEVINST sibling, DEVINST node, ULONG flags);
-CONFIGRET CM_Get_Device_IDA(DEVINST node, LPSTR buffer, ULONG bufferLen, ULONG flags);
+CONFIGRET WINAPI CM_Get_Child(PDEVINST child, DEVINST node, ULONG flags);
+CONFIGRET WINAPI CM_Get_Sibling(PDEVINST sibling, DEVINST node, ULONG flags);
+CONFIGRET WINAPI CM_Get_Device_IDA(DEVINST node, LPSTR buffer, ULONG bufferLen, ULONG flags);
 
-typedef CONFIGRET (*PFN_CM_GET_CHILD)(PDEVINST, DEVINST, ULONG);
-typedef CONFIGRET (*PFN_CM_GET_SIBLING)(PDEVINST, DEVINST, ULONG);
-typedef CONFIGRET (*PFN_CM_GET_DEVICE_IDA)(DEVINST, LPSTR, ULONG, ULONG);
+#include "platform/win32/cfgmgrfn.h"

@@ -198,8 +198,11 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const win32::res::DialogTempla
     }
 
     HWND first = GetNextDlgTabItem(hwnd, nullptr, FALSE);
+    // Only a dialog with a procedure is told to initialise itself, as Windows does.
     const LRESULT setFocus =
-        win32::SendToWindow(hwnd, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param);
+        proc != nullptr
+            ? win32::SendToWindow(hwnd, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param)
+            : TRUE;
     w = desk.Windows().FindLive(hwnd);
     if (w == nullptr) {
         return nullptr;

@@ -197,7 +197,7 @@ BOOL UpdateWindow(HWND hwnd) {
     return TRUE;
 }
 
-BOOL RedrawWindow(HWND hwnd, LPCRECT, void*, UINT flags) {
+BOOL RedrawWindow(HWND hwnd, LPCRECT, HRGN, UINT flags) {
     auto& desk = Desktop::Current();
     std::vector<HWND> targets;
     if (hwnd == nullptr) {

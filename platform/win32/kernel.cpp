@@ -49,6 +49,17 @@ BOOL GetVersionExA(LPOSVERSIONINFOA info) {
     return TRUE;
 }
 
+HMODULE GetModuleHandleA(LPCSTR moduleName) {
+    // Where a 32-bit program is loaded. The libraries the program loads are its own
+    // references, taken and given back with LoadLibraryA and FreeLibrary.
+    constexpr ULONG_PTR kProgramModule = 0x00400000;
+    if (moduleName == nullptr) {
+        return reinterpret_cast<HMODULE>(kProgramModule);
+    }
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+}
+
 HMODULE LoadLibraryA(LPCSTR fileName) {
     auto& m = machine::Current();
     if (fileName == nullptr || !m.HasModule(fileName)) {
@@ -215,6 +226,11 @@ void Sleep(DWORD milliseconds) {
 
 DWORD GetTickCount() {
     return static_cast<DWORD>(machine::Current().NowMs());
+}
+
+DWORD GetCurrentThreadId() {
+    constexpr DWORD kProgramThreadId = 1;
+    return kProgramThreadId;
 }
 
 void ExitProcess(UINT exitCode) {

@@ -57,6 +57,8 @@ static_assert(sizeof(OSVERSIONINFOEXA) == 156);
 // other size.
 BOOL GetVersionExA(LPOSVERSIONINFOA info);
 
+// Null names the program's own module, through which its resources are found.
+HMODULE GetModuleHandleA(LPCSTR moduleName);
 HMODULE LoadLibraryA(LPCSTR fileName);
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
 BOOL FreeLibrary(HMODULE module);
@@ -89,6 +91,9 @@ BOOL ReleaseMutex(HANDLE mutex);
 
 void Sleep(DWORD milliseconds);
 DWORD GetTickCount();
+
+// The program has one thread; this is its identifier.
+DWORD GetCurrentThreadId();
 
 [[noreturn]] void ExitProcess(UINT exitCode);
 

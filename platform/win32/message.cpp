@@ -317,10 +317,16 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-HHOOK SetWindowsHookExA(int idHook, HOOKPROC proc, HINSTANCE, DWORD) {
+HHOOK SetWindowsHookExA(int idHook, HOOKPROC proc, HINSTANCE module, DWORD threadId) {
     if (proc == nullptr ||
         (idHook != WH_CBT && idHook != WH_CALLWNDPROC && idHook != WH_GETMESSAGE)) {
         SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    // A hook of every thread lives in a library of its own, as Windows requires; the
+    // program's one thread is the only other choice.
+    if (threadId == 0 && module == nullptr) {
+        SetLastError(ERROR_HOOK_NEEDS_HMOD);
         return nullptr;
     }
     auto& desk = Desktop::Current();

@@ -1,5 +1,6 @@
 #include "platform/win32/modules.h"
 
+#include "platform/win32/aspimanager.h"
 #include "platform/win32/cfgmgr32.h"
 #include "platform/win32/wnaspi32.h"
 
@@ -18,8 +19,9 @@ struct Export {
     FARPROC address;
 };
 
+// Through the generic function type, as a loader hands out any export.
 template <typename F> FARPROC AsProc(F f) {
-    return reinterpret_cast<FARPROC>(f);
+    return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(f));
 }
 
 const std::array<Export, 5> kExports{{

@@ -1,4 +1,4 @@
-// SCSI pass-through on the NT family: the control code and the layout of the 44-byte
+// SCSI pass-through on the NT family: the control code and the 44-byte
 // SCSI_PASS_THROUGH_DIRECT record as a 32-bit program lays it out.
 #pragma once
 
@@ -10,21 +10,24 @@
 #define SCSI_IOCTL_DATA_IN 1
 #define SCSI_IOCTL_DATA_UNSPECIFIED 2
 
-// Byte offsets of SCSI_PASS_THROUGH_DIRECT (32-bit layout).
-namespace sptd {
-constexpr std::size_t kLength = 0;              // USHORT
-constexpr std::size_t kScsiStatus = 2;          // UCHAR
-constexpr std::size_t kPathId = 3;              // UCHAR
-constexpr std::size_t kTargetId = 4;            // UCHAR
-constexpr std::size_t kLun = 5;                 // UCHAR
-constexpr std::size_t kCdbLength = 6;           // UCHAR
-constexpr std::size_t kSenseInfoLength = 7;     // UCHAR
-constexpr std::size_t kDataIn = 8;              // UCHAR
-constexpr std::size_t kDataTransferLength = 12; // ULONG
-constexpr std::size_t kTimeOutValue = 16;       // ULONG, seconds
-constexpr std::size_t kDataBuffer = 20;         // PVOID, 32 bits
-constexpr std::size_t kSenseInfoOffset = 24;    // ULONG
-constexpr std::size_t kCdb = 28;                // UCHAR[16]
-constexpr std::size_t kCdbSize = 16;
-constexpr std::size_t kSize = 44;
-} // namespace sptd
+// The record of a 32-bit program. Its data buffer is a 32-bit name here (PtrToUlong): a
+// pointer of the 64-bit host would not fit the 32-bit layout. The program fills the record
+// byte by byte through the offsets of sptd.h, which are checked against this declaration.
+struct SCSI_PASS_THROUGH_DIRECT {
+    USHORT Length;
+    UCHAR ScsiStatus;
+    UCHAR PathId;
+    UCHAR TargetId;
+    UCHAR Lun;
+    UCHAR CdbLength;
+    UCHAR SenseInfoLength;
+    UCHAR DataIn;
+    ULONG DataTransferLength;
+    ULONG TimeOutValue;
+    ULONG DataBuffer;
+    ULONG SenseInfoOffset;
+    UCHAR Cdb[16];
+};
+typedef SCSI_PASS_THROUGH_DIRECT* PSCSI_PASS_THROUGH_DIRECT;
+
+#include "platform/win32/sptd.h"

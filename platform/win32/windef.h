@@ -24,6 +24,7 @@ typedef DWORD* LPDWORD;
 typedef LONG* PLONG;
 typedef std::intptr_t LONG_PTR;
 typedef std::uintptr_t ULONG_PTR;
+typedef std::intptr_t INT_PTR;
 typedef std::uintptr_t UINT_PTR;
 typedef LONG_PTR LPARAM;
 typedef UINT_PTR WPARAM;
@@ -49,8 +50,16 @@ struct FILETIME {
 };
 typedef FILETIME* PFILETIME;
 
+// Calling conventions of the system's calls and of the callbacks it makes. On the 32-bit
+// platform they are the standard (callee-clears) convention; a 64-bit host has one
+// convention only, so they name nothing here, but the declarations carry them as the
+// platform's do.
+#define WINAPI
+#define CALLBACK
+#define APIENTRY WINAPI
+
 // A procedure of unknown signature; callers cast it to the real one.
-typedef void (*FARPROC)();
+typedef INT_PTR(WINAPI* FARPROC)();
 
 // The longest path the ANSI calls take, with its zero.
 #define MAX_PATH 260

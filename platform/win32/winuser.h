@@ -4,10 +4,10 @@
 
 #include "platform/win32/winhandles.h"
 
-typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
-typedef INT_PTR (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
-typedef void (*TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
-typedef LRESULT (*HOOKPROC)(int, WPARAM, LPARAM);
+typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef INT_PTR(CALLBACK* DLGPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef void(CALLBACK* TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
+typedef LRESULT(CALLBACK* HOOKPROC)(int, WPARAM, LPARAM);
 
 // ---- Window messages -------------------------------------------------------------------
 #define WM_NULL 0x0000
@@ -413,7 +413,7 @@ int ReleaseDC(HWND hwnd, HDC dc);
 BOOL InvalidateRect(HWND hwnd, LPCRECT rect, BOOL erase);
 BOOL ValidateRect(HWND hwnd, LPCRECT rect);
 BOOL UpdateWindow(HWND hwnd);
-BOOL RedrawWindow(HWND hwnd, LPCRECT rect, void* region, UINT flags);
+BOOL RedrawWindow(HWND hwnd, LPCRECT rect, HRGN region, UINT flags);
 BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase);
 
 #define COLOR_WINDOW 5
@@ -485,6 +485,9 @@ struct CBT_CREATEWNDA {
     HWND hwndInsertAfter;
 };
 
+// A hook of every thread (threadId 0) needs the module that holds it: without one,
+// ERROR_HOOK_NEEDS_HMOD.
+#define ERROR_HOOK_NEEDS_HMOD 1428L
 HHOOK SetWindowsHookExA(int idHook, HOOKPROC proc, HINSTANCE module, DWORD threadId);
 BOOL UnhookWindowsHookEx(HHOOK hook);
 LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam);

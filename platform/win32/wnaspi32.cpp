@@ -1,6 +1,7 @@
 // The ASPI manager of the 9x family: the bus of USB storage adapters and the execution of
 // SCSI requests, which complete later and signal the request's event.
 #include "platform/win32/wnaspi32.h"
+#include "platform/win32/aspimanager.h"
 
 #include "platform/machine/Machine.h"
 #include "platform/win32/bytes.h"

@@ -1,9 +1,11 @@
 // The ASPI manager of the 9x family ("WNASPI32.DLL"): entry points, commands, status
 // values and the byte layouts of its request blocks as a 32-bit program lays them out.
+// Ours on both grounds: no SDK header declares the ASPI manager.
 #pragma once
 
 #include "platform/win32/windef.h"
 
+// The two exports, looked up with GetProcAddress; they take the C calling convention.
 typedef DWORD (*GETASPI32SUPPORTINFO)();
 typedef DWORD (*SENDASPI32COMMAND)(LPVOID srb);
 
@@ -68,6 +70,28 @@ constexpr std::size_t kSenseArea = 64; // 16 bytes
 constexpr std::size_t kSenseAreaSize = 16;
 } // namespace srb_exec
 
-// The two exports, for GetProcAddress of the loaded library.
-DWORD GetASPI32SupportInfo();
-DWORD SendASPI32Command(LPVOID srb);
+// SRB_ExecSCSICmd as a record, packed as the manager reads it. The buffer and the event are
+// 32-bit names: the program fills the block byte by byte through the offsets above, which
+// are checked against this declaration.
+#pragma pack(push, 1)
+struct SRB_ExecSCSICmd {
+    BYTE SRB_Cmd;
+    BYTE SRB_Status;
+    BYTE SRB_HaId;
+    BYTE SRB_Flags;
+    DWORD SRB_Hdr_Rsvd;
+    BYTE SRB_Target;
+    BYTE SRB_Lun;
+    WORD SRB_Rsvd1;
+    DWORD SRB_BufLen;
+    DWORD SRB_BufPointer;
+    BYTE SRB_SenseLen;
+    BYTE SRB_CDBLen;
+    BYTE SRB_HaStat;
+    BYTE SRB_TargStat;
+    DWORD SRB_PostProc;
+    BYTE SRB_Rsvd2[20];
+    BYTE CDBByte[16];
+    BYTE SenseArea[16];
+};
+#pragma pack(pop)

@@ -5,12 +5,10 @@
 //   desktop_screenshot_check BITMAP_FOLDER STARTUP.png [MENU.png LOGIN.png]
 //   desktop_screenshot_check --clicks BITMAP_FOLDER LOCKED.png UNLOCKED.png PICKED.png
 //                            FOLDER.png
-#include "platform/display/sdl/Images.h"
-#include "platform/display/sdl/Png.h"
+//   desktop_screenshot_check --nodisk BITMAP_FOLDER SHOT.png
+#include "ScreenshotFiles.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -20,6 +18,9 @@ namespace {
 
 using display::Color;
 using display::Image;
+using shots::Check;
+using shots::LoadBmp;
+using shots::LoadPng;
 
 // The simulated screen: 1024 × 768 with a 30-pixel taskbar, the disk panel to its right.
 constexpr int kShotWidth = 1024 + 240;
@@ -63,33 +64,6 @@ constexpr Color kWhite = 0xFFFFFFFF;
 constexpr Color kActiveCaption = 0xFF0A246A;
 constexpr Color kInactiveCaption = 0xFF808080;
 constexpr std::size_t kMinimumColours = 100;
-
-int g_failures = 0;
-
-void Check(bool ok, const std::string& what) {
-    std::printf("%s: %s\n", ok ? "ok" : "FAIL", what.c_str());
-    if (!ok) {
-        ++g_failures;
-    }
-}
-
-std::optional<std::vector<std::uint8_t>> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-std::optional<Image> LoadPng(const std::string& path) {
-    auto bytes = ReadFile(path);
-    return bytes ? display::DecodePng(*bytes) : std::nullopt;
-}
-
-std::optional<Image> LoadBmp(const std::string& folder, const std::string& name) {
-    auto bytes = ReadFile(folder + "/" + name);
-    return bytes ? display::DecodeBmp(*bytes) : std::nullopt;
-}
 
 Color At(const Image& shot, int x, int y) {
     return shot.At(x, y) | 0xFF000000u;
@@ -298,8 +272,8 @@ int main(int argc, char** argv) {
         if (locked && unlocked && picked && folder) {
             CheckClicks(bitmaps, *locked, *unlocked, *picked, *folder);
         }
-        std::printf("%d failed\n", g_failures);
-        return g_failures == 0 ? 0 : 1;
+        std::printf("%d failed\n", shots::g_failures);
+        return shots::g_failures == 0 ? 0 : 1;
     }
     constexpr int kNoDiskArgs = 4;
     if (argc == kNoDiskArgs && std::string(argv[1]) == "--nodisk") {
@@ -308,8 +282,8 @@ int main(int argc, char** argv) {
         if (shot) {
             CheckNoDisk(*shot, argv[2]);
         }
-        std::printf("%d failed\n", g_failures);
-        return g_failures == 0 ? 0 : 1;
+        std::printf("%d failed\n", shots::g_failures);
+        return shots::g_failures == 0 ? 0 : 1;
     }
     constexpr int kStartupOnly = 3;
     constexpr int kAllThree = 5;
@@ -325,8 +299,8 @@ int main(int argc, char** argv) {
         if (startup) {
             CheckStartup(*startup, bitmaps);
         }
-        std::printf("%d failed\n", g_failures);
-        return g_failures == 0 ? 0 : 1;
+        std::printf("%d failed\n", shots::g_failures);
+        return shots::g_failures == 0 ? 0 : 1;
     }
     auto menu = LoadPng(argv[3]);
     auto login = LoadPng(argv[4]);
@@ -336,6 +310,6 @@ int main(int argc, char** argv) {
         CheckMenu(*menu, *startup);
         CheckLogin(*login);
     }
-    std::printf("%d failed\n", g_failures);
-    return g_failures == 0 ? 0 : 1;
+    std::printf("%d failed\n", shots::g_failures);
+    return shots::g_failures == 0 ? 0 : 1;
 }

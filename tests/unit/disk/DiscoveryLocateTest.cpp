@@ -2,6 +2,8 @@
 // and RefreshDrives.
 #include "DiscoveryRig.h"
 
+#include "platform/win32/aspimanager.h"
+
 namespace {
 
 using discoverytest::Os;

@@ -258,9 +258,10 @@ struct Aspi {
     Aspi() {
         library = LoadLibraryA("WNASPI32.DLL");
         EXPECT_NE(library, nullptr);
-        support =
-            reinterpret_cast<GETASPI32SUPPORTINFO>(GetProcAddress(library, "GetASPI32SupportInfo"));
-        send = reinterpret_cast<SENDASPI32COMMAND>(GetProcAddress(library, "SendASPI32Command"));
+        support = reinterpret_cast<GETASPI32SUPPORTINFO>(
+            reinterpret_cast<void (*)()>(GetProcAddress(library, "GetASPI32SupportInfo")));
+        send = reinterpret_cast<SENDASPI32COMMAND>(
+            reinterpret_cast<void (*)()>(GetProcAddress(library, "SendASPI32Command")));
         EXPECT_NE(support, nullptr);
         EXPECT_NE(send, nullptr);
     }

@@ -261,6 +261,57 @@ TEST_F(MessageTest, ClosePostedBeforeTheModalLoopEndsTheDialogWithCancel) {
                                });
 }
 
+INT_PTR CALLBACK IgnoringDialogProc(HWND, UINT, WPARAM, LPARAM) {
+    return FALSE;
+}
+
+// Windows tells a dialog to initialise itself only through its procedure: a dialog made
+// without one never sees WM_INITDIALOG.
+TEST_F(MessageTest, OnlyADialogWithAProcedureReceivesInitDialog) {
+    const struct {
+        DLGPROC proc;
+        std::vector<Step> expected;
+    } cases[] = {
+        {nullptr, {}},
+        {IgnoringDialogProc, {{"dialog", WM_INITDIALOG, kSent}}},
+    };
+    for (const auto& c : cases) {
+        MessageLog log({WM_INITDIALOG});
+        log.WatchClass("#32770", "dialog");
+        auto dialog = Dialog("Plain", kDialogStyle, 100, 40);
+        HWND hwnd = CreateDialogIndirectParamA(nullptr, &dialog, nullptr, c.proc, 0);
+        ASSERT_NE(hwnd, nullptr);
+        ExpectSequence(log.Take(), c.expected);
+        DestroyWindow(hwnd);
+    }
+}
+
+LRESULT CALLBACK PassingHook(int code, WPARAM wParam, LPARAM lParam) {
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// A hook of every thread needs the library that holds it; a hook of the program's own
+// thread does not.
+TEST_F(MessageTest, AHookOfEveryThreadNeedsItsModule) {
+    const struct {
+        DWORD threadId;
+        bool bInstalled;
+    } cases[] = {
+        {0, false},
+        {GetCurrentThreadId(), true},
+    };
+    for (const auto& c : cases) {
+        SetLastError(ERROR_SUCCESS);
+        HHOOK hook = SetWindowsHookExA(WH_CBT, PassingHook, nullptr, c.threadId);
+        EXPECT_EQ(hook != nullptr, c.bInstalled) << "thread " << c.threadId;
+        if (hook != nullptr) {
+            UnhookWindowsHookEx(hook);
+        } else {
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_HOOK_NEEDS_HMOD));
+        }
+    }
+}
+
 TEST_F(MessageTest, TimersFireInOrderOnTheVirtualClock) {
     HWND w = Make();
     MessageLog log({WM_TIMER});

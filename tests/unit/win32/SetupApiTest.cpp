@@ -107,10 +107,12 @@ TEST(SetupApi, ConfigManagerWalkThroughTheLoadedLibrary) {
     auto found = Walk();
     HMODULE lib = LoadLibraryA("Setupapi.dll");
     ASSERT_NE(lib, nullptr);
-    auto child = reinterpret_cast<PFN_CM_GET_CHILD>(GetProcAddress(lib, "CM_Get_Child"));
-    auto sibling = reinterpret_cast<PFN_CM_GET_SIBLING>(GetProcAddress(lib, "CM_Get_Sibling"));
-    auto deviceId =
-        reinterpret_cast<PFN_CM_GET_DEVICE_IDA>(GetProcAddress(lib, "CM_Get_Device_IDA"));
+    auto child = reinterpret_cast<PFN_CM_GET_CHILD>(
+        reinterpret_cast<void (*)()>(GetProcAddress(lib, "CM_Get_Child")));
+    auto sibling = reinterpret_cast<PFN_CM_GET_SIBLING>(
+        reinterpret_cast<void (*)()>(GetProcAddress(lib, "CM_Get_Sibling")));
+    auto deviceId = reinterpret_cast<PFN_CM_GET_DEVICE_IDA>(
+        reinterpret_cast<void (*)()>(GetProcAddress(lib, "CM_Get_Device_IDA")));
     ASSERT_TRUE(child && sibling && deviceId);
 
     DEVINST unit0 = found[1].devInst;

@@ -6,6 +6,7 @@
 
 #include "platform/machine/Machine.h"
 #include "platform/win32/driver.h"
+#include "platform/win32/kernel.h"
 #include "platform/win32/restable.h"
 #include "platform/win32/winuser.h"
 
@@ -88,8 +89,8 @@ class MessageLog {
 public:
     explicit MessageLog(std::vector<UINT> messages) : m_messages(std::move(messages)) {
         s_current = this;
-        m_callHook = SetWindowsHookExA(WH_CALLWNDPROC, CallHook, nullptr, 0);
-        m_getHook = SetWindowsHookExA(WH_GETMESSAGE, GetHook, nullptr, 0);
+        m_callHook = SetWindowsHookExA(WH_CALLWNDPROC, CallHook, nullptr, GetCurrentThreadId());
+        m_getHook = SetWindowsHookExA(WH_GETMESSAGE, GetHook, nullptr, GetCurrentThreadId());
     }
     ~MessageLog() {
         UnhookWindowsHookEx(m_callHook);

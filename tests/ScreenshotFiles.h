@@ -1,0 +1,46 @@
+// What the screenshot checkers share: the file reading, the pictures of res/bitmaps and
+// the report of each check ("ok: ..." or "FAIL: ...", counted).
+#pragma once
+
+#include "platform/display/sdl/Images.h"
+#include "platform/display/sdl/Png.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace shots {
+
+// Checks failed so far.
+inline int g_failures = 0;
+
+inline void Check(bool ok, const std::string& what) {
+    std::printf("%s: %s\n", ok ? "ok" : "FAIL", what.c_str());
+    if (!ok) {
+        ++g_failures;
+    }
+}
+
+inline std::optional<std::vector<std::uint8_t>> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+inline std::optional<display::Image> LoadPng(const std::string& path) {
+    auto bytes = ReadFile(path);
+    return bytes ? display::DecodePng(*bytes) : std::nullopt;
+}
+
+inline std::optional<display::Image> LoadBmp(const std::string& folder, const std::string& name) {
+    auto bytes = ReadFile(folder + "/" + name);
+    return bytes ? display::DecodeBmp(*bytes) : std::nullopt;
+}
+
+} // namespace shots
