@@ -76,6 +76,22 @@ private:
     struct sigaction m_previousStop {};
 };
 
+// How a line read ended: nothing read at all, too long (what was read is wiped), or a line.
+LineRead EndLine(bool bAny, bool bTooLong, CInputLine& line) {
+    if (bTooLong) {
+        line.Clear();
+        return LineRead::TooLong;
+    }
+    if (!bAny) {
+        return LineRead::End;
+    }
+    // A script written on another system may end its lines with CR LF.
+    if (!line.IsEmpty() && line.Text().back() == '\r') {
+        line.SetLength(line.Text().size() - 1);
+    }
+    return LineRead::Line;
+}
+
 // Reads to the end of the line one byte at a time; what does not fit is dropped.
 LineRead ReadFromFd(int fd, CInputLine& line) {
     bool bAny = false;
@@ -98,18 +114,7 @@ LineRead ReadFromFd(int fd, CInputLine& line) {
         }
         c = 0;
     }
-    if (bTooLong) {
-        line.Clear();
-        return LineRead::TooLong;
-    }
-    if (!bAny) {
-        return LineRead::End;
-    }
-    // A script written on another system may end its lines with CR LF.
-    if (!line.IsEmpty() && line.Text().back() == '\r') {
-        line.SetLength(line.Text().size() - 1);
-    }
-    return LineRead::Line;
+    return EndLine(bAny, bTooLong, line);
 }
 
 } // namespace
@@ -146,11 +151,7 @@ LineRead CStreamInput::ReadLine(std::string_view, Echo, CInputLine& line) {
         }
     }
     c = 0;
-    if (bTooLong) {
-        line.Clear();
-        return LineRead::TooLong;
-    }
-    return bAny ? LineRead::Line : LineRead::End;
+    return EndLine(bAny, bTooLong, line);
 }
 
 LineRead CTerminalInput::ReadLine(std::string_view prompt, Echo echo, CInputLine& line) {
