@@ -75,7 +75,7 @@ void HostScenario::Disk(const ScriptLine& line, const machine::MachineSetup& set
     host::FakeHost& fake = Fake(line);
     // The words of a disk line, without those only a host disk has.
     ScriptLine diskLine{line.number, {}};
-    host::FakeHost::DiskSpec spec;
+    host::FakeHost::DiskPlan plan;
     for (std::size_t i = 1; i < line.words.size(); ++i) {
         const machine::ScriptOption option = machine::SplitOption(line.words[i]);
         if (option.name == "bus" && option.hasValue) {
@@ -83,19 +83,19 @@ void HostScenario::Disk(const ScriptLine& line, const machine::MachineSetup& set
                 throw ScriptError(line.number,
                                   "bus must be usb or sata, not '" + option.value + "'");
             }
-            spec.bUsb = option.value == "usb";
+            plan.bUsb = option.value == "usb";
         } else if (option.name == "denied" && !option.hasValue) {
-            spec.bDenied = true;
+            plan.bDenied = true;
         } else {
             diskLine.words.push_back(line.words[i]);
         }
     }
     machine::DiskDescription description = setup.ReadDisk(diskLine);
-    spec.name = description.name;
-    spec.settings = description.settings;
-    spec.secrets = description.secrets;
+    plan.name = description.name;
+    plan.settings = description.settings;
+    plan.secrets = description.secrets;
     try {
-        fake.AddDisk(std::move(spec));
+        fake.AddDisk(std::move(plan));
     } catch (const std::invalid_argument& e) {
         throw ScriptError(line.number, e.what());
     }

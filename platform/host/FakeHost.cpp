@@ -111,29 +111,29 @@ void FakeHost::RemoveTree(const std::string& hostPath) {
 // The host's own SATA disk: there in sysfs and /dev, and never to be touched.
 void FakeHost::AddSystemDisk() {
     auto disk = std::make_unique<Disk>();
-    disk->spec.name = "sda";
-    disk->spec.bUsb = false;
-    disk->spec.settings.vendor = "ATA";
-    disk->spec.settings.product = "ST380011A";
-    disk->spec.settings.revision = "3.06";
-    disk->spec.settings.unitCount = 1;
+    disk->plan.name = "sda";
+    disk->plan.bUsb = false;
+    disk->plan.settings.vendor = "ATA";
+    disk->plan.settings.product = "ST380011A";
+    disk->plan.settings.revision = "3.06";
+    disk->plan.settings.unitCount = 1;
     disk->controller =
-        std::make_unique<machine::FlashController>(disk->spec.settings, disk->spec.secrets);
+        std::make_unique<machine::FlashController>(disk->plan.settings, disk->plan.secrets);
     m_disks.push_back(std::move(disk));
     Attach("sda");
 }
 
-void FakeHost::AddDisk(DiskSpec spec) {
-    if (!IsPlainName(spec.name)) {
+void FakeHost::AddDisk(DiskPlan plan) {
+    if (!IsPlainName(plan.name)) {
         throw std::invalid_argument("a fake host disk's name is letters, digits, - and _");
     }
-    if (HasDisk(spec.name)) {
-        throw std::invalid_argument("a disk named " + spec.name + " exists already");
+    if (HasDisk(plan.name)) {
+        throw std::invalid_argument("a disk named " + plan.name + " exists already");
     }
     auto disk = std::make_unique<Disk>();
-    disk->spec = std::move(spec);
+    disk->plan = std::move(plan);
     disk->controller =
-        std::make_unique<machine::FlashController>(disk->spec.settings, disk->spec.secrets);
+        std::make_unique<machine::FlashController>(disk->plan.settings, disk->plan.secrets);
     Disk* raw = disk.get();
     disk->controller->SetLockChangeListener([this, raw](bool nowOpen) {
         SetMedium(*raw, raw->controller->ProtectedUnit(), nowOpen);
@@ -148,12 +148,12 @@ void FakeHost::AddDisk(DiskSpec spec) {
 
 bool FakeHost::HasDisk(const std::string& name) const {
     return std::any_of(m_disks.begin(), m_disks.end(),
-                       [&](const auto& d) { return d->spec.name == name; });
+                       [&](const auto& d) { return d->plan.name == name; });
 }
 
 FakeHost::Disk* FakeHost::Find(const std::string& name) {
     for (auto& d : m_disks) {
-        if (d->spec.name == name) {
+        if (d->plan.name == name) {
             return d.get();
         }
     }
@@ -179,12 +179,12 @@ void FakeHost::Attach(const std::string& name) {
     const int hostNumber = m_nNextHost++;
     const std::string port = std::to_string(disk.port + 1);
     std::string parent;
-    if (disk.spec.bUsb) {
+    if (disk.plan.bUsb) {
         const std::string usb = std::string(kUsbBus) + "/1-" + port;
         Write(usb + "/idVendor", std::string(kUsbVendorId) + "\n");
         Write(usb + "/idProduct", std::string(kUsbProductId) + "\n");
-        if (!disk.spec.settings.serial.empty()) {
-            Write(usb + "/serial", disk.spec.settings.serial + "\n");
+        if (!disk.plan.settings.serial.empty()) {
+            Write(usb + "/serial", disk.plan.settings.serial + "\n");
         }
         parent = usb + "/1-" + port + ":1.0";
     } else {
@@ -194,7 +194,7 @@ void FakeHost::Attach(const std::string& name) {
     disk.targetFolder = parent + "/host" + h + "/target" + h + ":0:0";
     disk.controller->PowerOn();
     disk.units.clear();
-    for (int lun = 0; lun < disk.spec.settings.unitCount; ++lun) {
+    for (int lun = 0; lun < disk.plan.settings.unitCount; ++lun) {
         BuildUnit(disk, disk.targetFolder + "/" + h + ":0:0:" + std::to_string(lun));
     }
     disk.bAttached = true;
@@ -215,7 +215,7 @@ void FakeHost::BuildUnit(Disk& disk, const std::string& scsiFolder) {
     unit.blockName = BlockName(m_nNextBlock++);
     unit.genericName = "sg" + std::to_string(m_nNextGeneric++);
     unit.minor = (unit.blockName[2] - 'a') * kMinorsPerDisk;
-    const auto& s = disk.spec.settings;
+    const auto& s = disk.plan.settings;
     Write(scsiFolder + "/vendor", Padded(s.vendor, kSysfsVendorWidth) + "\n");
     Write(scsiFolder + "/model", Padded(s.product, kSysfsModelWidth) + "\n");
     Write(scsiFolder + "/rev", Padded(s.revision, kSysfsRevisionWidth) + "\n");
@@ -241,8 +241,8 @@ void FakeHost::SetMedium(Disk& disk, int unit, bool present) {
     if (present) {
         Write(partition + "/partition", "1\n");
         Write(partition + "/dev", DeviceNumber(u.minor + 1) + "\n");
-        if (disk.spec.bUsb) {
-            UnitFolder(disk.spec.name, unit);
+        if (disk.plan.bUsb) {
+            UnitFolder(disk.plan.name, unit);
         }
     } else {
         RemoveTree(partition);
@@ -260,7 +260,7 @@ void FakeHost::Detach(const std::string& name) {
         std::filesystem::remove(m_root / ("dev/" + unit.blockName), ec);
         std::filesystem::remove(m_root / ("dev/" + unit.genericName), ec);
     }
-    RemoveTree(disk.spec.bUsb ? disk.targetFolder.substr(0, disk.targetFolder.find(":1.0"))
+    RemoveTree(disk.plan.bUsb ? disk.targetFolder.substr(0, disk.targetFolder.find(":1.0"))
                               : disk.targetFolder);
     disk.units.clear();
     disk.bAttached = false;
@@ -272,14 +272,14 @@ void FakeHost::WriteMountTable() {
     std::string table = "20 1 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n";
     int id = 100;
     for (const auto& disk : m_disks) {
-        if (!disk->bAttached || !disk->spec.bUsb) {
+        if (!disk->bAttached || !disk->plan.bUsb) {
             continue;
         }
         for (std::size_t unit = 0; unit < disk->units.size(); ++unit) {
             const Unit& u = disk->units[unit];
             if (u.bMedium) {
                 table += std::to_string(id++) + " 20 " + DeviceNumber(u.minor + 1) + " / /media/" +
-                         disk->spec.name + "-" + std::to_string(unit) +
+                         disk->plan.name + "-" + std::to_string(unit) +
                          " rw,nosuid,nodev - vfat /dev/" + u.blockName + "1 rw\n";
             }
         }
@@ -318,14 +318,14 @@ int FakeHost::Handle(int fd, sg_io_hdr_t& request) {
     }
     const bool writable = (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR;
     std::vector<std::uint8_t> cdb(request.cmdp, request.cmdp + request.cmd_len);
-    m_sent.push_back({found != nullptr ? found->spec.name : "", unitIndex, node, writable, cdb});
+    m_sent.push_back({found != nullptr ? found->plan.name : "", unitIndex, node, writable, cdb});
     if (found == nullptr || cdb.empty()) {
         errno = ENODEV;
         return -1;
     }
     const bool readSafe = std::find(std::begin(kReadSafeOpcodes), std::end(kReadSafeOpcodes),
                                     cdb[0]) != std::end(kReadSafeOpcodes);
-    if (found->spec.bDenied || (!readSafe && !(generic && writable))) {
+    if (found->plan.bDenied || (!readSafe && !(generic && writable))) {
         errno = EPERM;
         return -1;
     }

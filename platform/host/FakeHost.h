@@ -22,7 +22,7 @@ namespace host {
 
 class FakeHost {
 public:
-    struct DiskSpec {
+    struct DiskPlan {
         std::string name;
         machine::FlashController::Settings settings;
         machine::FlashController::Secrets secrets;
@@ -31,7 +31,7 @@ public:
     };
     // One SG_IO call as it arrived.
     struct SentCommand {
-        std::string disk; // the spec's name
+        std::string disk; // the plan's name
         int unit = 0;
         std::string node; // "/dev/sdb", "/dev/sg1"
         bool bWritable = false;
@@ -47,7 +47,7 @@ public:
     const std::filesystem::path& Root() const { return m_root; }
 
     // Throws std::invalid_argument for a name in use or a bad unit count.
-    void AddDisk(DiskSpec spec);
+    void AddDisk(DiskPlan plan);
     bool HasDisk(const std::string& name) const;
     // Plugs the disk into the host / pulls it out; nothing happens when it already is.
     void Attach(const std::string& name);
@@ -71,7 +71,7 @@ private:
         bool bMedium = false;
     };
     struct Disk {
-        DiskSpec spec;
+        DiskPlan plan;
         std::unique_ptr<machine::FlashController> controller;
         int port = 0;
         bool bAttached = false;

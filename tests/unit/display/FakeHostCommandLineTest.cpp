@@ -18,27 +18,27 @@ using display::DiskCommand;
 
 constexpr char kPassword[] = "Qx7#Lm2z";
 
-host::FakeHost::DiskSpec Spec(const std::string& name, const std::string& serial,
+host::FakeHost::DiskPlan Plan(const std::string& name, const std::string& serial,
                               const std::string& product, int units,
                               const std::string& revision = "8.07") {
-    host::FakeHost::DiskSpec spec;
-    spec.name = name;
-    spec.settings.serial = serial;
-    spec.settings.unitCount = units;
-    spec.settings.product = product;
-    spec.settings.revision = revision;
-    spec.secrets.password = kPassword;
-    spec.secrets.hint = "pet";
-    return spec;
+    host::FakeHost::DiskPlan plan;
+    plan.name = name;
+    plan.settings.serial = serial;
+    plan.settings.unitCount = units;
+    plan.settings.product = product;
+    plan.settings.revision = revision;
+    plan.secrets.password = kPassword;
+    plan.secrets.hint = "pet";
+    return plan;
 }
 
 struct FakeHostCommandLine : ::testing::Test {
     void SetUp() override {
-        fake.AddDisk(Spec("stick", "1a2b3c4d", "Flash Disk", 2));
+        fake.AddDisk(Plan("stick", "1a2b3c4d", "Flash Disk", 2));
         // A card reader that shares the revision text: the lookups take it for a disk of
         // the kind, and only its INQUIRY answer tells it apart.
-        fake.AddDisk(Spec("reader", "5e6f7a8b", "Card Reader", 1));
-        fake.AddDisk(Spec("camera", "9c0d1e2f", "Camera", 1, "1.00"));
+        fake.AddDisk(Plan("reader", "5e6f7a8b", "Card Reader", 1));
+        fake.AddDisk(Plan("camera", "9c0d1e2f", "Camera", 1, "1.00"));
         for (const char* name : {"stick", "reader", "camera"}) {
             fake.Attach(name);
         }

@@ -17,17 +17,17 @@ namespace {
 using machine::DataDirection;
 using machine::ScsiResult;
 
-host::FakeHost::DiskSpec Spec(const std::string& name, const std::string& serial, int units,
+host::FakeHost::DiskPlan Plan(const std::string& name, const std::string& serial, int units,
                               const std::string& product = "Flash Disk",
                               const std::string& revision = "8.07") {
-    host::FakeHost::DiskSpec spec;
-    spec.name = name;
-    spec.settings.serial = serial;
-    spec.settings.unitCount = units;
-    spec.settings.product = product;
-    spec.settings.revision = revision;
-    spec.secrets.password = "secret";
-    return spec;
+    host::FakeHost::DiskPlan plan;
+    plan.name = name;
+    plan.settings.serial = serial;
+    plan.settings.unitCount = units;
+    plan.settings.product = product;
+    plan.settings.revision = revision;
+    plan.secrets.password = "secret";
+    return plan;
 }
 
 std::unique_ptr<host::HostMachine> MachineOn(host::FakeHost& fake) {
@@ -43,9 +43,9 @@ std::unique_ptr<host::HostMachine> MachineOn(host::FakeHost& fake) {
 // like the kind.
 struct FakeHostThreeDisks : ::testing::Test {
     void SetUp() override {
-        fake.AddDisk(Spec("stick", "1a2b3c4d", 2));
-        fake.AddDisk(Spec("reader", "5e6f7a8b", 1, "Card Reader"));
-        auto sata = Spec("sata", "00000001", 1);
+        fake.AddDisk(Plan("stick", "1a2b3c4d", 2));
+        fake.AddDisk(Plan("reader", "5e6f7a8b", 1, "Card Reader"));
+        auto sata = Plan("sata", "00000001", 1);
         sata.bUsb = false;
         fake.AddDisk(sata);
         for (const char* name : {"stick", "reader", "sata"}) {
@@ -139,9 +139,9 @@ TEST_F(FakeHostThreeDisks, RemovalUnplugsAndTheSameDiskComesBackUnderItsName) {
 
 TEST(FakeHostPermissions, ADiskTheUserMayNotUseGivesOneMessageAndNoRetries) {
     host::FakeHost fake;
-    auto spec = Spec("stick", "1a2b3c4d", 2);
-    spec.bDenied = true;
-    fake.AddDisk(spec);
+    auto plan = Plan("stick", "1a2b3c4d", 2);
+    plan.bDenied = true;
+    fake.AddDisk(plan);
     fake.Attach("stick");
     auto m = MachineOn(fake);
     machine::FlashDisk& stick = *m->FindDisk("sdb");
