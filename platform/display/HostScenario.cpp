@@ -108,13 +108,12 @@ const machine::FlashController* HostScenario::Controller(const std::string& name
 std::string HostScenario::OpcodesSeen(const std::string& name) const {
     std::string seen;
     std::set<std::uint8_t> listed;
-    for (const auto& sent :
-         m_fake ? m_fake->Commands() : std::vector<host::FakeHost::SentCommand>{}) {
-        if (sent.disk != name || sent.cdb.empty() || !listed.insert(sent.cdb[0]).second) {
+    for (std::uint8_t opcode : m_fake ? m_fake->OpcodesSentTo(name) : std::vector<std::uint8_t>{}) {
+        if (!listed.insert(opcode).second) {
             continue;
         }
         char hex[8];
-        std::snprintf(hex, sizeof hex, "%s%02X", seen.empty() ? "" : " ", sent.cdb[0]);
+        std::snprintf(hex, sizeof hex, "%s%02X", seen.empty() ? "" : " ", opcode);
         seen += hex;
     }
     return seen.empty() ? "none" : seen;

@@ -356,4 +356,14 @@ int FakeHost::Handle(int fd, sg_io_hdr_t& request) {
     return 0;
 }
 
+std::vector<std::uint8_t> FakeHost::OpcodesSentTo(const std::string& name) const {
+    std::vector<std::uint8_t> opcodes;
+    for (const SentCommand& sent : m_sent) {
+        if (sent.disk == name && !sent.cdb.empty()) {
+            opcodes.push_back(sent.cdb[0]);
+        }
+    }
+    return opcodes;
+}
+
 } // namespace host

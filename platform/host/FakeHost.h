@@ -57,6 +57,8 @@ public:
     std::filesystem::path UnitFolder(const std::string& name, int unit);
 
     const std::vector<SentCommand>& Commands() const { return m_sent; }
+    // The opcode of every command that reached the disk, in the order they came.
+    std::vector<std::uint8_t> OpcodesSentTo(const std::string& name) const;
     // Told when the host's disks changed by themselves (a medium came or went), as udev
     // would tell.
     void SetChangeListener(std::function<void()> listener) { m_changed = std::move(listener); }

@@ -54,13 +54,7 @@ struct FakeHostThreeDisks : ::testing::Test {
         m = MachineOn(fake);
     }
     std::vector<std::uint8_t> Opcodes(const std::string& disk) const {
-        std::vector<std::uint8_t> seen;
-        for (const auto& sent : fake.Commands()) {
-            if (sent.disk == disk) {
-                seen.push_back(sent.cdb.at(0));
-            }
-        }
-        return seen;
+        return fake.OpcodesSentTo(disk);
     }
     host::FakeHost fake;
     std::unique_ptr<host::HostMachine> m;
