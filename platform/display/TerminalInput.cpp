@@ -92,19 +92,13 @@ LineRead EndLine(bool bAny, bool bTooLong, CInputLine& line) {
     return LineRead::Line;
 }
 
-// Reads to the end of the line one byte at a time; what does not fit is dropped.
-LineRead ReadFromFd(int fd, CInputLine& line) {
+// Reads to the end of the line one byte at a time from `next` (false at the end of the
+// input); what does not fit is dropped.
+template <typename NextByte> LineRead ReadLineFrom(NextByte next, CInputLine& line) {
     bool bAny = false;
     bool bTooLong = false;
-    for (;;) {
-        char c = 0;
-        const ssize_t n = ::read(fd, &c, 1);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
+    char c = 0;
+    while (next(c)) {
         bAny = true;
         if (c == '\n') {
             break;
@@ -112,9 +106,23 @@ LineRead ReadFromFd(int fd, CInputLine& line) {
         if (!bTooLong && !line.Append(c)) {
             bTooLong = true;
         }
-        c = 0;
     }
+    c = 0;
     return EndLine(bAny, bTooLong, line);
+}
+
+LineRead ReadFromFd(int fd, CInputLine& line) {
+    return ReadLineFrom(
+        [fd](char& c) {
+            for (;;) {
+                const ssize_t n = ::read(fd, &c, 1);
+                if (n < 0 && errno == EINTR) {
+                    continue;
+                }
+                return n > 0;
+            }
+        },
+        line);
 }
 
 } // namespace
@@ -138,20 +146,7 @@ void CInputLine::Clear() {
 
 LineRead CStreamInput::ReadLine(std::string_view, Echo, CInputLine& line) {
     line.Clear();
-    bool bAny = false;
-    bool bTooLong = false;
-    char c = 0;
-    while (m_in.get(c)) {
-        bAny = true;
-        if (c == '\n') {
-            break;
-        }
-        if (!bTooLong && !line.Append(c)) {
-            bTooLong = true;
-        }
-    }
-    c = 0;
-    return EndLine(bAny, bTooLong, line);
+    return ReadLineFrom([this](char& c) { return static_cast<bool>(m_in.get(c)); }, line);
 }
 
 LineRead CTerminalInput::ReadLine(std::string_view prompt, Echo echo, CInputLine& line) {

@@ -69,16 +69,19 @@ const char kReplug[] = "You have entered wrong password for [over] 3 times !\nYo
                        "your USB Flash Disk otherwise it won't accept any password.\n";
 const char kNotReady[] = "Your USB Flash Disk is not ready ! Please re-plug it.\n";
 
+// A command on a machine, and the status and both streams it must give.
+struct OutputCase {
+    const char* name;
+    std::string setup;
+    int status;
+    const char* out;
+    const char* err;
+};
+
 // ---- disks ----
 
 TEST(DiskCommandDisks, ListsEachDiskWithItsStateCountAndHint) {
-    const struct {
-        const char* name;
-        std::string setup;
-        int status;
-        const char* out;
-        const char* err;
-    } cases[] = {
+    const OutputCase cases[] = {
         {"none attached: says so and succeeds", "machine os=xp\ndisk u serial=00000000\n", 0,
          "No disk of the supported kind is attached.\n", ""},
         {"NT: locked with node and count, unlocked, no password",
@@ -267,13 +270,7 @@ TEST(DiskCommandLock, LocksAnOpenDiskOnEitherFamily) {
 }
 
 TEST(DiskCommandLock, RefusalsAndNothingToDo) {
-    const struct {
-        const char* name;
-        std::string setup;
-        int status;
-        const char* out;
-        const char* err;
-    } cases[] = {
+    const OutputCase cases[] = {
         {"locked already", LockedDisk(), 0, "serial 1a2b3c4d, E: F: is locked already.\n", ""},
         {"no password", "machine os=2000\ndisk d serial=1a2b3c4d units=1 letters=E\nplug d\n", 1,
          "",

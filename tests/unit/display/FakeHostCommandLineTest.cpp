@@ -5,6 +5,7 @@
 #include "platform/display/DiskCommands.h"
 #include "platform/host/FakeHost.h"
 #include "platform/host/HostMachine.h"
+#include "unit/FakeHostSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,15 +19,11 @@ using display::DiskCommand;
 
 constexpr char kPassword[] = "Qx7#Lm2z";
 
+// A disk with the test's password and a hint.
 host::FakeHost::DiskPlan Plan(const std::string& name, const std::string& serial,
                               const std::string& product, int units,
                               const std::string& revision = "8.07") {
-    host::FakeHost::DiskPlan plan;
-    plan.name = name;
-    plan.settings.serial = serial;
-    plan.settings.unitCount = units;
-    plan.settings.product = product;
-    plan.settings.revision = revision;
+    host::FakeHost::DiskPlan plan = fakehost::Plan(name, serial, units, product, revision);
     plan.secrets.password = kPassword;
     plan.secrets.hint = "pet";
     return plan;
@@ -42,11 +39,7 @@ struct FakeHostCommandLine : ::testing::Test {
         for (const char* name : {"stick", "reader", "camera"}) {
             fake.Attach(name);
         }
-        host::HostOptions options;
-        options.root = fake.Root();
-        options.bWatchDevices = false;
-        m = std::make_unique<host::HostMachine>(options);
-        fake.SetChangeListener([p = m.get()] { p->Rescan(); });
+        m = fakehost::MachineOn(fake);
     }
 
     struct Result {

@@ -4,6 +4,7 @@
 #include "platform/host/HostMachine.h"
 #include "platform/host/SgIoCommand.h"
 #include "platform/host/SysfsDisks.h"
+#include "unit/FakeHostSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,27 +18,8 @@ namespace {
 using machine::DataDirection;
 using machine::ScsiResult;
 
-host::FakeHost::DiskPlan Plan(const std::string& name, const std::string& serial, int units,
-                              const std::string& product = "Flash Disk",
-                              const std::string& revision = "8.07") {
-    host::FakeHost::DiskPlan plan;
-    plan.name = name;
-    plan.settings.serial = serial;
-    plan.settings.unitCount = units;
-    plan.settings.product = product;
-    plan.settings.revision = revision;
-    plan.secrets.password = "secret";
-    return plan;
-}
-
-std::unique_ptr<host::HostMachine> MachineOn(host::FakeHost& fake) {
-    host::HostOptions options;
-    options.root = fake.Root();
-    options.bWatchDevices = false;
-    auto m = std::make_unique<host::HostMachine>(options);
-    fake.SetChangeListener([p = m.get()] { p->Rescan(); });
-    return m;
-}
+using fakehost::MachineOn;
+using fakehost::Plan;
 
 // A kind disk, a USB disk of another product with the same revision, a SATA disk named
 // like the kind.
