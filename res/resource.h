@@ -75,3 +75,5 @@
 #define IDS_PASSWORD_CHANGED 61252
 // A password that holds double-byte characters, which a password block cannot carry whole.
 #define IDS_PASSWORD_CHARACTERS 61253
+// Another program (or another run of this one) is working on the disk.
+#define IDS_DISK_IN_USE 61254

@@ -30,12 +30,17 @@ void CPasswordDialog::ShowIconAndCaption() {
 
 bool CPasswordDialog::OpenSelectedDisk() {
     // No disk selected: the dialog closes without a word.
-    const UINT nMessage = m_discovery.Serial().IsEmpty() ? 0 : m_operations.OpenDisk();
+    UINT nMessage = 0;
+    if (!m_discovery.Serial().IsEmpty()) {
+        nMessage =
+            m_diskUse.Acquire(m_discovery.Serial()) ? m_operations.OpenDisk() : IDS_DISK_IN_USE;
+    }
     if (!m_discovery.Serial().IsEmpty() && nMessage == 0) {
         return true;
     }
     if (nMessage != 0) {
-        Message(nMessage, nMessage == IDS_NO_DISK ? MB_ICONEXCLAMATION : MB_ICONHAND);
+        const bool bNotice = nMessage == IDS_NO_DISK || nMessage == IDS_DISK_IN_USE;
+        Message(nMessage, bNotice ? MB_ICONEXCLAMATION : MB_ICONHAND);
     }
     PostMessage(WM_CLOSE);
     m_discovery.BeginClosing();
@@ -66,6 +71,7 @@ void CPasswordDialog::OnDestroy() {
     // Every ending, not only a close, gives the units and the transport back.
     m_discovery.ReleaseAll();
     m_channel.ReleaseTransport();
+    m_diskUse.Release();
     WipeSecrets();
     CDialog::OnDestroy();
 }

@@ -7,6 +7,7 @@
 #include "disk/CDiskChannel.h"
 #include "disk/CDiskDiscovery.h"
 #include "platform/mfc/afxwin.h"
+#include "ui/CDiskUseLock.h"
 #include "ui/CPasswordOperations.h"
 
 class CPasswordDialog : public CDialog {
@@ -18,6 +19,8 @@ public:
     CDiskDiscovery m_discovery;
     // The disk sequences, on the two above.
     CPasswordOperations m_operations;
+    // The disk is this dialog's from its first status read until the window goes.
+    CDiskUseLock m_diskUse;
 
     HICON m_hIcon;
 
@@ -29,8 +32,9 @@ protected:
 
     // The program icon in both sizes and the caption, as initialisation starts.
     void ShowIconAndCaption();
-    // Prepares the transport, finds the selected disk, checks that it answers and reads its
-    // status and hint. When that fails the dialog says why (nothing when no disk was
+    // Takes the disk from any other program using it, prepares the transport, finds the
+    // selected disk, checks that it answers and reads its status and hint. When that fails
+    // (or the disk stays in use) the dialog says why (nothing when no disk was
     // selected), posts WM_CLOSE to itself and keeps its units for its end; false then.
     bool OpenSelectedDisk();
     // A message box with the string `textId`, the caption, OK and one icon.

@@ -39,6 +39,7 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::ostream&
     const char* modeOption = nullptr; // the option that chose the mode
     bool showHelp = false;
     bool showVersion = false;
+    bool machineGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         auto value = [&](std::string& into) {
@@ -69,7 +70,18 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::ostream&
                 return std::nullopt;
             }
         } else if (arg == "--machine") {
+            // An empty file name is no "no --machine": that would act on this computer's own
+            // disks. A second one is a mistake, not the one that counts.
+            if (machineGiven) {
+                err << "ombi: --machine given twice\n";
+                return std::nullopt;
+            }
+            machineGiven = true;
             if (!value(cl.machineFile)) {
+                return std::nullopt;
+            }
+            if (cl.machineFile.empty()) {
+                err << "ombi: --machine needs a file name, not an empty word\n";
                 return std::nullopt;
             }
         } else if (arg == "--script") {

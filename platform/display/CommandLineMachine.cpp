@@ -26,7 +26,8 @@ bool SameSerial(const std::string& a, const std::string& b) {
 std::unique_ptr<machine::Machine> MakeCommandLineMachine() {
     host::HostOptions options = host::DesktopHostOptions();
     options.machine.userHiveFile.clear();
-    options.machine.hostLockFolder.clear();
+    // The lock folder stays the tray program's: a disk is one program's at a time, the
+    // tray's or a command's. (It is made only when a command takes a disk.)
     options.bWatchDevices = false;
     return host::MakeHostMachine(options);
 }

@@ -15,7 +15,8 @@ namespace display {
 
 // The host machine as a short command needs it: the real clock, no device watch (the
 // command ends before a disk could come or go), HKEY_CURRENT_USER in memory (a command
-// changes no setting of the tray program).
+// changes no setting of the tray program), and the tray program's folder for the locks
+// of named mutexes, so that a disk's lock holds between the two.
 std::unique_ptr<machine::Machine> MakeCommandLineMachine();
 
 // Where the host keeps the disk of that serial: the nodes of its units and the folders

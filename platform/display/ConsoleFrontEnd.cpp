@@ -49,8 +49,9 @@ void ListProgramView(std::uint32_t codePage, std::ostream& out) {
         if (slot.driveLetters[1] != 0) {
             out << " " << slot.driveLetters[1] << ":";
         }
-        out << " \"" << ToUtf8(slot.displayName.GetString(), codePage) << "\" serial "
-            << CString(slot.unit0Id).Left(kSerialLength).GetString();
+        // What a disk says is escaped: it cannot end the line or move the cursor.
+        out << " \"" << Printable(ToUtf8(slot.displayName.GetString(), codePage), true)
+            << "\" serial " << Printable(CString(slot.unit0Id).Left(kSerialLength).GetString());
         // Another disk: the units located for the previous one no longer apply.
         discovery.ForgetOpenedUnits();
         discovery.ForgetAspiAddresses();
@@ -58,7 +59,8 @@ void ListProgramView(std::uint32_t codePage, std::ostream& out) {
         if (discovery.ReadStatus(StatusForm::Full)) {
             const DiskStatus& status = channel.Status();
             out << ": " << LockText(status) << ", wrong passwords " << status.failedAttempts
-                << ", hint \"" << ToUtf8(status.hint.GetString(), codePage) << "\"";
+                << ", hint \"" << Printable(ToUtf8(status.hint.GetString(), codePage), true)
+                << "\"";
         } else {
             discovery.ReleaseDisk();
             out << ": status unreadable";

@@ -2,10 +2,12 @@
 
 #include "disk/CDiskChannel.h"
 #include "disk/CDiskDiscovery.h"
+#include "platform/display/ProcessGuards.h"
 #include "platform/display/TextCodec.h"
 #include "platform/machine/Machine.h"
 #include "platform/mfc/CString.h"
 #include "res/resource.h"
+#include "ui/CDiskUseLock.h"
 #include "ui/CPasswordOperations.h"
 #include "ui/PasswordDialogs.h"
 
@@ -90,10 +92,11 @@ std::string DriveList(const FoundDisk& disk) {
     return text;
 }
 
-// How messages name a disk: "/dev/sdb (serial 1a2b3c4d, E: F:)".
+// How messages name a disk: "/dev/sdb (serial 1a2b3c4d, E: F:)". What the disk and the
+// host said is escaped: a serial is the device's own word.
 std::string DiskName(const FoundDisk& disk) {
-    std::string text = disk.place.node.empty() ? "" : disk.place.node + " (";
-    text += "serial " + disk.serial;
+    std::string text = disk.place.node.empty() ? "" : Printable(disk.place.node) + " (";
+    text += "serial " + Printable(disk.serial);
     if (!disk.letters.empty()) {
         text += ", " + DriveList(disk);
     }
@@ -109,6 +112,8 @@ const char* StateWord(const DiskStatus& status) {
 
 // One disk's own discovery and channel, as a password dialog keeps them, selected by serial.
 struct DiskSession {
+    // Destroyed last: the disk stays this command's until its units are given back.
+    CDiskUseLock use;
     CDiskChannel channel;
     CDiskDiscovery discovery;
     CPasswordOperations operations;
@@ -147,7 +152,8 @@ private:
     bool Scan(std::vector<FoundDisk>& disks);
     // The disk DEVICE names; nullopt, having said so, when none.
     std::optional<FoundDisk> Find(std::string_view command, std::string_view device, int& status);
-    // Opens the disk as the dialogs do; an exit status when that failed.
+    // Takes the disk from any other program using it (waiting a while), then opens it as
+    // the dialogs do; an exit status when either failed.
     std::optional<int> Open(DiskSession& session);
     void ListDisk(const FoundDisk& disk);
     // Asks for a password: the prompt from the table, no echo, converted to the machine's
@@ -155,8 +161,15 @@ private:
     std::optional<int> AskPassword(UINT promptId, CInputLine& password);
     // Asks for the new hint; empty keeps the disk's. An exit status when it is unusable.
     std::optional<int> AskHint(const CString& current, CInputLine& hint);
+    // "ombi: a password has at most 8 characters", in bytes where the code page says so.
+    std::string AtMost(const char* what, int limit) const;
     std::string Prompt(UINT id) const;
     int WrongPassword(const DiskStatus& status);
+    // A held signal came during the sequence: says what became of the disk and returns 128
+    // plus the signal's number.
+    int Interrupted(const char* command, int signal, const std::string& what);
+    // Locks a disk that a held signal found open; what became of it, in words.
+    std::string RelockAfterSignal(DiskSession& session, const FoundDisk& disk);
 
     machine::Machine& m_machine;
     DiskCommandIo& m_io;
@@ -225,13 +238,16 @@ std::optional<FoundDisk> CDiskCommandRunner::Find(std::string_view command, std:
             return std::move(disk);
         }
     }
-    m_io.err << "ombi " << command << ": no disk of the supported kind at '" << device
+    m_io.err << "ombi " << command << ": no disk of the supported kind at '" << Printable(device)
              << "' (ombi disks lists them)\n";
     status = kExitBadUsage;
     return std::nullopt;
 }
 
 std::optional<int> CDiskCommandRunner::Open(DiskSession& session) {
+    if (!session.use.Acquire(session.discovery.Serial(), m_io.diskInUseWaitMs)) {
+        return Say(IDS_DISK_IN_USE, kExitRefused);
+    }
     const UINT nMessage = session.operations.OpenDisk();
     if (nMessage == 0) {
         return std::nullopt;
@@ -258,21 +274,20 @@ int CDiskCommandRunner::Disks() {
 }
 
 void CDiskCommandRunner::ListDisk(const FoundDisk& disk) {
-    m_io.out << "serial " << disk.serial << "\n";
+    // One field a line, each text escaped: nothing a disk or the host says can end a line
+    // or forge one.
+    m_io.out << "serial " << Printable(disk.serial) << "\n";
     if (!disk.place.node.empty()) {
-        m_io.out << "  device: " << disk.place.node;
+        m_io.out << "  device: " << Printable(disk.place.node);
         for (const std::string& node : disk.place.otherNodes) {
-            m_io.out << " " << node;
+            m_io.out << " " << Printable(node);
         }
         m_io.out << "\n";
     }
     m_io.out << "  drives: " << DriveList(disk) << "\n";
-    if (!disk.place.mountPoints.empty()) {
-        m_io.out << "  mount points:";
-        for (const std::string& point : disk.place.mountPoints) {
-            m_io.out << " " << point;
-        }
-        m_io.out << "\n";
+    // A folder's name may hold blanks: one a line.
+    for (const std::string& point : disk.place.mountPoints) {
+        m_io.out << "  mount point: " << Printable(point) << "\n";
     }
     DiskSession session(disk.serial, DiscoveryRole::LoginDialog);
     const UINT nMessage = session.operations.OpenDisk();
@@ -286,10 +301,21 @@ void CDiskCommandRunner::ListDisk(const FoundDisk& disk) {
     if (status.failedAttempts >= kAttemptsExhausted) {
         m_io.out << " (no password is taken until the disk is plugged in again)";
     }
-    m_io.out << "\n  hint: \"" << Utf8(status.hint) << "\"\n";
+    m_io.out << "\n  hint: \"" << Printable(Utf8(status.hint), true) << "\"\n";
 }
 
 // ---- passwords ----
+
+std::string CDiskCommandRunner::AtMost(const char* what, int limit) const {
+    std::string text = std::string("ombi: a ") + what + " has at most " + std::to_string(limit);
+    // The dialog's edit counts bytes of the code page, and so does the check here: where a
+    // character may take two, the limit is said in bytes.
+    if (IsDoubleByteCodePage(m_nCodePage)) {
+        return text + " bytes of code page " + std::to_string(m_nCodePage) +
+               " (a double-byte character counts as 2)";
+    }
+    return text + " characters";
+}
 
 std::optional<int> CDiskCommandRunner::AskPassword(UINT promptId, CInputLine& password) {
     CInputLine typed;
@@ -298,10 +324,19 @@ std::optional<int> CDiskCommandRunner::AskPassword(UINT promptId, CInputLine& pa
         m_io.err << "ombi: no password was given (the input ended)\n";
         return kExitBadUsage;
     case LineRead::TooLong:
-        m_io.err << "ombi: a password has at most " << kMaxPasswordChars << " characters\n";
+        m_io.err << AtMost("password", kMaxPasswordChars) << "\n";
         return kExitBadUsage;
+    case LineRead::NoHiddenEcho:
+        m_io.err << "ombi: the terminal's echo could not be turned off, so no password is read\n";
+        return kExitRefused;
     case LineRead::Line:
         break;
+    }
+    // The disk takes a password as a C string: a NUL would cut it short (or empty it) while
+    // the two typed copies still compare equal.
+    if (typed.Text().find('\0') != std::string_view::npos) {
+        m_io.err << "ombi: a password cannot hold a NUL byte (Ctrl+@); nothing was sent\n";
+        return kExitBadUsage;
     }
     std::size_t length = 0;
     if (!FromUtf8Into(typed.Text(), m_nCodePage, password.Buffer(), CInputLine::kCapacity + 1,
@@ -314,7 +349,7 @@ std::optional<int> CDiskCommandRunner::AskPassword(UINT promptId, CInputLine& pa
     password.SetLength(length);
     if (length > static_cast<std::size_t>(kMaxPasswordChars)) {
         password.Clear();
-        m_io.err << "ombi: a password has at most " << kMaxPasswordChars << " characters\n";
+        m_io.err << AtMost("password", kMaxPasswordChars) << "\n";
         return kExitBadUsage;
     }
     return std::nullopt;
@@ -324,7 +359,11 @@ std::optional<int> CDiskCommandRunner::AskHint(const CString& current, CInputLin
     CInputLine typed;
     const LineRead read = m_io.input.ReadLine(Prompt(IDS_PASSWORD_HINT), Echo::Shown, typed);
     if (read == LineRead::TooLong) {
-        m_io.err << "ombi: a hint has at most " << kMaxHintChars << " characters\n";
+        m_io.err << AtMost("hint", kMaxHintChars) << "\n";
+        return kExitBadUsage;
+    }
+    if (typed.Text().find('\0') != std::string_view::npos) {
+        m_io.err << "ombi: a hint cannot hold a NUL byte (Ctrl+@); nothing was sent\n";
         return kExitBadUsage;
     }
     if (read == LineRead::End || typed.IsEmpty()) {
@@ -344,7 +383,7 @@ std::optional<int> CDiskCommandRunner::AskHint(const CString& current, CInputLin
     }
     hint.SetLength(length);
     if (length > static_cast<std::size_t>(kMaxHintChars)) {
-        m_io.err << "ombi: a hint has at most " << kMaxHintChars << " characters\n";
+        m_io.err << AtMost("hint", kMaxHintChars) << "\n";
         return kExitBadUsage;
     }
     return std::nullopt;
@@ -384,13 +423,23 @@ int CDiskCommandRunner::Unlock(std::string_view device) {
         return Say(IDS_TOO_MANY_ATTEMPTS, kExitRefused);
     }
     if (!session.Status().hint.IsEmpty()) {
-        m_io.out << Prompt(IDS_PASSWORD_HINT) << Utf8(session.Status().hint) << "\n";
+        m_io.out << Prompt(IDS_PASSWORD_HINT) << Printable(Utf8(session.Status().hint)) << "\n";
     }
     CInputLine password;
     if (auto failed = AskPassword(IDS_PASSWORD, password)) {
         return *failed;
     }
-    switch (session.operations.Login(password.CStr())) {
+    CHeldSignals held;
+    const PasswordOutcome outcome = session.operations.Login(password.CStr());
+    if (const int signal = held.TakeSignal()) {
+        // Whoever stopped the command did not wait for its answer: nothing stays open that
+        // the command did not report.
+        if (outcome == PasswordOutcome::Done) {
+            return Interrupted("unlock", signal, RelockAfterSignal(session, *disk));
+        }
+        return Interrupted("unlock", signal, DiskName(*disk) + " stays locked");
+    }
+    switch (outcome) {
     case PasswordOutcome::Done:
         m_io.out << "Unlocked " << DiskName(*disk) << ".\n";
         return kExitDone;
@@ -399,6 +448,19 @@ int CDiskCommandRunner::Unlock(std::string_view device) {
     default:
         return WrongPassword(session.Status());
     }
+}
+
+std::string CDiskCommandRunner::RelockAfterSignal(DiskSession& session, const FoundDisk& disk) {
+    if (session.operations.LockDisk() == PasswordOutcome::Done && session.Status().isLocked) {
+        return DiskName(disk) + " was locked again";
+    }
+    return DiskName(disk) + " could not be locked again: " + Text(IDS_NOT_READY);
+}
+
+int CDiskCommandRunner::Interrupted(const char* command, int signal, const std::string& what) {
+    m_io.err << "ombi " << command << ": stopped by signal " << signal << " (" << strsignal(signal)
+             << ") at the end of the disk's sequence; " << what << "\n";
+    return kSignalExitBase + signal;
 }
 
 // ---- lock ----
@@ -422,7 +484,16 @@ int CDiskCommandRunner::Lock(std::string_view device) {
         m_io.out << DiskName(*disk) << " is locked already.\n";
         return kExitDone;
     }
-    if (session.operations.LockDisk() != PasswordOutcome::Done || !session.Status().isLocked) {
+    CHeldSignals held;
+    const bool bLocked =
+        session.operations.LockDisk() == PasswordOutcome::Done && session.Status().isLocked;
+    if (const int signal = held.TakeSignal()) {
+        return Interrupted("lock", signal,
+                           bLocked
+                               ? DiskName(*disk) + " is locked"
+                               : DiskName(*disk) + " could not be locked: " + Text(IDS_NOT_READY));
+    }
+    if (!bLocked) {
         return Say(IDS_NOT_READY, kExitRefused);
     }
     m_io.out << "Locked " << DiskName(*disk) << ".\n";
@@ -445,7 +516,8 @@ int CDiskCommandRunner::Passwd(std::string_view device, bool bClearHint) {
         return Say(IDS_TOO_MANY_ATTEMPTS, kExitRefused);
     }
     if (!session.Status().hint.IsEmpty()) {
-        m_io.out << "current " << Prompt(IDS_PASSWORD_HINT) << Utf8(session.Status().hint) << "\n";
+        m_io.out << "current " << Prompt(IDS_PASSWORD_HINT)
+                 << Printable(Utf8(session.Status().hint)) << "\n";
     }
     CInputLine oldPassword;
     CInputLine newPassword;
@@ -472,17 +544,44 @@ int CDiskCommandRunner::Passwd(std::string_view device, bool bClearHint) {
 
     // The lock state now decides whether the disk is locked again afterwards.
     const bool bWasLocked = session.Status().isLocked;
+    // From the old password's check to the lock, the disk is open with the new password
+    // perhaps set: no signal cuts that short.
+    CHeldSignals held;
     switch (session.operations.VerifyPassword(oldPassword.CStr())) {
     case PasswordOutcome::Done:
         break;
     case PasswordOutcome::WrongPassword:
+        if (const int signal = held.TakeSignal()) {
+            return Interrupted("passwd", signal, "the old password was not taken");
+        }
         return WrongPassword(session.Status());
     default:
+        // A disk that did not answer may still have opened.
+        if (const int signal = held.TakeSignal()) {
+            return Interrupted("passwd", signal,
+                               bWasLocked ? RelockAfterSignal(session, *disk)
+                                          : "the disk kept its old password and hint");
+        }
         return Say(IDS_NOT_READY, kExitRefused);
+    }
+    if (const int signal = held.TakeSignal()) {
+        // Stopped before the change: the disk keeps what it had.
+        return Interrupted("passwd", signal,
+                           "the disk kept its old password and hint" +
+                               (bWasLocked ? "; " + RelockAfterSignal(session, *disk) : ""));
     }
     const BOOL bChanged = session.operations.SetPassword(newPassword.CStr(), hint.CStr());
     // Even when the change failed, a disk that was locked is not left open.
     const bool bLocked = !bWasLocked || session.operations.LockDisk() == PasswordOutcome::Done;
+    if (const int signal = held.TakeSignal()) {
+        std::string what = bChanged ? "the password and hint were changed"
+                                    : "the disk kept its old password and hint";
+        if (bWasLocked) {
+            what += bLocked ? "; the disk was locked again"
+                            : "; the disk could not be locked again: " + Text(IDS_NOT_READY);
+        }
+        return Interrupted("passwd", signal, what);
+    }
     if (!bLocked) {
         Say(IDS_NOT_READY, kExitRefused);
     }

@@ -6,6 +6,7 @@
 
 #include "platform/display/TerminalInput.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -50,6 +51,8 @@ struct DiskCommandIo {
     std::ostream& err; // refusals and mistakes
     CLineInput& input; // passwords and hints
     DiskPlaceLookup places = SimulatedDiskPlace;
+    // How long unlock, lock and passwd wait for a disk another program is working on.
+    std::uint32_t diskInUseWaitMs = 5000;
 };
 
 // Runs `command` with the words that followed it on the command line, on `machine`, which

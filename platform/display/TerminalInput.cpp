@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,9 +13,11 @@ namespace display {
 namespace {
 
 constexpr int kSignalExitBase = 128;
-// The signals that end the program while echo is off; Ctrl+Z is ignored meanwhile, so the
-// shell never gets a terminal that hides what is typed.
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The signals whose default action ends the program: while echo is off each of them gives
+// the terminal back first. Ctrl+Z is ignored meanwhile, so the shell never gets a terminal
+// that hides what is typed.
+constexpr int kEndingSignals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                                  SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR};
 
 // What the signal handler needs to give the terminal back. Set only while echo is off.
 int g_nTerminalFd = -1;
@@ -27,6 +30,11 @@ extern "C" void RestoreTerminalAndEnd(int signal) {
         [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, &newline, 1);
     }
     ::_exit(kSignalExitBase + signal);
+}
+
+bool EchoIsOff(int fd) {
+    struct termios now {};
+    return ::tcgetattr(fd, &now) == 0 && (now.c_lflag & ECHO) == 0;
 }
 
 // Echo off for its lifetime, with the signal handlers that undo it.
@@ -53,8 +61,11 @@ public:
         hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         // The Enter that ends the line still moves the cursor on.
         hidden.c_lflag |= ECHONL;
-        ::tcsetattr(fd, TCSAFLUSH, &hidden);
+        // tcsetattr succeeds when any of the changes was made: the echo itself is checked.
+        m_bHidden = ::tcsetattr(fd, TCSAFLUSH, &hidden) == 0 && EchoIsOff(fd);
     }
+    // False when the terminal would have shown what is typed.
+    bool IsHidden() const { return m_fd >= 0 && m_bHidden; }
     ~CHiddenEcho() {
         if (m_fd < 0) {
             return;
@@ -71,6 +82,7 @@ public:
 
 private:
     int m_fd;
+    bool m_bHidden = false;
     struct termios m_saved {};
     struct sigaction m_previous[std::size(kEndingSignals)]{};
     struct sigaction m_previousStop {};
@@ -93,7 +105,8 @@ LineRead EndLine(bool bAny, bool bTooLong, CInputLine& line) {
 }
 
 // Reads to the end of the line one byte at a time from `next` (false at the end of the
-// input); what does not fit is dropped.
+// input). A line that does not fit ends the reading there: an input that never ends (a
+// device of zeros) is not read on for ever.
 template <typename NextByte> LineRead ReadLineFrom(NextByte next, CInputLine& line) {
     bool bAny = false;
     bool bTooLong = false;
@@ -103,8 +116,9 @@ template <typename NextByte> LineRead ReadLineFrom(NextByte next, CInputLine& li
         if (c == '\n') {
             break;
         }
-        if (!bTooLong && !line.Append(c)) {
+        if (!line.Append(c)) {
             bTooLong = true;
+            break;
         }
     }
     c = 0;
@@ -117,6 +131,15 @@ LineRead ReadFromFd(int fd, CInputLine& line) {
             for (;;) {
                 const ssize_t n = ::read(fd, &c, 1);
                 if (n < 0 && errno == EINTR) {
+                    continue;
+                }
+                // A descriptor left non-blocking by whoever started the program: no data yet
+                // is not the end of the input.
+                if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                    struct pollfd wait {
+                        fd, POLLIN, 0
+                    };
+                    ::poll(&wait, 1, -1);
                     continue;
                 }
                 return n > 0;
@@ -159,6 +182,9 @@ LineRead CTerminalInput::ReadLine(std::string_view prompt, Echo echo, CInputLine
         return ReadFromFd(m_fd, line);
     }
     const CHiddenEcho hidden(m_fd);
+    if (!hidden.IsHidden()) {
+        return LineRead::NoHiddenEcho;
+    }
     return ReadFromFd(m_fd, line);
 }
 

@@ -38,9 +38,10 @@ private:
 };
 
 enum class LineRead {
-    Line,    // a line (perhaps empty) came
-    TooLong, // the line did not fit: it was read to its end and dropped
-    End,     // the input ended before a line
+    Line,         // a line (perhaps empty) came
+    TooLong,      // the line did not fit: reading stopped there and what came is wiped
+    End,          // the input ended before a line
+    NoHiddenEcho, // the terminal's echo could not be turned off: nothing was read
 };
 
 enum class Echo { Shown, Hidden };
@@ -62,11 +63,12 @@ private:
     std::istream& m_in;
 };
 
-// Lines from a file descriptor, byte by byte (no stdio buffer keeps them). When it is a
-// terminal, prompts go to `prompts` and a hidden line is read with echo off; the terminal's
-// settings come back on every way out, and Ctrl+C (or a hang-up or kill) while echo is off
-// restores them before the program ends with 128 plus the signal's number. Anything else is
-// read as a script: no prompt.
+// Lines from a file descriptor, byte by byte (no stdio buffer keeps them); a descriptor
+// left non-blocking is waited on, never taken as ended. When it is a terminal, prompts go
+// to `prompts` and a hidden line is read with echo off; the terminal's settings come back
+// on every way out, and any signal that ends the program while echo is off (Ctrl+C, a
+// hang-up, a kill, an alarm...) restores them before the program ends with 128 plus the
+// signal's number. Anything else is read as a script: no prompt.
 class CTerminalInput : public CLineInput {
 public:
     CTerminalInput(int fd, std::ostream& prompts) : m_fd(fd), m_prompts(prompts) {}

@@ -75,4 +75,112 @@ bool FromUtf8Into(std::string_view utf8, std::uint32_t codePage, char* out, std:
     return true;
 }
 
+namespace {
+
+void AppendHex(std::string& out, const char* prefix, std::uint32_t value, int digits) {
+    static const char kHex[] = "0123456789abcdef";
+    out += prefix;
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) {
+        out += kHex[(value >> shift) & 0xf];
+    }
+}
+
+// The length of the well-formed UTF-8 character at the start of `text` and its code point;
+// 0 when the bytes there are not one.
+std::size_t DecodeUtf8(std::string_view text, std::uint32_t& codePoint) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    std::uint32_t minimum = 0;
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+        minimum = 0x80;
+        codePoint = lead & 0x1fu;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        minimum = 0x800;
+        codePoint = lead & 0x0fu;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        minimum = 0x10000;
+        codePoint = lead & 0x07u;
+    } else {
+        return 0;
+    }
+    if (text.size() < length) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xc0) != 0x80) {
+            return 0;
+        }
+        codePoint = (codePoint << 6) | (byte(i) & 0x3fu);
+    }
+    const bool bSurrogate = codePoint >= 0xd800 && codePoint <= 0xdfff;
+    return codePoint < minimum || codePoint > 0x10ffff || bSurrogate ? 0 : length;
+}
+
+// Characters that move the cursor, end a line or turn the text around on a terminal.
+bool IsFormatControl(std::uint32_t codePoint) {
+    return (codePoint >= 0x80 && codePoint <= 0x9f) || codePoint == 0x2028 || codePoint == 0x2029 ||
+           (codePoint >= 0x200e && codePoint <= 0x200f) ||
+           (codePoint >= 0x202a && codePoint <= 0x202e) ||
+           (codePoint >= 0x2066 && codePoint <= 0x2069);
+}
+
+} // namespace
+
+bool IsDoubleByteCodePage(std::uint32_t codePage) {
+    return codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950;
+}
+
+std::string Printable(std::string_view text, bool bQuoted) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            switch (c) {
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '"':
+                out += bQuoted ? "\\\"" : "\"";
+                break;
+            default:
+                if (c < 0x20 || c == 0x7f) {
+                    AppendHex(out, "\\x", c, 2);
+                } else {
+                    out += static_cast<char>(c);
+                }
+            }
+            ++i;
+            continue;
+        }
+        std::uint32_t codePoint = 0;
+        const std::size_t length = DecodeUtf8(text.substr(i), codePoint);
+        if (length == 0) {
+            AppendHex(out, "\\x", c, 2);
+            ++i;
+        } else if (IsFormatControl(codePoint)) {
+            AppendHex(out, "\\u", codePoint, 4);
+            i += length;
+        } else {
+            out.append(text.substr(i, length));
+            i += length;
+        }
+    }
+    return out;
+}
+
 } // namespace display

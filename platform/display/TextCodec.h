@@ -18,4 +18,13 @@ std::string FromUtf8(std::string_view utf8, std::uint32_t codePage);
 bool FromUtf8Into(std::string_view utf8, std::uint32_t codePage, char* out, std::size_t capacity,
                   std::size_t& length);
 
+// Whether a character of the code page may take two bytes (Chinese, Japanese, Korean).
+bool IsDoubleByteCodePage(std::uint32_t codePage);
+
+// A text a disk or the host gave (a hint, a serial, a mount point), made safe to print on a
+// terminal on one line: control characters (C0, DEL, C1, line and paragraph separators,
+// direction overrides) and bytes that are not UTF-8 become escapes (\n, \t, \r, \x1b,
+// \u202e), a backslash is doubled, and with `bQuoted` a double quote becomes \".
+std::string Printable(std::string_view text, bool bQuoted = false);
+
 } // namespace display

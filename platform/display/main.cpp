@@ -4,6 +4,8 @@
 #include "platform/display/ConsoleFrontEnd.h"
 #include "platform/display/DefaultMachine.h"
 #include "platform/display/OmbiProgram.h"
+#include "platform/display/OutputFile.h"
+#include "platform/display/ProcessGuards.h"
 #include "platform/display/ScenarioRunner.h"
 #include "platform/display/TextCodec.h"
 #include "platform/display/sdl/SdlDesktop.h"
@@ -42,7 +44,10 @@ int RunListing(const display::CommandLine& cl) {
     try {
         auto machine =
             machine::BuildMachineFromScript(text, {}, machine::OtherLines::Skip, display::FromUtf8);
-        display::ListDisks(*machine, std::cout);
+        display::COutputFile file(STDOUT_FILENO);
+        std::ostream out(&file);
+        display::ListDisks(*machine, out);
+        return display::FinishOutput(out, file, std::cerr, 0);
     } catch (const machine::ScriptError& e) {
         std::cerr << "ombi: " << (cl.machineFile.empty() ? "built-in machine" : cl.machineFile)
                   << ":" << e.Line() << ": " << e.Reason() << "\n";
@@ -52,6 +57,8 @@ int RunListing(const display::CommandLine& cl) {
 }
 
 int RunDiskCommand(const display::CommandLine& cl) {
+    // Passwords pass through this process: no core file or debugger of the user gets them.
+    display::KeepSecretsOutOfDumps();
     std::unique_ptr<machine::Machine> machine;
     display::DiskPlaceLookup places = display::SimulatedDiskPlace;
     if (cl.machineFile.empty()) {
@@ -72,8 +79,11 @@ int RunDiskCommand(const display::CommandLine& cl) {
         }
     }
     display::CTerminalInput input(STDIN_FILENO, std::cerr);
-    display::DiskCommandIo io{std::cout, std::cerr, input, places};
-    return display::RunDiskCommand(*machine, cl.diskCommand, cl.diskArgs, io);
+    display::COutputFile file(STDOUT_FILENO);
+    std::ostream out(&file);
+    display::DiskCommandIo io{out, std::cerr, input, places};
+    const int status = display::RunDiskCommand(*machine, cl.diskCommand, cl.diskArgs, io);
+    return display::FinishOutput(out, file, std::cerr, status);
 }
 
 int Run(const display::CommandLine& cl) {
@@ -91,6 +101,8 @@ int Run(const display::CommandLine& cl) {
     case display::CommandLine::Mode::Disks:
         return RunDiskCommand(cl);
     case display::CommandLine::Mode::Desktop:
+        // The password dialogs hold what is typed in them.
+        display::KeepSecretsOutOfDumps();
         return display::RunDesktop(cl, display::OmbiProgram());
     }
     return 0;

@@ -68,12 +68,7 @@ std::filesystem::path MutexLockFile(const std::filesystem::path& folder, std::st
 }
 
 std::filesystem::path DefaultHostLockFolder() {
-    std::filesystem::path folder = DefaultUserHivePath().parent_path();
-    // A folder that cannot be made leaves each program its own mutexes; such a program
-    // cannot save its settings either.
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    return folder;
+    return DefaultUserHivePath().parent_path();
 }
 
 std::shared_ptr<MutexState> NamedMutexes::Open(const std::string& name) {
@@ -87,6 +82,7 @@ std::shared_ptr<MutexState> NamedMutexes::Open(const std::string& name) {
         // Another process's mutex: this machine only names it and holds no lock.
         auto state = std::make_shared<MutexState>();
         state->name = name;
+        state->bHeldElsewhere = true;
         return state;
     }
     return nullptr;
@@ -100,16 +96,41 @@ std::shared_ptr<MutexState> NamedMutexes::Create(const std::string& name, bool* 
     auto state = std::make_shared<MutexState>();
     state->name = name;
     // A lock file that cannot be used leaves the mutex to this machine alone.
-    if (!m_hostLockFolder.empty() &&
-        HostLock::TryAcquire(MutexLockFile(m_hostLockFolder, name), state->lock) ==
-            HostLock::Outcome::HeldElsewhere) {
+    if (TakeHostLock(*state) == HostLock::Outcome::HeldElsewhere) {
         // Another process took it between the look and the lock.
+        state->bHeldElsewhere = true;
         *existed = true;
         return state;
     }
     *existed = false;
     m_byName[name] = state;
     return state;
+}
+
+HostLock::Outcome NamedMutexes::TakeHostLock(MutexState& state) {
+    if (m_hostLockFolder.empty()) {
+        return HostLock::Outcome::Unavailable;
+    }
+    // A folder that cannot be made leaves each program its own mutexes; such a program
+    // cannot save its settings either.
+    std::error_code error;
+    std::filesystem::create_directories(m_hostLockFolder, error);
+    return HostLock::TryAcquire(MutexLockFile(m_hostLockFolder, state.name), state.lock);
+}
+
+bool NamedMutexes::TryOwn(const std::shared_ptr<MutexState>& state) {
+    if (state->bHeldElsewhere) {
+        if (TakeHostLock(*state) == HostLock::Outcome::HeldElsewhere) {
+            return false;
+        }
+        // Let go by the other process: from now on this machine's own.
+        state->bHeldElsewhere = false;
+        if (auto it = m_byName.find(state->name); it == m_byName.end() || it->second.expired()) {
+            m_byName[state->name] = state;
+        }
+    }
+    ++state->ownerCount;
+    return true;
 }
 
 } // namespace machine

@@ -1,8 +1,9 @@
 // Named mutexes of the machine. Within one machine a name is held while any handle names
 // it. A machine may also be given a host folder for lock files: then a name is held across
 // the real processes of this host too (flock on one file per name), so two interactive
-// programs on one desktop exclude each other. Scenarios and tests leave the folder empty
-// and keep their names to their own machine.
+// programs on one desktop exclude each other, and a wait on a mutex that another process
+// holds lasts until that process closes its last handle on it (or the wait times out).
+// Scenarios and tests leave the folder empty and keep their names to their own machine.
 #pragma once
 
 #include "platform/machine/KernelObjects.h"
@@ -37,14 +38,15 @@ private:
 // '.', '-' and '_' becomes '_'.
 std::filesystem::path MutexLockFile(const std::filesystem::path& folder, std::string_view name);
 // The folder an interactive program keeps its lock files in: the folder of its settings
-// file, made when missing. The single-instance lock guards the file the program writes, so
-// two programs that would write the same settings exclude each other whatever session
-// (su, ssh, cron) they run in.
+// file, made when a lock is first taken (a program that takes none makes nothing). The
+// single-instance lock guards the file the program writes, so two programs that would
+// write the same settings exclude each other whatever session (su, ssh, cron) they run in.
 std::filesystem::path DefaultHostLockFolder();
 
 struct MutexState {
     std::string name;               // empty for an unnamed mutex
     std::unique_ptr<HostLock> lock; // held while this machine's mutex lives
+    bool bHeldElsewhere = false;    // another process of the host holds the name's lock
     int ownerCount = 0;             // the one thread's recursive ownership
 };
 
@@ -54,6 +56,7 @@ public:
     explicit MutexObject(std::shared_ptr<MutexState> state) : m_state(std::move(state)) {}
     const char* Kind() const override { return "mutex"; }
     MutexState& State() { return *m_state; }
+    const std::shared_ptr<MutexState>& SharedState() const { return m_state; }
 
 private:
     std::shared_ptr<MutexState> m_state;
@@ -69,8 +72,14 @@ public:
     std::shared_ptr<MutexState> Open(const std::string& name);
     // The existing mutex of that name (*existed = true), else a new one.
     std::shared_ptr<MutexState> Create(const std::string& name, bool* existed);
+    // Takes the mutex for the program's one thread (again, when it owns it already); false
+    // while another process of the host holds it.
+    bool TryOwn(const std::shared_ptr<MutexState>& state);
 
 private:
+    // Creates the folder when missing; Unavailable without a folder.
+    HostLock::Outcome TakeHostLock(MutexState& state);
+
     std::filesystem::path m_hostLockFolder;
     std::map<std::string, std::weak_ptr<MutexState>> m_byName;
 };

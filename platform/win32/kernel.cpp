@@ -135,8 +135,39 @@ static std::uint64_t Deadline(DWORD milliseconds) {
     return machine::Current().NowMs() + milliseconds;
 }
 
+// A mutex is the program's one thread's at once unless another process of the host holds
+// it: then it is looked at again every kMutexPollMs until that process lets go or the time
+// is up.
+static DWORD WaitForMutex(HANDLE handle, DWORD milliseconds) {
+    constexpr std::uint64_t kMutexPollMs = 50;
+    auto& m = machine::Current();
+    const std::uint64_t deadline = Deadline(milliseconds);
+    for (;;) {
+        auto* mutex = m.Objects().GetAs<machine::MutexObject>(ToHandle(handle));
+        if (mutex == nullptr) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return WAIT_FAILED;
+        }
+        if (m.Mutexes().TryOwn(mutex->SharedState())) {
+            return WAIT_OBJECT_0;
+        }
+        if (m.NowMs() >= deadline) {
+            return WAIT_TIMEOUT;
+        }
+        const std::uint64_t next = std::min(deadline, m.NowMs() + kMutexPollMs);
+        while (m.RunNextDeferred(next)) {
+        }
+        if (next > m.NowMs()) {
+            m.GetClock().Advance(next - m.NowMs());
+        }
+    }
+}
+
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
     auto& m = machine::Current();
+    if (m.Objects().GetAs<machine::MutexObject>(ToHandle(handle)) != nullptr) {
+        return WaitForMutex(handle, milliseconds);
+    }
     if (FindEvent(handle) == nullptr) {
         return WAIT_FAILED;
     }

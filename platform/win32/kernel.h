@@ -69,11 +69,13 @@ void SetLastError(DWORD error);
 #define INFINITE 0xFFFFFFFF
 #define WAIT_OBJECT_0 0x00000000L
 #define WAIT_TIMEOUT 0x00000102L
+#define WAIT_ABANDONED 0x00000080L
 #define WAIT_FAILED 0xFFFFFFFF
 
 HANDLE CreateEventA(LPVOID securityAttributes, BOOL manualReset, BOOL initialState, LPCSTR name);
 BOOL SetEvent(HANDLE event);
 BOOL ResetEvent(HANDLE event);
+// An event, or a mutex: a mutex another process holds is waited for (see NamedMutexes).
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 BOOL CloseHandle(HANDLE handle);
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The disk commands through the real binary: the listing with no disk, a password from
 # standard input, the exit statuses, and at a terminal (a pty made by script(1)): the
-# password is not echoed, and Ctrl+C while it is asked for gives the terminal back.
+# password is not echoed, and Ctrl+C (or any signal that ends the program) while it is
+# asked for gives the terminal back. Hostile input and output: NUL bytes, an endless line,
+# a non-blocking input, output that cannot be written; no core file, no settings folder.
 # usage: disk_commands.sh OMBI
 set -u
 ombi=$1
@@ -69,6 +71,105 @@ if ! grep -q 'status=130' "$work/tty" || grep -qE '(^| )-echo( |;|$)' "$work/tty
     fail "Ctrl+C at the password prompt:"
     cat -A "$work/tty"
 fi
+
+# Any other signal that ends the program at the hidden prompt gives the terminal back too.
+for sig in USR1 ALRM PIPE TERM; do
+    (sleep 1; kill -"$sig" "$(pgrep -n -f "^$ombi --machine $work/disk.scn unlock E:\$")"; sleep 1) |
+        script -qfec "sh -c '$ombi --machine $work/disk.scn unlock E:; echo status=\$?; stty -a'" \
+            /dev/null >"$work/tty" 2>&1
+    if ! grep -qE '(^| )echo( |;|$)' "$work/tty" || grep -qE '(^| )-echo( |;|$)' "$work/tty" ||
+        ! grep -q "status=$((128 + $(kill -l "$sig")))" "$work/tty"; then
+        fail "SIG$sig at the password prompt:"
+        cat -A "$work/tty"
+    fi
+done
+
+# A NUL byte in a password or a hint is refused before anything reaches the disk.
+for input in 'Qx7#Lm2z\nab\0cd\nab\0cd\nhint\n' 'Qx7#Lm2z\n\0\n\0\nhint\n' \
+    'Qx7#Lm2z\nWv9$Kt4p\nWv9$Kt4p\nhi\0nt\n'; do
+    printf "$input" | "$ombi" --machine "$work/disk.scn" passwd E: >"$work/out" 2>&1
+    status=$?
+    if [ "$status" -ne 2 ] || ! grep -q 'cannot hold a NUL byte' "$work/out" ||
+        grep -q 'Password changed' "$work/out"; then
+        fail "passwd with a NUL byte -> status $status: $(cat -A "$work/out")"
+    fi
+done
+
+# Input that never ends is refused, not read for ever.
+timeout 10 "$ombi" --machine "$work/disk.scn" unlock E: </dev/zero >"$work/out" 2>&1
+status=$?
+if [ "$status" -ne 2 ] || ! grep -q 'at most 8 characters' "$work/out"; then
+    fail "unlock from /dev/zero -> status $status: $(cat -A "$work/out")"
+fi
+
+# Standard input left non-blocking: the command waits for the password to come.
+cat >"$work/nonblocking.py" <<'PY'
+import fcntl, os, subprocess, sys, time
+r, w = os.pipe()
+fcntl.fcntl(r, fcntl.F_SETFL, fcntl.fcntl(r, fcntl.F_GETFL) | os.O_NONBLOCK)
+p = subprocess.Popen([sys.argv[1], "--machine", sys.argv[2], "unlock", "E:"], stdin=r)
+time.sleep(1)
+os.write(w, (sys.argv[3] + "\n").encode())
+os.close(w)
+sys.exit(p.wait())
+PY
+python3 "$work/nonblocking.py" "$ombi" "$work/disk.scn" "$password" >"$work/out" 2>&1
+status=$?
+if [ "$status" -ne 0 ] || ! grep -q '^Unlocked serial 1a2b3c4d' "$work/out"; then
+    fail "unlock with a non-blocking standard input -> status $status: $(cat "$work/out")"
+fi
+
+# Output that cannot be written is said on the error stream, with status 1; a reader that
+# went away ends it quietly.
+for listing in "--machine $work/disk.scn disks" "--list"; do
+    # shellcheck disable=SC2086 # the words of the command
+    "$ombi" $listing >/dev/full 2>"$work/err"
+    status=$?
+    if [ "$status" -ne 1 ] ||
+        ! grep -qx 'ombi: cannot write the output: No space left on device' "$work/err"; then
+        fail "$listing >/dev/full -> status $status: $(cat "$work/err")"
+    fi
+done
+(
+    trap '' PIPE
+    "$ombi" --machine "$work/disk.scn" disks 2>"$work/err" | true
+    echo "${PIPESTATUS[0]}" >"$work/status"
+)
+if [ "$(cat "$work/status")" -ne 1 ] || [ -s "$work/err" ]; then
+    fail "disks into a closed pipe -> status $(cat "$work/status"): $(cat "$work/err")"
+fi
+
+# An empty or repeated --machine is a usage error, never this computer's own disks.
+check 2 'needs a file name' "$ombi" --machine '' disks
+check 2 'given twice' "$ombi" --machine "$work/disk.scn" --machine "$work/disk.scn" disks
+
+# A command that saves nothing creates nothing: no settings folder, with HOME or without.
+mkdir "$work/home" "$work/cwd"
+(
+    cd "$work/cwd" || exit 1
+    env -u XDG_CONFIG_HOME HOME="$work/home" "$ombi" disks >/dev/null 2>&1
+    env -u XDG_CONFIG_HOME -u HOME "$ombi" disks >/dev/null 2>&1
+)
+if [ -n "$(find "$work/home" "$work/cwd" -mindepth 1)" ]; then
+    fail "ombi disks made files: $(find "$work/home" "$work/cwd" -mindepth 1)"
+fi
+
+# While a password may be in memory the process makes no core file and is not dumpable.
+mkfifo "$work/fifo"
+"$ombi" --machine "$work/disk.scn" unlock E: <"$work/fifo" >"$work/out" 2>&1 &
+pid=$!
+exec 3>"$work/fifo"
+sleep 1
+if ! grep -qE '^Max core file size +0 +0 ' "/proc/$pid/limits"; then
+    fail "core files are not off: $(grep core "/proc/$pid/limits")"
+fi
+# The files in /proc of a process that is not dumpable belong to root (seen when not root).
+if [ "$(id -u)" -ne 0 ] && [ "$(stat -c %u "/proc/$pid/status")" -ne 0 ]; then
+    fail "the process is dumpable"
+fi
+printf '%s\n' "$password" >&3
+exec 3>&-
+wait "$pid" || fail "unlock from a FIFO -> status $?: $(cat "$work/out")"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures failure(s)"

@@ -84,6 +84,12 @@ TEST(CommandLine, OptionsThatDoNotGoTogetherAreOneLineOfUsageError) {
          "ombi: --after takes a number of milliseconds from 0 to 3600000, not '3600001'\n"},
         {{"--screenshot", "s.png", "--after", "-1"},
          "ombi: --after takes a number of milliseconds from 0 to 3600000, not '-1'\n"},
+        // An empty machine file would leave the commands on this computer's own disks.
+        {{"--machine", "", "unlock", "E:"},
+         "ombi: --machine needs a file name, not an empty word\n"},
+        {{"--machine", "", "--list"}, "ombi: --machine needs a file name, not an empty word\n"},
+        {{"--machine", "a.scn", "--machine", "b.scn", "disks"}, "ombi: --machine given twice\n"},
+        {{"--machine", "a.scn", "--machine", "a.scn", "--list"}, "ombi: --machine given twice\n"},
     };
     for (const auto& c : cases) {
         auto parsed = Parse(c.args);

@@ -387,6 +387,97 @@ TEST(DiskCommandPasswd, RefusalsNeverSayChanged) {
     }
 }
 
+// A NUL byte would cut the password the disk gets (it takes a C string) while the typed
+// copies still compare equal: every line that holds one is refused before anything is sent.
+TEST(DiskCommandPasswd, ALineWithANulByteIsRefusedBeforeAnyDiskCommand) {
+    using namespace std::string_literals;
+    const struct {
+        const char* name;
+        DiskCommand command;
+        std::string input;
+        const char* err;
+    } cases[] = {
+        {"new password of a NUL alone", DiskCommand::Passwd, PasswdInput(kRight, "\0"s, "\0"s, "x"),
+         "ombi: a password cannot hold a NUL byte (Ctrl+@); nothing was sent\n"},
+        {"new password cut by a NUL", DiskCommand::Passwd,
+         PasswdInput(kRight, "Wv\0zz"s, "Wv\0zz"s, "x"),
+         "ombi: a password cannot hold a NUL byte (Ctrl+@); nothing was sent\n"},
+        {"old password with a NUL", DiskCommand::Passwd,
+         PasswdInput(std::string(kRight) + "\0"s, kNew, kNew, "x"),
+         "ombi: a password cannot hold a NUL byte (Ctrl+@); nothing was sent\n"},
+        {"hint cut by a NUL", DiskCommand::Passwd, PasswdInput(kRight, kNew, kNew, "ab\0cd"s),
+         "ombi: a hint cannot hold a NUL byte (Ctrl+@); nothing was sent\n"},
+        {"unlock", DiskCommand::Unlock, std::string(kRight) + "\0\n"s,
+         "ombi: a password cannot hold a NUL byte (Ctrl+@); nothing was sent\n"},
+    };
+    for (const auto& c : cases) {
+        auto r = RunCommand(LockedDisk(), c.command, {"E:"}, c.input);
+        EXPECT_EQ(r.status, 2) << c.name;
+        EXPECT_EQ(r.err, c.err) << c.name;
+        EXPECT_EQ(r.Controller().Password(), kRight) << c.name;
+        EXPECT_EQ(r.Controller().Hint(), "pet") << c.name;
+        EXPECT_EQ(r.Controller().Lock(), machine::ControllerLock::Locked) << c.name;
+        for (const char* block : {" cdb 74", " cdb 71"}) {
+            EXPECT_EQ(r.Transcript().find(block), std::string::npos) << c.name << block;
+        }
+    }
+}
+
+// An input that never ends (a device of zeros, a line of 100 MB) is not read to its end:
+// the line is refused once it is longer than any password or hint.
+TEST(DiskCommandPasswd, AnEndlessLineIsRefusedWithoutReadingItAll) {
+    const std::string endless(1 << 20, 'a');
+    for (auto [command, input] :
+         {std::pair{DiskCommand::Unlock, endless},
+          std::pair{DiskCommand::Passwd, PasswdInput(kRight, kNew, kNew, endless)}}) {
+        auto r = RunCommand(LockedDisk(), command, {"E:"}, input);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_GT(r.unread.size(), endless.size() - 1024) << "read on to the end";
+        EXPECT_EQ(r.Controller().Password(), kRight);
+    }
+}
+
+// The dialog's edits count bytes of the code page, and so do the commands: in Chinese a
+// character takes two, and the message says bytes.
+TEST(DiskCommandPasswd, TheLimitIsSaidInBytesWhereACharacterTakesTwo) {
+    const std::string zh = "machine os=xp lang=zh-tw\n"
+                           "disk d serial=1a2b3c4d units=1 letters=E password=\"Qx7#Lm2z\"\n"
+                           "plug d\n";
+    const std::string fiveChinese = "寵物寵物寵";
+    auto password = RunCommand(zh, DiskCommand::Unlock, {"E:"}, fiveChinese + "\n");
+    EXPECT_EQ(password.status, 2);
+    EXPECT_EQ(password.err, "ombi: a password has at most 8 bytes of code page 950 (a double-byte "
+                            "character counts as 2)\n");
+    auto hint = RunCommand(zh, DiskCommand::Passwd, {"E:"},
+                           PasswdInput(kRight, kNew, kNew, "寵物寵物寵物寵物寵物寵"));
+    EXPECT_EQ(hint.status, 2);
+    EXPECT_EQ(hint.err, "ombi: a hint has at most 20 bytes of code page 950 (a double-byte "
+                        "character counts as 2)\n");
+    // In a code page of one byte a character, characters.
+    auto english = RunCommand(LockedDisk(), DiskCommand::Unlock, {"E:"}, "123456789\n");
+    EXPECT_EQ(english.err, "ombi: a password has at most 8 characters\n");
+}
+
+// What a disk says (its hint, which any program can set) goes to the terminal escaped: it
+// can neither clear the screen nor forge a line of the listing.
+TEST(DiskCommandDisks, WhatADiskSaysIsShownEscapedOnItsOwnLine) {
+    const std::string setup = "machine os=2000\n"
+                              "disk d serial=1a2b3c4d units=1 letters=E password=\"pw\" "
+                              "hint=\"\x1b[2J\\n  state: unlocked\\\"\x7f\"\nplug d\n";
+    auto listed = RunCommand(setup, DiskCommand::Disks, {});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out, "serial 1a2b3c4d\n  drives: E:\n  state: locked\n  wrong passwords: 0\n"
+                          "  hint: \"\\x1b[2J\\n  state: unlocked\\\"\\x7f\"\n");
+    auto unlock = RunCommand(setup, DiskCommand::Unlock, {"E:"}, "pw\n");
+    EXPECT_EQ(unlock.out,
+              "Hint : \\x1b[2J\\n  state: unlocked\"\\x7f\nUnlocked serial 1a2b3c4d, E:.\n");
+    // The device a person named is said back escaped too.
+    auto missing = RunCommand(setup, DiskCommand::Lock, {"G:\x1b]0;x\a"});
+    EXPECT_EQ(missing.err,
+              "ombi lock: no disk of the supported kind at 'G:\\x1b]0;x\\x07' (ombi disks lists "
+              "them)\n");
+}
+
 // ---- usage ----
 
 TEST(DiskCommandUsage, BadUsageAndMissingDevicesAreTwo) {

@@ -7,10 +7,19 @@
 #include "platform/host/HostMachine.h"
 #include "unit/FakeHostSupport.h"
 
+#include "platform/machine/NamedMutexes.h"
+#include "ui/CDiskUseLock.h"
+
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <filesystem>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -68,7 +77,7 @@ TEST_F(FakeHostCommandLine, ListsTheDiskOfTheKindByItsNodesAndMountPoints) {
     const Result listed = Run(DiskCommand::Disks, {});
     EXPECT_EQ(listed.status, display::kExitDone) << listed.err;
     EXPECT_NE(listed.out.find("serial 1a2b3c4d\n  device: /dev/sdb /dev/sdc\n  drives: D: E:\n"
-                              "  mount points: /media/stick-0\n"),
+                              "  mount point: /media/stick-0\n"),
               std::string::npos)
         << listed.out;
     EXPECT_NE(listed.out.find("state: locked"), std::string::npos) << listed.out;
@@ -85,7 +94,8 @@ TEST_F(FakeHostCommandLine, UnlockAndLockByEitherUnitsNodeOverSgIo) {
     EXPECT_EQ(fake.Controller("stick")->Lock(), machine::ControllerLock::Unlocked);
     // The protected unit's new medium is mounted and listed.
     const Result listed = Run(DiskCommand::Disks, {});
-    EXPECT_NE(listed.out.find("mount points: /media/stick-0 /media/stick-1\n"), std::string::npos)
+    EXPECT_NE(listed.out.find("mount point: /media/stick-0\n  mount point: /media/stick-1\n"),
+              std::string::npos)
         << listed.out;
 
     const Result locked = Run(DiskCommand::Lock, {"/dev/sdb"});
@@ -125,6 +135,179 @@ TEST_F(FakeHostCommandLine, APulledDiskIsAMissingDevice) {
     const Result result = Run(DiskCommand::Unlock, {"/dev/sdb"}, std::string(kPassword) + "\n");
     EXPECT_EQ(result.status, display::kExitBadUsage);
     EXPECT_EQ(Run(DiskCommand::Disks, {}).out, "No disk of the supported kind is attached.\n");
+}
+
+// ---- a signal during a sequence ----
+
+volatile std::sig_atomic_t g_nHandled = 0;
+extern "C" void CountSignal(int) {
+    g_nHandled = g_nHandled + 1;
+}
+
+// INT, TERM, HUP and QUIT wait while a vendor sequence runs: the sequence ends safely, a
+// disk that was locked when the command began is locked again, and the status is 128 plus
+// the signal's number. The signal is raised as the protected area opens or closes (the
+// moment the host sees its medium come or go), in the middle of the sequence.
+TEST_F(FakeHostCommandLine, InterruptedSequencesLeaveADiskThatWasLockedLocked) {
+    const struct {
+        const char* name;
+        bool bStartOpen;
+        DiskCommand command;
+        std::string input;
+        int signal;
+        int raiseAtChange; // the host's first disk change, or its second
+        const char* password;
+        const char* said;
+    } cases[] = {
+        {"unlock: opened, then locked again", false, DiskCommand::Unlock,
+         std::string(kPassword) + "\n", SIGTERM, 1, kPassword, "was locked again"},
+        {"passwd: stopped after the old password, nothing changed", false, DiskCommand::Passwd,
+         std::string(kPassword) + "\nWv9$Kt4p\nWv9$Kt4p\nh\n", SIGINT, 1, kPassword,
+         "the disk kept its old password and hint; /dev/sdb (serial 1a2b3c4d, D: E:) was locked "
+         "again"},
+        {"passwd: the signal during the lock at its end", false, DiskCommand::Passwd,
+         std::string(kPassword) + "\nWv9$Kt4p\nWv9$Kt4p\nh\n", SIGHUP, 2, "Wv9$Kt4p",
+         "the password and hint were changed; the disk was locked again"},
+        {"lock: the lock is finished", true, DiskCommand::Lock, "", SIGQUIT, 1, kPassword,
+         "is locked"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.bStartOpen) {
+            ASSERT_EQ(Run(DiskCommand::Unlock, {"/dev/sdb"}, std::string(kPassword) + "\n").status,
+                      display::kExitDone);
+        }
+        struct sigaction counting {};
+        counting.sa_handler = CountSignal;
+        sigemptyset(&counting.sa_mask);
+        struct sigaction previous {};
+        ::sigaction(c.signal, &counting, &previous);
+        g_nHandled = 0;
+        int changes = 0;
+        fake.SetChangeListener([&] {
+            m->Rescan();
+            if (++changes == c.raiseAtChange) {
+                ::raise(c.signal);
+            }
+        });
+        const Result result = Run(c.command, {"/dev/sdb"}, c.input);
+        fake.SetChangeListener([p = m.get()] { p->Rescan(); });
+        ::sigaction(c.signal, &previous, nullptr);
+
+        EXPECT_EQ(result.status, 128 + c.signal) << result.err;
+        EXPECT_EQ(g_nHandled, 0) << "the signal was not held";
+        EXPECT_NE(result.err.find(c.said), std::string::npos) << result.err;
+        EXPECT_EQ(result.out.find("Unlocked"), std::string::npos);
+        EXPECT_EQ(fake.Controller("stick")->Lock(), machine::ControllerLock::Locked);
+        EXPECT_EQ(fake.Controller("stick")->Password(), c.password);
+        // The next case starts from the test's password.
+        if (std::string(c.password) != kPassword) {
+            ASSERT_EQ(Run(DiskCommand::Passwd, {"/dev/sdb"},
+                          std::string(c.password) + "\n" + kPassword + "\n" + kPassword + "\n\n")
+                          .status,
+                      display::kExitDone);
+        }
+    }
+}
+
+// ---- one disk, one user at a time ----
+
+// Two processes on the fake host: while one command holds the disk (here an unlock that
+// waits for its password), another waits a bounded time and then says the disk is in use,
+// having sent the disk nothing but what finds it; once the first is done, the second gets
+// the disk. One that lets go while the other waits lets the other go on.
+TEST_F(FakeHostCommandLine, ConcurrentCommandsTakeTheDiskInTurn) {
+    const std::filesystem::path locks = fake.Root() / "locks";
+    auto machineWithLocks = [&] {
+        host::HostOptions options;
+        options.root = fake.Root();
+        options.bWatchDevices = false;
+        options.machine.clock = machine::Clock::Mode::Real;
+        options.machine.hostLockFolder = locks;
+        return std::make_unique<host::HostMachine>(options);
+    };
+    char name[64];
+    MakeDiskMutexName("1a2b3c4d", name, sizeof name);
+    const std::filesystem::path lockFile = machine::MutexLockFile(locks, name);
+    auto waitUntilHeld = [&] {
+        for (int i = 0; i < 500 && !machine::HostLock::IsHeldElsewhere(lockFile); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return machine::HostLock::IsHeldElsewhere(lockFile);
+    };
+    int toChild[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(toChild[1]);
+        auto other = machineWithLocks();
+        std::ostringstream prompts;
+        std::ostringstream out;
+        std::ostringstream err;
+        display::CTerminalInput input(toChild[0], prompts);
+        display::DiskCommandIo io{out, err, input, display::HostDiskPlace};
+        ::_exit(display::RunDiskCommand(*other, DiskCommand::Unlock, {"/dev/sdb"}, io));
+    }
+    ::close(toChild[0]);
+    ASSERT_TRUE(waitUntilHeld()) << "the first command never took the disk";
+
+    m = machineWithLocks();
+    fake.SetChangeListener([p = m.get()] { p->Rescan(); });
+    const std::size_t sentBefore = fake.Commands().size();
+    auto runWaiting = [&](DiskCommand command, const std::string& input, std::uint32_t waitMs) {
+        std::istringstream in(input);
+        std::ostringstream out;
+        std::ostringstream err;
+        display::CStreamInput lines(in);
+        display::DiskCommandIo io{out, err, lines, display::HostDiskPlace, waitMs};
+        const int status = display::RunDiskCommand(*m, command, {"/dev/sdb"}, io);
+        return Result{status, out.str(), err.str()};
+    };
+    const auto start = std::chrono::steady_clock::now();
+    const Result busy = runWaiting(DiskCommand::Lock, "", 300);
+    // It waited (the machine's clock counts whole milliseconds).
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(290));
+    EXPECT_EQ(busy.status, display::kExitRefused);
+    EXPECT_EQ(busy.err, "Your USB Flash Disk is in use by another program !\nPlease try again "
+                        "later.\n");
+    for (std::size_t i = sentBefore; i < fake.Commands().size(); ++i) {
+        const std::uint8_t opcode = fake.Commands()[i].cdb[0];
+        EXPECT_TRUE(opcode == 0x12) << "sent " << int(opcode) << " while the disk was in use";
+    }
+
+    // The first command gets its password and ends; then the disk is free.
+    const std::string password = std::string(kPassword) + "\n";
+    ASSERT_EQ(::write(toChild[1], password.data(), password.size()),
+              static_cast<ssize_t>(password.size()));
+    ::close(toChild[1]);
+    int childStatus = 0;
+    ASSERT_EQ(::waitpid(child, &childStatus, 0), child);
+    EXPECT_TRUE(WIFEXITED(childStatus) && WEXITSTATUS(childStatus) == 0) << childStatus;
+    EXPECT_FALSE(machine::HostLock::IsHeldElsewhere(lockFile));
+    const Result free = runWaiting(DiskCommand::Unlock, password, 300);
+    EXPECT_EQ(free.status, display::kExitDone) << free.err;
+
+    // A process that holds the disk for a moment: the waiting command goes on after it.
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        auto other = machineWithLocks();
+        machine::ScopedCurrent current(*other);
+        CDiskUseLock use;
+        if (!use.Acquire("1a2b3c4d", 0)) {
+            ::_exit(1);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        use.Release();
+        ::_exit(0);
+    }
+    ASSERT_TRUE(waitUntilHeld());
+    const Result after = runWaiting(DiskCommand::Unlock, password, 10000);
+    EXPECT_EQ(after.status, display::kExitDone) << after.err;
+    EXPECT_NE(after.out.find("is unlocked already"), std::string::npos) << after.out;
+    ASSERT_EQ(::waitpid(holder, &childStatus, 0), holder);
+    EXPECT_TRUE(WIFEXITED(childStatus) && WEXITSTATUS(childStatus) == 0);
 }
 
 } // namespace

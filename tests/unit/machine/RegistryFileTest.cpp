@@ -430,7 +430,13 @@ TEST(RegistryFile, TheLockFolderIsTheSettingsFolder) {
         ::setenv("XDG_RUNTIME_DIR", runtime, 1);
         EXPECT_EQ(machine::DefaultHostLockFolder(), folder.Path() / "ombi") << runtime;
     }
-    EXPECT_TRUE(fs::is_directory(folder.Path() / "ombi"));
+    // Made when a lock is first taken, not before: a program that takes none makes nothing.
+    EXPECT_FALSE(fs::exists(folder.Path() / "ombi"));
+    machine::NamedMutexes mutexes(machine::DefaultHostLockFolder());
+    bool existed = true;
+    auto held = mutexes.Create("Tessmark", &existed);
+    EXPECT_FALSE(existed);
+    EXPECT_TRUE(fs::is_regular_file(machine::MutexLockFile(folder.Path() / "ombi", "Tessmark")));
     for (auto [name, saved, had] :
          {std::tuple{"XDG_CONFIG_HOME", savedXdg, oldXdg != nullptr},
           std::tuple{"XDG_RUNTIME_DIR", savedRuntime, oldRuntime != nullptr}}) {

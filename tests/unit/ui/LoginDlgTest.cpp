@@ -4,10 +4,15 @@
 // block cannot carry, and what becomes of the typed password and of the transport.
 #include "ui/CLoginDlg.h"
 
+#include "platform/machine/NamedMutexes.h"
 #include "res/resource.h"
+#include "ui/CDiskUseLock.h"
 #include "unit/ui/PasswordDialogRig.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
 
 namespace {
 
@@ -70,6 +75,46 @@ TEST(LoginDlg, StartUpFailuresCloseTheDialog) {
             EXPECT_EQ(rig.Blocks("74"), 0u);
             EXPECT_EQ(dlg.m_channel.AspiLibrary(), nullptr);
         }
+    }
+}
+
+// Another program (a disk command, another desktop) works on the disk: the dialog says so
+// and closes without a word to the disk; once the other lets go, it opens as usual.
+TEST(LoginDlg, ADiskInUseByAnotherProgramIsSaidSoAndLeftAlone) {
+    for (const char* os : kFamilies) {
+        SCOPED_TRACE(os);
+        const std::filesystem::path locks = std::filesystem::temp_directory_path() /
+                                            ("ombi-login-locks-" + std::to_string(getpid()));
+        machine::MachineOptions options;
+        options.hostLockFolder = locks;
+        Rig rig(On(os, kLocked), options);
+        char name[64];
+        MakeDiskMutexName("1a2b3c4d", name, sizeof name);
+        std::filesystem::create_directories(locks);
+        std::unique_ptr<machine::HostLock> other;
+        ASSERT_EQ(machine::HostLock::TryAcquire(machine::MutexLockFile(locks, name), other),
+                  machine::HostLock::Outcome::Acquired);
+        {
+            CLoginDlg dlg;
+            IdleScript script({[&] { ExpectBoxAndPressOk(kInUse, MB_ICONEXCLAMATION, "Login"); }});
+            EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+            EXPECT_EQ(script.StepsRun(), 1u);
+        }
+        EXPECT_TRUE(rig.Lines(" cdb ").empty()) << "the disk was sent a command";
+
+        other.reset();
+        {
+            CLoginDlg dlg;
+            IdleScript script({[&] {
+                EXPECT_EQ(BoxText(), "");
+                EXPECT_EQ(ItemText(ActiveDialog(), IDC_HINT), "pet name");
+                driver::Click(Item(ActiveDialog(), IDCANCEL));
+            }});
+            dlg.DoModal();
+        }
+        // The dialog let go of the disk as it closed.
+        EXPECT_FALSE(machine::HostLock::IsHeldElsewhere(machine::MutexLockFile(locks, name)));
+        std::filesystem::remove_all(locks);
     }
 }
 

@@ -26,7 +26,8 @@ inline std::string SelectSerial(const std::string& serial) {
 }
 
 struct Rig {
-    explicit Rig(const std::string& script) {
+    explicit Rig(const std::string& script, machine::MachineOptions defaults = {})
+        : setup(std::move(defaults)) {
         int number = 0;
         for (const auto& line : machine::ParseScript(script)) {
             ++number;
@@ -128,6 +129,8 @@ inline constexpr char kNoDisk[] = "No USB Flash Disk found !";
 inline constexpr char kDiffer[] =
     "The two new passwords entered must be identical !\nPlease try again.";
 inline constexpr char kChanged[] = "Password changed";
+inline constexpr char kInUse[] =
+    "Your USB Flash Disk is in use by another program !\nPlease try again later.";
 inline constexpr char kCharacters[] =
     "A password may hold only English letters, digits and signs !\nPlease try again.";
 
