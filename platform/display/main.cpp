@@ -54,9 +54,11 @@ int RunListing(const display::CommandLine& cl) {
 int RunDiskCommand(const display::CommandLine& cl) {
     std::unique_ptr<machine::Machine> machine;
     display::DiskPlaceLookup places = display::SimulatedDiskPlace;
+    display::DiskRefusalLookup refusal = nullptr;
     if (cl.machineFile.empty()) {
         machine = display::MakeCommandLineMachine();
         places = display::HostDiskPlace;
+        refusal = display::HostDiskRefusal;
     } else {
         auto file = display::ReadScenarioFile(cl.machineFile, std::cerr);
         if (!file) {
@@ -72,7 +74,7 @@ int RunDiskCommand(const display::CommandLine& cl) {
         }
     }
     display::CTerminalInput input(STDIN_FILENO, std::cerr);
-    display::DiskCommandIo io{std::cout, std::cerr, input, places};
+    display::DiskCommandIo io{std::cout, std::cerr, input, places, refusal};
     return display::RunDiskCommand(*machine, cl.diskCommand, cl.diskArgs, io);
 }
 
