@@ -6,6 +6,8 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace machine {
 class Machine;
@@ -22,5 +24,10 @@ std::unique_ptr<machine::Machine> MakeCommandLineMachine();
 // Where the host keeps the disk of that serial: the nodes of its units and the folders
 // its volumes are mounted on. Empty on a machine that is not the host's.
 DiskPlace HostDiskPlace(machine::Machine& machine, const std::string& serial);
+
+// What stands in the way of a host disk DEVICE names: serials that differ only in case,
+// a disk the scan left out because its table was full, a name that fits several disks.
+std::string HostDiskRefusal(machine::Machine& machine, std::string_view device,
+                            const std::vector<std::string>& scanned);
 
 } // namespace display

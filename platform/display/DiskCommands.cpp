@@ -67,7 +67,8 @@ bool Names(const FoundDisk& disk, std::string_view device) {
             return true;
         }
     }
-    if (EqualsNoCase(device, disk.serial)) {
+    if (EqualsNoCase(device, disk.serial) ||
+        (!disk.place.usbSerial.empty() && device == disk.place.usbSerial)) {
         return true;
     }
     const bool bLetterForm =
@@ -152,6 +153,8 @@ private:
     bool Scan(std::vector<FoundDisk>& disks);
     // The disk DEVICE names; nullopt, having said so, when none.
     std::optional<FoundDisk> Find(std::string_view command, std::string_view device, int& status);
+    // What the machine says stands in the way of the disk DEVICE names ("" for any).
+    std::string Refusal(const std::vector<FoundDisk>& disks, std::string_view device);
     // Takes the disk from any other program using it (waiting a while), then opens it as
     // the dialogs do; an exit status when either failed.
     std::optional<int> Open(DiskSession& session);
@@ -233,6 +236,11 @@ std::optional<FoundDisk> CDiskCommandRunner::Find(std::string_view command, std:
         status = kExitRefused;
         return std::nullopt;
     }
+    if (std::string why = Refusal(disks, device); !why.empty()) {
+        m_io.err << "ombi " << command << ": " << why << "\n";
+        status = kExitRefused;
+        return std::nullopt;
+    }
     for (FoundDisk& disk : disks) {
         if (Names(disk, device)) {
             return std::move(disk);
@@ -242,6 +250,18 @@ std::optional<FoundDisk> CDiskCommandRunner::Find(std::string_view command, std:
              << "' (ombi disks lists them)\n";
     status = kExitBadUsage;
     return std::nullopt;
+}
+
+std::string CDiskCommandRunner::Refusal(const std::vector<FoundDisk>& disks,
+                                        std::string_view device) {
+    if (!m_io.refusal) {
+        return "";
+    }
+    std::vector<std::string> serials;
+    for (const FoundDisk& disk : disks) {
+        serials.push_back(disk.serial);
+    }
+    return m_io.refusal(m_machine, device, serials);
 }
 
 std::optional<int> CDiskCommandRunner::Open(DiskSession& session) {
@@ -269,6 +289,9 @@ int CDiskCommandRunner::Disks() {
     }
     for (const FoundDisk& disk : disks) {
         ListDisk(disk);
+    }
+    if (std::string why = Refusal(disks, ""); !why.empty()) {
+        m_io.err << "ombi disks: " << why << "\n";
     }
     return kExitDone;
 }
@@ -653,7 +676,7 @@ std::optional<DiskCommand> DiskCommandNamed(std::string_view word) {
 DiskPlace SimulatedDiskPlace(machine::Machine& machine, const std::string& serial) {
     for (const auto& disk : machine.Disks()) {
         if (disk->IsPlugged() && EqualsNoCase(disk->Serial(), serial)) {
-            return {disk->Description().node, {}, {}};
+            return {disk->Description().node, {}, {}, {}};
         }
     }
     return {};

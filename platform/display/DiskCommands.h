@@ -40,17 +40,28 @@ struct DiskPlace {
     // name the disk as well.
     std::vector<std::string> otherNodes;
     std::vector<std::string> mountPoints;
+    // The serial the disk's USB device gives when the machine names it by another, which
+    // names the disk as well (exactly, in its own case).
+    std::string usbSerial;
 };
 using DiskPlaceLookup =
     std::function<DiskPlace(machine::Machine& machine, const std::string& serial)>;
 // The simulated PC's answer: the node its scenario gave the disk of that serial.
 DiskPlace SimulatedDiskPlace(machine::Machine& machine, const std::string& serial);
 
+// Why no command may go to the disk DEVICE names, though it is one of the kind (two disks
+// the lookups cannot tell apart, a disk the scan left out because its table was full): a
+// message, or "" when nothing stands in the way. `scanned` holds the serials the scan
+// found. With an empty DEVICE: what stands in the way of any disk, for the listing.
+using DiskRefusalLookup = std::function<std::string(
+    machine::Machine& machine, std::string_view device, const std::vector<std::string>& scanned)>;
+
 struct DiskCommandIo {
     std::ostream& out; // what was found and done
     std::ostream& err; // refusals and mistakes
     CLineInput& input; // passwords and hints
     DiskPlaceLookup places = SimulatedDiskPlace;
+    DiskRefusalLookup refusal = nullptr;
     // How long unlock, lock and passwd wait for a disk another program is working on.
     std::uint32_t diskInUseWaitMs = 5000;
 };

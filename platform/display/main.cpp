@@ -61,9 +61,11 @@ int RunDiskCommand(const display::CommandLine& cl) {
     display::KeepSecretsOutOfDumps();
     std::unique_ptr<machine::Machine> machine;
     display::DiskPlaceLookup places = display::SimulatedDiskPlace;
+    display::DiskRefusalLookup refusal = nullptr;
     if (cl.machineFile.empty()) {
         machine = display::MakeCommandLineMachine();
         places = display::HostDiskPlace;
+        refusal = display::HostDiskRefusal;
     } else {
         auto file = display::ReadScenarioFile(cl.machineFile, std::cerr);
         if (!file) {
@@ -81,7 +83,7 @@ int RunDiskCommand(const display::CommandLine& cl) {
     display::CTerminalInput input(STDIN_FILENO, std::cerr);
     display::COutputFile file(STDOUT_FILENO);
     std::ostream out(&file);
-    display::DiskCommandIo io{out, std::cerr, input, places};
+    display::DiskCommandIo io{out, std::cerr, input, places, refusal};
     const int status = display::RunDiskCommand(*machine, cl.diskCommand, cl.diskArgs, io);
     return display::FinishOutput(out, file, std::cerr, status);
 }

@@ -80,10 +80,12 @@ FakeHost::FakeHost() {
     WriteMountTable();
     g_current = this;
     HostKernel::SetSgIoForTests(&FakeHost::EntryPoint);
+    HostKernel::SetFileSystemForTests(&FakeHost::SyncEntryPoint, &FakeHost::UnmountEntryPoint);
 }
 
 FakeHost::~FakeHost() {
     HostKernel::SetSgIoForTests(nullptr);
+    HostKernel::SetFileSystemForTests(nullptr, nullptr);
     g_current = nullptr;
     std::error_code ec;
     std::filesystem::remove_all(m_root, ec);
@@ -236,7 +238,14 @@ void FakeHost::SetMedium(Disk& disk, int unit, bool present) {
         return;
     }
     Unit& u = disk.units[static_cast<std::size_t>(unit)];
+    if (!present && u.bMounted) {
+        ++disk.closesUnderMount;
+        disk.lostWrites += u.bUnwritten ? 1 : 0;
+    }
     u.bMedium = present;
+    // A desktop mounts a medium when it comes; one that goes takes its mount along.
+    u.bMounted = present && disk.plan.bUsb;
+    u.bUnwritten = false;
     const std::string partition = u.blockFolder + "/" + u.blockName + "1";
     if (present) {
         Write(partition + "/partition", "1\n");
@@ -277,7 +286,7 @@ void FakeHost::WriteMountTable() {
         }
         for (std::size_t unit = 0; unit < disk->units.size(); ++unit) {
             const Unit& u = disk->units[unit];
-            if (u.bMedium) {
+            if (u.bMounted) {
                 table += std::to_string(id++) + " 20 " + DeviceNumber(u.minor + 1) + " / /media/" +
                          disk->plan.name + "-" + std::to_string(unit) +
                          " rw,nosuid,nodev - vfat /dev/" + u.blockName + "1 rw\n";
@@ -285,6 +294,75 @@ void FakeHost::WriteMountTable() {
         }
     }
     Write("/proc/self/mountinfo", table);
+}
+
+FakeHost::Unit& FakeHost::UnitOf(const std::string& name, int unit) {
+    Disk& disk = *Find(name);
+    if (unit < 0 || unit >= static_cast<int>(disk.units.size())) {
+        throw std::invalid_argument("the disk " + name + " has no unit " + std::to_string(unit));
+    }
+    return disk.units[static_cast<std::size_t>(unit)];
+}
+
+void FakeHost::SetInUse(const std::string& name, int unit, bool inUse) {
+    UnitOf(name, unit).bInUse = inUse;
+}
+
+void FakeHost::LeaveUnwritten(const std::string& name, int unit) {
+    UnitOf(name, unit).bUnwritten = true;
+}
+
+bool FakeHost::HasUnwritten(const std::string& name, int unit) {
+    return UnitOf(name, unit).bUnwritten;
+}
+
+bool FakeHost::IsMounted(const std::string& name, int unit) {
+    return UnitOf(name, unit).bMounted;
+}
+
+int FakeHost::ClosesUnderMount(const std::string& name) {
+    return Find(name)->closesUnderMount;
+}
+
+int FakeHost::LostWrites(const std::string& name) {
+    return Find(name)->lostWrites;
+}
+
+FakeHost::Unit* FakeHost::MountedAt(const std::filesystem::path& folder) {
+    for (auto& disk : m_disks) {
+        for (std::size_t i = 0; disk->bAttached && i < disk->units.size(); ++i) {
+            Unit& u = disk->units[i];
+            const std::filesystem::path own =
+                m_root / "media" / (disk->plan.name + "-" + std::to_string(i));
+            if (u.bMounted && own == folder) {
+                return &u;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void FakeHost::SyncEntryPoint(const std::filesystem::path& folder) {
+    if (g_current == nullptr) {
+        return;
+    }
+    if (Unit* unit = g_current->MountedAt(folder)) {
+        unit->bUnwritten = false;
+    }
+}
+
+int FakeHost::UnmountEntryPoint(const std::filesystem::path& folder) {
+    Unit* unit = g_current != nullptr ? g_current->MountedAt(folder) : nullptr;
+    if (unit == nullptr) {
+        return -EINVAL;
+    }
+    if (unit->bInUse) {
+        return -EBUSY;
+    }
+    unit->bUnwritten = false;
+    unit->bMounted = false;
+    g_current->WriteMountTable();
+    return 0;
 }
 
 int FakeHost::EntryPoint(int fd, sg_io_hdr_t* request) {

@@ -2,7 +2,11 @@
 // table that the host machine reads, with disks that come and go on request, and the
 // SG_IO entry point replaced by the flash-disk controller model. A disk with the protected
 // area closed has no medium on its protected unit; opening it gives that unit a partition,
-// mounted as a desktop would mount it. Every command that reaches SG_IO is recorded. The
+// mounted as a desktop would mount it; it stays mounted until unmounted, and a medium that
+// goes from under a mounted file system counts as a close under a mount (what a program
+// writes there after it is lost). A test may leave data unwritten on a unit (a sync or an
+// unmount writes it) and keep a unit's file system in use (an unmount fails, busy). Every
+// command that reaches SG_IO is recorded. The
 // kernel's rule is kept: only INQUIRY, TEST UNIT READY and READ CAPACITY pass on a node
 // opened read-only or on a block node; other commands need the generic node opened for
 // writing.
@@ -56,6 +60,17 @@ public:
     // The host folder where a unit's file system is mounted (made when first asked for).
     std::filesystem::path UnitFolder(const std::string& name, int unit);
 
+    // A program keeps files open on the unit's file system: it cannot be unmounted.
+    void SetInUse(const std::string& name, int unit, bool inUse);
+    // Something was written to the unit's file system that is not on the disk yet.
+    void LeaveUnwritten(const std::string& name, int unit);
+    bool HasUnwritten(const std::string& name, int unit);
+    bool IsMounted(const std::string& name, int unit);
+    // How often the disk's protected area closed under a mounted file system, and how
+    // often with data not yet written (lost).
+    int ClosesUnderMount(const std::string& name);
+    int LostWrites(const std::string& name);
+
     const std::vector<SentCommand>& Commands() const { return m_sent; }
     // The opcode of every command that reached the disk, in the order they came.
     std::vector<std::uint8_t> OpcodesSentTo(const std::string& name) const;
@@ -71,6 +86,9 @@ private:
         int minor = 0;
         std::string blockFolder; // host path in sysfs
         bool bMedium = false;
+        bool bMounted = false;
+        bool bInUse = false;
+        bool bUnwritten = false;
     };
     struct Disk {
         DiskPlan plan;
@@ -79,9 +97,16 @@ private:
         bool bAttached = false;
         std::string targetFolder;
         std::vector<Unit> units;
+        int closesUnderMount = 0;
+        int lostWrites = 0;
     };
 
     static int EntryPoint(int fd, sg_io_hdr_t* request);
+    static void SyncEntryPoint(const std::filesystem::path& folder);
+    static int UnmountEntryPoint(const std::filesystem::path& folder);
+    // The mounted unit whose folder that is, or null.
+    Unit* MountedAt(const std::filesystem::path& folder);
+    Unit& UnitOf(const std::string& name, int unit);
     int Handle(int fd, sg_io_hdr_t& request);
     Disk* Find(const std::string& name);
     void AddSystemDisk();

@@ -4,6 +4,7 @@
 #include "platform/machine/Scsi.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace host {
@@ -16,6 +17,31 @@ constexpr std::uint8_t kReadStatusOpcode = 0x75;
 constexpr std::size_t kStatusCountOffset = 0;
 constexpr std::size_t kStatusByteOffset = 128;
 
+constexpr std::uint8_t kFirstPrintable = 0x20;
+constexpr std::uint8_t kDelete = 0x7F;
+
+// A host path as one line of a message: control characters as "\xNN".
+std::string Printable(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        if (byte < kFirstPrintable || byte == kDelete) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The unit that holds the protected area: the second of two, else the only one, as the
+// controller has it.
+int ProtectedUnitOf(int unitCount) {
+    return unitCount > 1 ? 1 : 0;
+}
+
 constexpr const char* kRuleFile = "docs/60-ombi-flash-disk.rules";
 constexpr const char* kProcedure = "docs/host-disks.md";
 
@@ -26,6 +52,12 @@ std::string DeniedMessage(const std::string& node, NodeAccess access, int error)
            (access == NodeAccess::ReadWrite ? " for reading and writing" : " for reading") + " (" +
            std::strerror(error) + "); install the udev rule " + kRuleFile +
            " in /etc/udev/rules.d/ and plug the disk in again (see " + kProcedure + ")";
+}
+
+std::string InUseMessage(const std::string& mountPoint) {
+    return "ombi: " + Printable(mountPoint) +
+           " is in use (a program has a file or folder open there), so the disk is not locked "
+           "and nothing written there is lost; close what is open there and lock it again";
 }
 
 HostDisk::HostDisk(std::shared_ptr<const HostKernel> kernel, NoticeFunction notice)
@@ -57,10 +89,12 @@ void HostDisk::Attach(const HostDiskInfo& info, const MountTable& mounts) {
     m_reported.reset();
     m_strProblem.clear();
     m_bDenied = false;
+    m_bHoldClose = false;
     for (const HostUnit& unit : info.units) {
         UnitState state;
         state.unit = unit;
         state.mountPoint = MountPointOf(unit, mounts);
+        state.mountedDevice = MountedDeviceOf(unit, mounts);
         m_units.push_back(std::move(state));
     }
     for (std::size_t i = 0; i < m_units.size(); ++i) {
@@ -85,6 +119,7 @@ std::vector<int> HostDisk::UpdateMounts(const HostDiskInfo& info, const MountTab
             }
         }
         std::string mountPoint = MountPointOf(state.unit, mounts);
+        state.mountedDevice = MountedDeviceOf(state.unit, mounts);
         if (mountPoint != state.mountPoint) {
             state.mountPoint = std::move(mountPoint);
             changed.push_back(static_cast<int>(i));
@@ -147,6 +182,10 @@ machine::ScsiResult HostDisk::Execute(int unit, std::span<const std::uint8_t> cd
     if (!state->bOfTheKind && !inquiry) {
         return machine::ScsiResult::NotSent();
     }
+    if (m_bHoldClose && direction == machine::DataDirection::Out) {
+        m_bHoldClose = false;
+        return machine::ScsiResult::NotSent();
+    }
     // Vendor commands need the generic node opened for writing; INQUIRY never does.
     NodeAccess access = NodeAccess::ReadOnly;
     std::string node = state->unit.node;
@@ -194,6 +233,33 @@ void HostDisk::SyncVolume(int unit) {
     if (!m_bDenied) {
         m_kernel->RereadPartitions(state->unit.node);
     }
+}
+
+bool HostDisk::FlushUnit(int unit) {
+    UnitState* state = Unit(unit);
+    m_bHoldClose = false;
+    if (state == nullptr || state->mountPoint.empty()) {
+        return true;
+    }
+    m_kernel->SyncFileSystem(m_kernel->Under(state->mountPoint));
+    // Only the protected area's medium goes away with the lock.
+    if (unit != ProtectedUnitOf(UnitCount()) || !state->bOfTheKind) {
+        return true;
+    }
+    const int result = m_kernel->Unmount(state->mountPoint, "/dev/block/" + state->mountedDevice);
+    if (result == -EBUSY) {
+        m_bHoldClose = true;
+        if (m_notice) {
+            m_notice(InUseMessage(state->mountPoint));
+        }
+        return false;
+    }
+    // Unmounted; or the host lets this user only sync it, which was done.
+    if (result == 0) {
+        state->mountPoint.clear();
+        state->mountedDevice.clear();
+    }
+    return true;
 }
 
 } // namespace host

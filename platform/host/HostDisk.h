@@ -42,6 +42,7 @@ public:
                                 std::uint32_t timeoutSeconds) override;
     std::filesystem::path VolumeFolder(int unit) const override;
     void SyncVolume(int unit) override;
+    bool FlushUnit(int unit) override;
     std::optional<machine::ReportedLock> LastReported() const override { return m_reported; }
     std::string Problem() const override { return m_strProblem; }
 
@@ -50,6 +51,7 @@ private:
         HostUnit unit;
         bool bOfTheKind = false;
         std::string mountPoint;
+        std::string mountedDevice; // "major:minor" of what is mounted there
     };
 
     const UnitState* Unit(int unit) const;
@@ -68,9 +70,14 @@ private:
     std::string m_strProblem;
     // A node of the disk could not be opened: nothing more is tried until it comes again.
     bool m_bDenied = false;
+    // The protected area's file system was in use when the program flushed the unit before
+    // closing it: the next command that sends data (the closing one) does not go.
+    bool m_bHoldClose = false;
 };
 
 // The one line that names a node the user may not open and how to allow it.
 std::string DeniedMessage(const std::string& node, NodeAccess access, int error);
+// The line that says the protected area stays open because its file system is in use.
+std::string InUseMessage(const std::string& mountPoint);
 
 } // namespace host

@@ -1,9 +1,9 @@
 #include "platform/host/HostKernel.h"
 
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h> // umount2, BLKRRPART
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,8 +24,62 @@ int KernelSgIo(int fd, sg_io_hdr_t* request) {
 }
 
 SgIoFunction g_sgIo = nullptr;
+SyncFunction g_sync = nullptr;
+UnmountFunction g_unmount = nullptr;
 
 constexpr const char* kDesktopOpener = "xdg-open";
+constexpr const char* kDiskService = "udisksctl";
+// What the disk service says when files on the file system are open.
+constexpr const char* kBusyWord = "busy";
+constexpr std::size_t kReadChunk = 512;
+constexpr std::size_t kMaxServiceOutput = 4096;
+
+// The desktop's disk service unmounts what it mounted for the user. 0, -EBUSY, or -EPERM
+// when it is not there or would not.
+int UnmountWithService(const std::string& blockNode) {
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        return -EPERM;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDERR_FILENO);
+    std::vector<char*> argv{const_cast<char*>(kDiskService),
+                            const_cast<char*>("unmount"),
+                            const_cast<char*>("--no-user-interaction"),
+                            const_cast<char*>("--block-device"),
+                            const_cast<char*>(blockNode.c_str()),
+                            nullptr};
+    pid_t pid = 0;
+    const int spawned = ::posix_spawnp(&pid, kDiskService, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeEnds[1]);
+    std::string output;
+    char chunk[kReadChunk];
+    for (ssize_t got = 0; spawned == 0 && (got = ::read(pipeEnds[0], chunk, sizeof chunk)) != 0;) {
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            break;
+        }
+        if (output.size() < kMaxServiceOutput) {
+            output.append(chunk, static_cast<std::size_t>(got));
+        }
+    }
+    ::close(pipeEnds[0]);
+    if (spawned != 0) {
+        return -EPERM;
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        return 0;
+    }
+    return output.find(kBusyWord) != std::string::npos ? -EBUSY : -EPERM;
+}
 
 } // namespace
 
@@ -111,7 +165,30 @@ void HostKernel::SetSgIoForTests(SgIoFunction function) {
     g_sgIo = function;
 }
 
+void HostKernel::SetFileSystemForTests(SyncFunction sync, UnmountFunction unmount) {
+    g_sync = sync;
+    g_unmount = unmount;
+}
+
+int HostKernel::Unmount(const std::string& mountPoint, const std::string& blockNode) const {
+    if (g_unmount != nullptr) {
+        return g_unmount(Under(mountPoint));
+    }
+    if (!IsRealHost()) {
+        return -EPERM;
+    }
+    if (::umount2(mountPoint.c_str(), UMOUNT_NOFOLLOW) == 0) {
+        return 0;
+    }
+    const int error = errno;
+    return error == EPERM ? UnmountWithService(blockNode) : -error;
+}
+
 void HostKernel::SyncFileSystem(const std::filesystem::path& hostFolder) const {
+    if (g_sync != nullptr) {
+        g_sync(hostFolder);
+        return;
+    }
     const int fd = ::open(hostFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::syncfs(fd);

@@ -19,6 +19,10 @@ enum class NodeAccess { ReadOnly, ReadWrite };
 
 // The SG_IO entry point: 0 or -1 with errno set, as ioctl(2) answers.
 using SgIoFunction = int (*)(int fd, sg_io_hdr_t* request);
+// The file-system calls on a mounted folder (a path in this process's file system); the
+// unmount answers 0 or -errno.
+using SyncFunction = void (*)(const std::filesystem::path& folder);
+using UnmountFunction = int (*)(const std::filesystem::path& folder);
 
 class HostKernel {
 public:
@@ -47,6 +51,11 @@ public:
 
     // Writes what is cached for the file system mounted at `hostFolder` to its disk.
     void SyncFileSystem(const std::filesystem::path& hostFolder) const;
+    // Lets go of the file system mounted at `mountPoint` (a host path) before its medium
+    // goes: unmounts it, or, where the user may not, asks the desktop's disk service to
+    // (udisksctl, for `blockNode`, without prompting). 0, or -errno: -EBUSY while a program
+    // has something open on it, -EPERM when the host does not allow it.
+    int Unmount(const std::string& mountPoint, const std::string& blockNode) const;
     // Opens the disk's node so the kernel looks at its medium again and re-reads its
     // partitions. Read-only: nothing is written to the disk.
     void RereadPartitions(const std::string& nodeHostPath) const;
@@ -57,6 +66,8 @@ public:
 
     // For tests only: the SG_IO entry point (null: the kernel's ioctl).
     static void SetSgIoForTests(SgIoFunction function);
+    // For tests only: the file-system calls (null: the kernel's).
+    static void SetFileSystemForTests(SyncFunction sync, UnmountFunction unmount);
 
 private:
     std::filesystem::path m_root;

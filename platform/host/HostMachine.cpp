@@ -1,10 +1,12 @@
 #include "platform/host/HostMachine.h"
 
+#include "platform/machine/DeviceNames.h"
 #include "platform/machine/NamedMutexes.h"
 #include "platform/machine/RegistryFile.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 namespace host {
@@ -17,7 +19,7 @@ constexpr std::uint64_t kSysfsScanMs = 2000;
 constexpr std::uint64_t kEventPollMs = 250;
 constexpr char kFirstLetter = 'D';
 constexpr std::size_t kMaxUnits = 2;
-// A disk whose USB device has no serial gets the start of its identifiers from its place.
+// The lookups name a disk by 8 letters or digits.
 constexpr std::size_t kSerialLength = 8;
 
 std::string FieldText(const InquiryAnswer& answer, std::size_t offset, std::size_t size) {
@@ -25,12 +27,16 @@ std::string FieldText(const InquiryAnswer& answer, std::size_t offset, std::size
                        answer.begin() + static_cast<std::ptrdiff_t>(offset + size));
 }
 
-std::string SerialOf(const HostDiskInfo& info) {
-    if (!info.serial.empty()) {
-        return info.serial;
-    }
+bool IsLookupSerial(const std::string& text) {
+    return text.size() == kSerialLength && std::all_of(text.begin(), text.end(), [](char c) {
+               return std::isalnum(static_cast<unsigned char>(c)) != 0;
+           });
+}
+
+// A disk whose USB device has no serial: the start of its identifiers from its place.
+std::string SerialFromPlace(const std::string& usbDevice) {
     std::string made;
-    for (char c : info.usbDevice.substr(info.usbDevice.rfind('/') + 1)) {
+    for (char c : usbDevice.substr(usbDevice.rfind('/') + 1)) {
         if (std::isalnum(static_cast<unsigned char>(c))) {
             made += c;
         }
@@ -40,6 +46,20 @@ std::string SerialOf(const HostDiskInfo& info) {
 }
 
 } // namespace
+
+std::string HostDiskSerial(const HostDiskInfo& info) {
+    if (IsLookupSerial(info.serial)) {
+        return info.serial;
+    }
+    if (info.serial.empty()) {
+        return SerialFromPlace(info.usbDevice);
+    }
+    // Any other serial (shorter, longer, blanks, separators, bytes above 0x7F): every byte
+    // of it counts, and the same disk gets the same name on every plug.
+    char hex[kSerialLength + 1];
+    std::snprintf(hex, sizeof hex, "%08x", machine::names::StableHash(info.serial));
+    return hex;
+}
 
 machine::Language LanguageFromLocale(const char* locale) {
     if (locale == nullptr) {
@@ -166,7 +186,7 @@ void HostMachine::Arrive(const HostDiskInfo& info, const MountTable& mounts) {
 HostMachine::Tracked* HostMachine::Reusable(const HostDisk& probed) {
     for (Tracked& t : m_tracked) {
         const HostDisk& old = *t.backend;
-        if (!t.pDisk->IsPlugged() && SerialOf(old.Info()) == SerialOf(probed.Info()) &&
+        if (!t.pDisk->IsPlugged() && HostDiskSerial(old.Info()) == HostDiskSerial(probed.Info()) &&
             old.UnitCount() == probed.UnitCount() && old.Inquiry() == probed.Inquiry() &&
             old.Info().units.front().model == probed.Info().units.front().model) {
             return &t;
@@ -190,7 +210,7 @@ machine::DiskDescription HostMachine::Describe(const std::string& name,
     machine::DiskDescription description;
     description.name = name;
     auto& settings = description.settings;
-    settings.serial = SerialOf(info);
+    settings.serial = HostDiskSerial(info);
     settings.unitCount = static_cast<int>(std::min(kMaxUnits, info.units.size()));
     // Windows names a disk by what it answers; sysfs holds the same when it did not.
     if (const auto& answer = backend->Inquiry()) {

@@ -37,6 +37,12 @@ machine::Language LanguageOfEnvironment();
 // folder, the single-instance lock across processes, language from the locale.
 HostOptions DesktopHostOptions();
 
+// The serial the machine gives a host disk, the form Windows and Ombi's lookups name a
+// disk by (8 letters or digits): the USB device's serial when it has that form, else one
+// made from it (or, when it has none, from the disk's USB port) that stays the same from
+// one plug to the next.
+std::string HostDiskSerial(const HostDiskInfo& info);
+
 // The one call that makes a host machine; its disks are there at once.
 std::unique_ptr<machine::Machine> MakeHostMachine(const HostOptions& options);
 

@@ -189,14 +189,18 @@ MountTable ReadMounts(const HostKernel& kernel) {
     return mounts;
 }
 
-std::string MountPointOf(const HostUnit& unit, const MountTable& mounts) {
+std::string MountedDeviceOf(const HostUnit& unit, const MountTable& mounts) {
     for (const std::string& number : unit.deviceNumbers) {
-        auto found = mounts.find(number);
-        if (found != mounts.end()) {
-            return found->second;
+        if (mounts.count(number) != 0) {
+            return number;
         }
     }
     return "";
+}
+
+std::string MountPointOf(const HostUnit& unit, const MountTable& mounts) {
+    auto found = mounts.find(MountedDeviceOf(unit, mounts));
+    return found != mounts.end() ? found->second : "";
 }
 
 } // namespace host

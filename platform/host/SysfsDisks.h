@@ -46,5 +46,7 @@ std::string UnescapeMountPath(const std::string& text);
 // The host folder of a unit's file system: the whole unit's, else its first mounted
 // partition's; empty when none is mounted.
 std::string MountPointOf(const HostUnit& unit, const MountTable& mounts);
+// The "major:minor" of the device whose mount MountPointOf gives; empty when none.
+std::string MountedDeviceOf(const HostUnit& unit, const MountTable& mounts);
 
 } // namespace host

@@ -8,6 +8,9 @@ namespace machine::names {
 
 namespace {
 
+constexpr std::uint32_t kFnvOffsetBasis = 0x811C9DC5u;
+constexpr std::uint32_t kFnvPrime = 0x01000193u;
+
 // The compact identifiers (the NT hardware identifier, the Me hardware key) keep this many
 // places of the product field.
 constexpr std::size_t kCompactProductWidth = 15;
@@ -120,6 +123,14 @@ std::string Manufacturer9x(const InquiryIdentity& id) {
 
 std::string RevisionLevel9x(const InquiryIdentity& id) {
     return DisplayText(Trimmed(id.revision));
+}
+
+std::uint32_t StableHash(std::string_view text) {
+    std::uint32_t hash = kFnvOffsetBasis;
+    for (char c : text) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * kFnvPrime;
+    }
+    return hash;
 }
 
 } // namespace machine::names

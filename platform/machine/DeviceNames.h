@@ -6,7 +6,9 @@
 
 #include "platform/machine/FlashController.h"
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace machine {
 
@@ -30,6 +32,10 @@ std::string DeviceDesc9x(const InquiryIdentity& id);
 std::string Manufacturer9x(const InquiryIdentity& id);
 // 9x: the revision field, trimmed.
 std::string RevisionLevel9x(const InquiryIdentity& id);
+
+// A 32-bit hash of a text (FNV-1a) that is the same in every run: made-up identifiers
+// built from it stay the same from one plug of a disk to the next.
+std::uint32_t StableHash(std::string_view text);
 
 } // namespace names
 

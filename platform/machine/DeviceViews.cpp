@@ -39,8 +39,6 @@ constexpr const char* kGenericDiskId = "GenDisk";
 constexpr const char* kMadeUsbInstanceStart = "6&";
 constexpr const char* kMadeUnitIdStart = "7&";
 constexpr const char* kMadeIdEnd = "&0";
-constexpr std::uint32_t kFnvOffsetBasis = 0x811C9DC5u;
-constexpr std::uint32_t kFnvPrime = 0x01000193u;
 constexpr const char* kIdeHardwareKey9x =
     "ESDI\\GENERIC_IDE__DISK_TYPE47_\\MF&CHILD0000&PCI&VEN_8086&DEV_7111&SUBSYS_00000000&REV_01&"
     "BUS_00&DEV_07&FUNC_0100";
@@ -73,16 +71,8 @@ std::string DosDeviceName(char letter) {
 
 // The made-up identifiers stay the same for a disk from one plug to the next, as they do
 // for a device that stays in its port.
-std::uint32_t Fnv1a(const std::string& text) {
-    std::uint32_t hash = kFnvOffsetBasis;
-    for (char c : text) {
-        hash = (hash ^ static_cast<unsigned char>(c)) * kFnvPrime;
-    }
-    return hash;
-}
-
 std::string MadeId(const char* start, const std::string& seed) {
-    return start + ToLowerAscii(Hex8(Fnv1a(seed))) + kMadeIdEnd;
+    return start + ToLowerAscii(Hex8(names::StableHash(seed))) + kMadeIdEnd;
 }
 
 } // namespace

@@ -35,6 +35,11 @@ public:
     // The program flushed the unit's volume or asked the shell to re-read it: the file
     // system is synced and the disk's partitions are read again.
     virtual void SyncVolume(int unit) = 0;
+    // The program flushed the unit's device itself, as it does before the protected area
+    // closes: what is cached goes to the disk and the file system of the area is let go
+    // where the host allows. False when it is in use: then the next command that sends
+    // data to the disk (the closing one) is held back, so nothing written there is lost.
+    virtual bool FlushUnit(int unit) = 0;
     virtual std::optional<ReportedLock> LastReported() const = 0;
     // One line about what keeps the disk from being used (a node the user may not open),
     // empty when nothing does.

@@ -101,6 +101,10 @@ void Machine::SyncVolume(char letter) {
     }
 }
 
+bool Machine::FlushUnit(FlashDisk& disk, int unit) {
+    return disk.Backend() == nullptr || disk.Backend()->FlushUnit(unit);
+}
+
 bool Machine::OpenFolderOnHost(char, const std::filesystem::path&) {
     return false;
 }

@@ -137,6 +137,9 @@ public:
     // The program flushed a volume or asked the shell to re-read a drive: a real disk
     // behind the letter syncs its file system and reads its partitions again.
     void SyncVolume(char letter);
+    // The program flushed a unit's device; false when the disk's backend found its file
+    // system in use.
+    bool FlushUnit(FlashDisk& disk, int unit);
     // The shell opens a folder of a drive. A machine over a real host shows folders of its
     // real disks with the host's own file manager (true: it did); the simulated one leaves
     // it to the simulated desktop.

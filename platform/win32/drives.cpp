@@ -40,6 +40,10 @@ BOOL FlushFileBuffers(HANDLE file) {
             return FALSE;
         }
         m.Record("flush " + device->m_pDisk->Name() + " unit " + std::to_string(device->m_nUnit));
+        if (!m.FlushUnit(*device->m_pDisk, device->m_nUnit)) {
+            SetLastError(ERROR_BUSY);
+            return FALSE;
+        }
         return TRUE;
     }
     SetLastError(ERROR_INVALID_HANDLE);
