@@ -78,16 +78,17 @@ set(CPACK_PACKAGE_NAME ombi)
 set(CPACK_PACKAGE_VENDOR "Ombi developers")
 set(CPACK_PACKAGE_CONTACT "Ombi developers <${OMBI_MAINTAINER_MAIL}>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "lock and unlock USB flash disks with a protected area")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Ombi is a notification-area utility for USB flash disks whose controller keeps a "
-    "protected area behind a password. It finds the attached disks, shows the stored hint, "
-    "unlocks the protected area with the password, locks it again, and sets or changes the "
-    "password and the hint, in a window (ombi --host) or from the command line (ombi "
-    "disks, unlock, lock, passwd).\n"
-    "It is a Windows program that runs on a simulated PC of the Windows 9x or NT family; "
-    "the package includes the udev rule that gives the user at the seat access to disks "
-    "of the supported kind.")
-string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+# The long description in the lines the control file shows (lintian wants them short).
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+    "Ombi is a notification-area utility for USB flash disks whose controller keeps"
+    "a protected area behind a password. It finds the attached disks, shows the"
+    "stored hint, unlocks the protected area with the password, locks it again,"
+    "and sets or changes the password and the hint, in a window (ombi --host) or"
+    "from the command line (ombi disks, unlock, lock, passwd)."
+    ""
+    "Ombi is a Windows program that runs here on a simulated PC of the Windows 9x"
+    "or NT family. The package includes the udev rule that gives the user at the"
+    "seat access to disks of the supported kind, and to no other disk.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -24,8 +24,9 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool
     # the fuzz targets (scripts/fuzz): clang with libFuzzer and its sanitizers
     clang libclang-rt-14-dev
-    # the package's test: lintian, the desktop entries' validator, man and its formatter
-    lintian desktop-file-utils man-db groff-base)
+    # the package's test: lintian, the desktop entries' validator, man and its formatter,
+    # the shells whose completions it tries
+    lintian desktop-file-utils man-db groff-base bash-completion zsh)
 windows_test_packages=(
     # Ombi.exe under Wine in a virtual X server, found and driven with xdotool, its
     # screen taken with xwd

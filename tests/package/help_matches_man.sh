@@ -13,16 +13,18 @@ options() {
     grep -oE '(^|[^[:alnum:]-])--?[[:alpha:]][[:alnum:]-]*' | sed -E 's/^[^-]*//; s/-+$//' | sort -u
 }
 
+warnings=$(mktemp)
+trap 'rm -f "$warnings"' EXIT
 render() { # PAGE: the page as a person reads it, on one long line a paragraph
-    local err
-    err=$(mktemp)
-    LC_ALL=C.UTF-8 MANWIDTH=1000 man --warnings -E UTF-8 -l "$1" 2>"$err"
-    if [ -s "$err" ]; then
-        echo "FAIL: man --warnings -l $1 warns:" >&2
-        cat "$err" >&2
+    LC_ALL=C.UTF-8 MANWIDTH=1000 man --warnings -E UTF-8 -l "$1" 2>"$warnings"
+}
+# Runs in this shell (not in a command substitution) so that the count holds.
+check_warnings() { # PAGE
+    if [ -s "$warnings" ]; then
+        echo "FAIL: man --warnings -l $1 warns:"
+        cat "$warnings"
         failures=$((failures + 1))
     fi
-    rm -f "$err"
 }
 
 if ! command -v man >/dev/null 2>&1; then
@@ -41,8 +43,10 @@ for command in disks unlock lock passwd; do
     }
 done
 shown=$(render "$page" | sed '/^EXAMPLES$/,$d')
+check_warnings "$page"
 for extra in "${@:3}"; do
     render "$extra" >/dev/null
+    check_warnings "$extra"
 done
 
 in_help=$(options <<<"$help")

@@ -102,6 +102,11 @@ if [ -f /usr/share/bash-completion/bash_completion ]; then
     check $? "bash completes options, commands and a command's options"
 fi
 
+if command -v zsh >/dev/null 2>&1; then
+    zsh -n "$root/usr/share/zsh/vendor-completions/_ombi"
+    check $? "the zsh completion parses"
+fi
+
 if command -v lintian >/dev/null 2>&1; then
     lintian --fail-on error "$deb"
     check $? "lintian finds no error"
