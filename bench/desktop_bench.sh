@@ -18,7 +18,7 @@ idle_settle_seconds=3           # the main window comes up a second after start
 idle_cpu_goal_per_million=500   # 0.05 % of a core
 
 if ! command -v Xvfb >/dev/null 2>&1; then
-    echo "desktop_bench: Xvfb is not installed (scripts/deps.sh installs xvfb)" >&2
+    echo "desktop_bench: Xvfb is not installed (scripts/deps.sh --tests installs xvfb)" >&2
     exit 1
 fi
 work=$(mktemp -d)

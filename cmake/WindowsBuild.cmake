@@ -69,3 +69,21 @@ target_link_libraries(Ombi PRIVATE ombi_app)
 # Nothing beyond the DLLs every Windows has: the C++ and GCC run-times are linked in.
 target_link_options(Ombi PRIVATE -static -static-libgcc -static-libstdc++ -s)
 set_target_properties(Ombi PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+# The release for Windows users: ombi-<version>-windows.zip with Ombi.exe and a README in
+# Windows' line ends, in a folder named after the version.
+set(zip_root ${CMAKE_BINARY_DIR}/zip)
+set(zip_folder ombi-${PROJECT_VERSION})
+set(zip_file ${CMAKE_BINARY_DIR}/ombi-${PROJECT_VERSION}-windows.zip)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/windows/README.txt.in ${zip_root}/${zip_folder}/README.txt
+               @ONLY NEWLINE_STYLE CRLF)
+add_custom_command(OUTPUT ${zip_file}
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Ombi> ${zip_root}/${zip_folder}/Ombi.exe
+    COMMAND ${CMAKE_COMMAND} -E remove -f ${zip_file}
+    COMMAND ${CMAKE_COMMAND} -E tar cf ${zip_file} --format=zip ${zip_folder}/Ombi.exe
+            ${zip_folder}/README.txt
+    WORKING_DIRECTORY ${zip_root}
+    DEPENDS Ombi ${zip_root}/${zip_folder}/README.txt
+    COMMENT "Packing ombi-${PROJECT_VERSION}-windows.zip"
+    VERBATIM)
+add_custom_target(ombi_windows_zip ALL DEPENDS ${zip_file})

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds Ombi into a build folder (default build/); extra arguments go to cmake.
+# OMBI_BUILD_TARGETS (names separated by blanks) builds only those targets.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=${OMBI_BUILD_DIR:-$root/build}
@@ -9,4 +10,8 @@ if ! cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE="${OMBI_BUILD_TYPE:-RelWithDe
     cat "$dir/configure.log"
     exit 1
 fi
-cmake --build "$dir" -j"$(nproc)"
+targets=()
+for t in ${OMBI_BUILD_TARGETS:-}; do
+    targets+=(--target "$t")
+done
+cmake --build "$dir" -j"$(nproc)" "${targets[@]}"

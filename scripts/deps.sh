@@ -1,42 +1,62 @@
 #!/usr/bin/env bash
-# Installs what building and testing Ombi needs, with apt-get, when something is missing.
-# With --windows also what the Windows build (scripts/build-windows) and its tests under
-# Wine need: MinGW-w64 for i686, and Wine with its 32-bit part (the i386 architecture is
-# added when it is missing).
+# Installs what Ombi needs, with apt-get, when something is missing. Without options, what
+# building and running the program needs (scripts/run). Options add to it:
+#   --package  making the Debian package (scripts/package): dpkg-shlibdeps and file
+#   --windows  cross-building Ombi.exe (scripts/build-windows): MinGW-w64 for i686
+#   --tests    building and running the tests (scripts/test): GoogleTest, Google Benchmark,
+#              the virtual X server, the fuzzers' clang, the package's checks; with
+#              --windows also Wine with its 32-bit part (the i386 architecture is added when
+#              it is missing) for the tests of Ombi.exe
 set -euo pipefail
 
-packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev pkg-config
+packages=(cmake g++ make pkg-config
     # the desktop window: SDL2 with its TrueType renderer, zlib for PNG screenshots, fonts
     # for the western and Chinese code pages (Liberation Sans for the dialogs' texts: its
-    # widths are those the dialog layouts were made for), a virtual X server for its tests
-    # and xdotool to drive them
+    # widths are those the dialog layouts were made for)
     libsdl2-dev libsdl2-ttf-dev zlib1g-dev fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra
-    fonts-wqy-microhei xvfb xauth xdotool
+    fonts-wqy-microhei
     # the host machine: udev's monitor of the host's disks
-    libudev-dev
+    libudev-dev)
+package_packages=(dpkg-dev file)
+windows_packages=(g++-mingw-w64-i686 mingw-w64-tools)
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev
+    # a virtual X server for the desktop's tests and xdotool to drive them
+    xvfb xauth xdotool
     # the fuzz targets (scripts/fuzz): clang with libFuzzer and its sanitizers
-    clang libclang-rt-14-dev)
-windows_packages=(g++-mingw-w64-i686 mingw-w64-tools
+    clang libclang-rt-14-dev
+    # the package's test: lintian, the desktop entries' validator, man and its formatter,
+    # the shells whose completions it tries
+    lintian desktop-file-utils man-db groff-base bash-completion zsh)
+windows_test_packages=(
     # Ombi.exe under Wine in a virtual X server, found and driven with xdotool, its
     # screen taken with xwd
     wine wine32:i386 xvfb xauth xdotool x11-apps)
 
+package=0
 windows=0
+tests=0
 for arg in "$@"; do
     case $arg in
+    --package) package=1 ;;
     --windows) windows=1 ;;
+    --tests) tests=1 ;;
     *)
-        echo "usage: $0 [--windows]" >&2
+        echo "usage: $0 [--package] [--windows] [--tests]" >&2
         exit 2
         ;;
     esac
 done
+# The tests build and check the package too.
+[ $tests -eq 0 ] || package=1
+[ $package -eq 0 ] || packages+=("${package_packages[@]}")
+[ $windows -eq 0 ] || packages+=("${windows_packages[@]}")
+[ $tests -eq 0 ] || packages+=("${test_packages[@]}")
 
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
 updated=0
-if [ $windows -eq 1 ]; then
-    packages+=("${windows_packages[@]}")
+if [ $windows -eq 1 ] && [ $tests -eq 1 ]; then
+    packages+=("${windows_test_packages[@]}")
     if [ "$(dpkg --print-architecture)" != i386 ] &&
         ! dpkg --print-foreign-architectures | grep -qx i386; then
         echo "adding the i386 architecture (for wine32)"

@@ -29,6 +29,9 @@ platform/winsdk: app platform/win32
 platform/display: app ui disk res platform/mfc platform/machine platform/host platform/win32/driver.h
 # The resource compiler writes the table whose format restable.h holds.
 tools: platform/win32/restable.h
+# The icon converter reads the icon of the program with the resource compiler and writes it
+# with the picture code of the desktop.
+tools/icon: tools/rc platform/display/sdl/Images.h platform/display/sdl/Png.h
 # Tests, benchmarks and fuzz targets reach into any layer.
 tests: *
 bench: *

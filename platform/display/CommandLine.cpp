@@ -16,7 +16,9 @@ void PrintUsage(std::ostream& out) {
            "       ombi --list [--machine FILE]\n"
            "       ombi [--machine FILE] disks|unlock|lock|passwd [ARGS]\n"
            "  (no option)        Ombi on the built-in PC, in a desktop window\n"
-           "  --machine FILE     take the simulated PC from a scenario file's set-up lines\n"
+           "  --machine FILE     take the simulated PC from a scenario file's set-up lines;\n"
+           "                     each run starts from the file (a simulated PC keeps no\n"
+           "                     state between commands)\n"
            "  --host             Ombi on this computer's own USB flash disks\n"
            "  --script FILE      run a scenario headless and check its expectations\n"
            "  --real-time        with --script: waits and pauses take their time\n"
@@ -26,8 +28,8 @@ void PrintUsage(std::ostream& out) {
         << kScreenshotSettleMs
         << " ms after Ombi's\n"
            "                     window came up on the screen\n"
-           "  --help             this text\n"
-           "  --version          the program's version\n"
+           "  -h, --help         this text\n"
+           "  -V, --version      the program's version\n"
            "  --screenshot-script FILE\n"
            "                     (for tests) run the input lines of FILE on the desktop; its\n"
            "                     `screenshot PNG` lines write pictures\n";
@@ -63,7 +65,7 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::ostream&
         std::string text;
         if (arg == "--help" || arg == "-h") {
             showHelp = true;
-        } else if (arg == "--version") {
+        } else if (arg == "--version" || arg == "-V") {
             showVersion = true;
         } else if (arg == "--list") {
             if (!mode(CommandLine::Mode::Listing)) {

@@ -95,6 +95,11 @@ void ScenarioRunner::Execute(const ScriptLine& line) {
             AttachTranscript();
             return;
         }
+        // The same words a machine file may hold (MachineSetup skips them there), so the two
+        // readers agree on what is a typo.
+        if (!machine::MachineSetup::IsRunnerCommand(command)) {
+            throw machine::ScriptError(line.number, "unknown line '" + command + "'");
+        }
         // Every other line needs the machine, with its defaults if nothing set it up.
         if (!m_setup.HasMachine()) {
             m_setup.GetMachine();

@@ -321,6 +321,14 @@ bool MachineSetup::IsSetupCommand(std::string_view command) {
                        [&](const char* c) { return command == c; });
 }
 
+bool MachineSetup::IsRunnerCommand(std::string_view command) {
+    static const char* const kCommands[] = {
+        "host", "start",  "expect", "wait", "click", "mouse",   "hover",   "type",
+        "key",  "select", "tray",   "menu", "ok",    "sysmenu", "command", "pclock"};
+    return std::any_of(std::begin(kCommands), std::end(kCommands),
+                       [&](const char* c) { return command == c; });
+}
+
 Machine& MachineSetup::GetMachine() {
     if (!m_machine) {
         m_machine = std::make_unique<Machine>(m_options);
@@ -632,6 +640,9 @@ std::unique_ptr<Machine> BuildMachineFromScript(std::string_view text, MachineOp
         }
         if (others == OtherLines::Refuse) {
             throw ScriptError(line.number, "'" + line.Command() + "' is not a set-up line");
+        }
+        if (!MachineSetup::IsRunnerCommand(line.Command())) {
+            throw ScriptError(line.number, "unknown line '" + line.Command() + "'");
         }
     }
     return setup.TakeMachine();

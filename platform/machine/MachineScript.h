@@ -73,6 +73,10 @@ public:
     explicit MachineSetup(MachineOptions defaults = {}, ScriptTextEncoder encoder = {});
 
     static bool IsSetupCommand(std::string_view command);
+    // The scenario's other lines: what the runner does (start, expect, the input lines) and
+    // the host machine's lines. A file read only for its machine skips these; any other first
+    // word is a typo.
+    static bool IsRunnerCommand(std::string_view command);
 
     // Carries out a set-up line. False, with nothing done, when the line is empty or its
     // command is not a set-up command. Throws ScriptError for a malformed set-up line.
@@ -112,7 +116,8 @@ private:
 
 enum class OtherLines {
     Refuse, // a line that is not a set-up line is an error
-    Skip,   // ignored (a scenario file used only for its machine)
+    Skip,   // the scenario runner's lines are ignored (a scenario file used only for its
+            // machine); a line of neither kind is an error
 };
 
 // A machine from a whole text of set-up lines. Throws ScriptError.

@@ -29,6 +29,11 @@ expect 2 "is a folder, not a scenario file" -- "$ombi" --script "$work"
 expect 2 "is a folder, not a scenario file" -- "$ombi" --list --machine "$work"
 expect 2 "is not a regular file" -- "$ombi" --script /dev/zero
 expect 2 "--script and --list cannot go together" -- "$ombi" --script "$scenario" --list
+# A misspelt line of a machine file is named with its file and line, for the listing and
+# the disk commands alike (both read the file only for its machine).
+printf 'disk d serial=1a2b3c4d\nplgu d\n' >"$work/typo.scn"
+expect 2 "$work/typo.scn:2: unknown line 'plgu'" -- "$ombi" --list --machine "$work/typo.scn"
+expect 2 "$work/typo.scn:2: unknown line 'plgu'" -- "$ombi" --machine "$work/typo.scn" disks
 
 # A screenshot script with a line that cannot be carried out, on the desktop.
 if command -v xvfb-run >/dev/null; then

@@ -14,7 +14,7 @@ root=$3
 keep=${4:-}
 for tool in xvfb-run xdotool; do
     if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIP: $tool is not installed (scripts/deps.sh installs xvfb, xauth and xdotool)"
+        echo "SKIP: $tool is not installed (scripts/deps.sh --tests installs xvfb, xauth and xdotool)"
         exit 77
     fi
 done

@@ -10,7 +10,7 @@ ombi=$1
 checker=$2
 root=$3
 if ! command -v xvfb-run >/dev/null 2>&1; then
-    echo "SKIP: xvfb-run is not installed (scripts/deps.sh installs xvfb and xauth)"
+    echo "SKIP: xvfb-run is not installed (scripts/deps.sh --tests installs xvfb and xauth)"
     exit 77
 fi
 work=$(mktemp -d)

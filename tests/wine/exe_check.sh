@@ -62,4 +62,20 @@ grep -qE '^LANGUAGE 4, 1$' <<<"$resources" && grep -qE '^LANGUAGE 9, 1$' <<<"$re
     grep -qE '^LANGUAGE 4, 2$' <<<"$resources"
 check $? "resources in English, Traditional and Simplified Chinese"
 
+# The release for Windows users beside it: this very Ombi.exe and the README in Windows'
+# line ends, in a folder named after the version.
+zip=$(dirname "$exe")/ombi-$version-windows.zip
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+(cd "$unpacked" && cmake -E tar xf "$zip") 2>/dev/null
+check $? "$(basename "$zip") unpacks"
+cmp -s "$exe" "$unpacked/ombi-$version/Ombi.exe"
+check $? "the zip holds Ombi.exe"
+readme=$unpacked/ombi-$version/README.txt
+grep -q "Kestrun.exe" "$readme" 2>/dev/null && grep -q "administrator" "$readme" &&
+    [ "$(grep -c $'\r$' "$readme")" -eq "$(wc -l <"$readme")" ]
+check $? "and a README.txt in CRLF lines that names the maker's tools and the rights"
+[ "$(ls "$unpacked/ombi-$version" 2>/dev/null | wc -l)" -eq 2 ]
+check $? "and nothing else"
+
 [ $failures -eq 0 ]

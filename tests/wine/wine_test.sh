@@ -20,13 +20,13 @@ if [ "${1:-}" != --inside ]; then
     fi
     for tool in wine xvfb-run; do
         if ! command -v "$tool" >/dev/null 2>&1; then
-            echo "SKIP: $tool is not installed (scripts/deps.sh --windows installs it)"
+            echo "SKIP: $tool is not installed (scripts/deps.sh --tests --windows installs it)"
             exit 77
         fi
     done
     for tool in xdotool xwd; do
         if ! command -v "$tool" >/dev/null 2>&1; then
-            echo "FAIL: $tool is not installed (scripts/deps.sh --windows installs it)"
+            echo "FAIL: $tool is not installed (scripts/deps.sh --tests --windows installs it)"
             exit 1
         fi
     done

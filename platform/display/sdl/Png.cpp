@@ -54,9 +54,12 @@ int Paeth(int a, int b, int c) {
 
 } // namespace
 
-std::vector<std::uint8_t> EncodePng(const Color* pixels, int width, int height) {
+std::vector<std::uint8_t> EncodePng(const Color* pixels, int width, int height, PngAlpha alpha) {
+    const bool keep = alpha == PngAlpha::Keep;
+    const std::size_t channels = keep ? 4 : 3;
     std::vector<std::uint8_t> raw;
-    raw.reserve(static_cast<std::size_t>(height) * (1 + static_cast<std::size_t>(width) * 3));
+    raw.reserve(static_cast<std::size_t>(height) *
+                (1 + static_cast<std::size_t>(width) * channels));
     for (int y = 0; y < height; ++y) {
         raw.push_back(kNone);
         for (int x = 0; x < width; ++x) {
@@ -64,6 +67,9 @@ std::vector<std::uint8_t> EncodePng(const Color* pixels, int width, int height) 
             raw.push_back(static_cast<std::uint8_t>(c >> 16));
             raw.push_back(static_cast<std::uint8_t>(c >> 8));
             raw.push_back(static_cast<std::uint8_t>(c));
+            if (keep) {
+                raw.push_back(static_cast<std::uint8_t>(c >> 24));
+            }
         }
     }
     uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
@@ -76,7 +82,7 @@ std::vector<std::uint8_t> EncodePng(const Color* pixels, int width, int height) 
     std::vector<std::uint8_t> header;
     PutU32(header, static_cast<std::uint32_t>(width));
     PutU32(header, static_cast<std::uint32_t>(height));
-    header.insert(header.end(), {kBitDepth, kColorRgb, 0, 0, 0});
+    header.insert(header.end(), {kBitDepth, keep ? kColorRgba : kColorRgb, 0, 0, 0});
     PutChunk(out, "IHDR", header);
     PutChunk(out, "IDAT", packed);
     PutChunk(out, "IEND", {});
@@ -84,8 +90,8 @@ std::vector<std::uint8_t> EncodePng(const Color* pixels, int width, int height) 
 }
 
 bool WritePng(const std::string& path, const Color* pixels, int width, int height,
-              std::string* error) {
-    const auto bytes = EncodePng(pixels, width, height);
+              std::string* error, PngAlpha alpha) {
+    const auto bytes = EncodePng(pixels, width, height, alpha);
     const std::string partial = path + ".part";
     {
         std::ofstream out(partial, std::ios::binary | std::ios::trunc);

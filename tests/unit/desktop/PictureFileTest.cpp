@@ -109,6 +109,23 @@ TEST(PictureFiles, PngHasTheHeaderRowsAndEndWrittenByHand) {
     EXPECT_EQ(raw, (std::vector<std::uint8_t>{0x00, 0xFF, 0x00, 0x00, 0x00, 0x00, 0xFF}));
 }
 
+TEST(PictureFiles, PngOfAnIconKeepsItsTransparency) {
+    const Color pixels[] = {kRed, kTransparent};
+    const auto png = display::EncodePng(pixels, 2, 1, display::PngAlpha::Keep);
+    ASSERT_GT(png.size(), 45u);
+    EXPECT_EQ(png[24], 0x08); // 8 bits a channel
+    EXPECT_EQ(png[25], 0x06); // RGBA
+    const std::size_t idat = 33;
+    const std::uint32_t length = (std::uint32_t{png[idat]} << 24) |
+                                 (std::uint32_t{png[idat + 1]} << 16) |
+                                 (std::uint32_t{png[idat + 2]} << 8) | png[idat + 3];
+    std::vector<std::uint8_t> raw(9);
+    uLongf rawSize = raw.size();
+    ASSERT_EQ(uncompress(raw.data(), &rawSize, png.data() + idat + 8, length), Z_OK);
+    EXPECT_EQ(raw,
+              (std::vector<std::uint8_t>{0x00, 0xFF, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00}));
+}
+
 TEST(PictureFiles, PngReaderTakesWhatTheWriterWrote) {
     const Color pixels[] = {kRed, kGreen, kBlue, kWhite, kRed, kGreen};
     auto image = display::DecodePng(display::EncodePng(pixels, 3, 2));

@@ -63,6 +63,9 @@ TEST(CommandLine, RealTimeWithoutAScriptIsOneLineOfUsageError) {
 TEST(CommandLine, HelpAndVersionAnswerWhateverElseIsGiven) {
     EXPECT_EQ(Parse({"--real-time", "--help"}).cl->mode, display::CommandLine::Mode::Help);
     EXPECT_EQ(Parse({"--version", "--real-time"}).cl->mode, display::CommandLine::Mode::Version);
+    // The short forms, as other tools take them.
+    EXPECT_EQ(Parse({"-h"}).cl->mode, display::CommandLine::Mode::Help);
+    EXPECT_EQ(Parse({"--list", "-V"}).cl->mode, display::CommandLine::Mode::Version);
 }
 
 TEST(CommandLine, OptionsThatDoNotGoTogetherAreOneLineOfUsageError) {
@@ -136,7 +139,7 @@ TEST(CommandLine, HelpNamesEveryOption) {
     display::PrintUsage(help);
     for (const char* option :
          {"--machine", "--script", "--real-time", "--list", "--screenshot", "--after", "--help",
-          "--version", "--screenshot-script", "disks", "unlock", "lock", "passwd"}) {
+          "-h,", "--version", "-V,", "--screenshot-script", "disks", "unlock", "lock", "passwd"}) {
         EXPECT_NE(help.str().find(option), std::string::npos) << option;
     }
 }

@@ -210,4 +210,23 @@ TEST(MachineScript, TheRunnerGetsTheLinesThatAreNotSetUp) {
     EXPECT_EQ(m->Os().version, machine::OsVersion::WinMe);
 }
 
+TEST(MachineScript, ASkippedFileStillRefusesATypo) {
+    // Every line the scenario runner knows is skipped; a misspelt one is neither kind and
+    // would otherwise leave the disk silently unplugged.
+    const std::string script = "disk d serial=1a2b3c4d\n"
+                               "host plug d\nstart\nwait 10\nclick 1\nmouse 1 2 left\n"
+                               "hover 1\ntype 1 \"x\"\nkey enter\nselect 1 \"x\"\n"
+                               "tray right\nmenu none\nok\nsysmenu about\ncommand 1\n"
+                               "pclock open\nexpect running\n";
+    EXPECT_NO_THROW(BuildMachineFromScript(script, {}, machine::OtherLines::Skip));
+    try {
+        BuildMachineFromScript("disk d serial=1a2b3c4d\n# plug it\nplgu d\n", {},
+                               machine::OtherLines::Skip);
+        FAIL() << "a typo was skipped";
+    } catch (const machine::ScriptError& e) {
+        EXPECT_EQ(e.Line(), 3);
+        EXPECT_EQ(e.Reason(), "unknown line 'plgu'");
+    }
+}
+
 } // namespace
