@@ -35,6 +35,7 @@ public:
 
     int UnitCount() const { return static_cast<int>(m_images.size()); }
     machine::FlashController& Controller() { return m_controller; }
+    machine::FaultRules& Faults() { return m_faults; }
 
     // `data` is the whole transfer the host announced.
     Answer Execute(int lun, std::span<const std::uint8_t> cdb, machine::DataDirection direction,

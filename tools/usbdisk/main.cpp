@@ -6,8 +6,11 @@
 // pull (power off: the area closes, a lockout ends). Every command received is logged as
 // "LUN OPCODE" in hex, one to a line, so a test can see what reached the disk.
 //
-// usage: ombi_usbdisk --ffs DIR --name NAME --log FILE [--gadget DIR] [identity...]
-//                     [--fault OPCODE:KIND[:COUNT[:AFTER]]]... IMAGE [IMAGE]
+// Faults come from the command line or, while it runs, as lines of the same form written
+// to the control pipe (--control FIFO).
+//
+// usage: ombi_usbdisk --ffs DIR --name NAME --log FILE [--gadget DIR] [--control FIFO]
+//                     [identity...] [--fault OPCODE:KIND[:COUNT[:AFTER]]]... IMAGE [IMAGE]
 #include "tools/usbdisk/BulkOnly.h"
 #include "tools/usbdisk/DiskDrive.h"
 
@@ -90,7 +93,8 @@ InterfaceDescriptors MakeInterface(std::uint16_t packet) {
 
 struct Options {
     std::string ffs;
-    std::string gadget; // configfs folder of the gadget, for the unplug fault
+    std::string gadget;  // configfs folder of the gadget, for the unplug fault
+    std::string control; // a named pipe that brings faults while the disk runs
     std::string name = "disk";
     std::string log;
     machine::FlashController::Settings settings;
@@ -102,13 +106,15 @@ struct Options {
 [[noreturn]] void Usage(const std::string& problem) {
     std::cerr << "ombi_usbdisk: " << problem << "\n"
               << "usage: ombi_usbdisk --ffs DIR --log FILE [--name NAME] [--gadget DIR]\n"
+                 "  [--control FIFO]"
                  "  [--serial S] [--vendor V] [--product P] [--revision R] [--password P]\n"
                  "  [--hint H] [--failed N] [--unlocked] [--fault OPCODE:KIND[:COUNT[:AFTER]]]\n"
                  "  IMAGE [IMAGE]\n";
     std::exit(2);
 }
 
-void AddFault(machine::FaultRules& faults, const std::string& name, const std::string& text) {
+// "OPCODE:KIND[:COUNT[:AFTER]]"; false when it is no fault.
+bool AddFault(machine::FaultRules& faults, const std::string& name, const std::string& text) {
     std::vector<std::string> parts;
     std::size_t start = 0;
     for (std::size_t colon; (colon = text.find(':', start)) != std::string::npos;
@@ -118,12 +124,17 @@ void AddFault(machine::FaultRules& faults, const std::string& name, const std::s
     parts.push_back(text.substr(start));
     const auto kind = parts.size() >= 2 ? machine::FaultKindFromName(parts[1]) : std::nullopt;
     if (!kind || parts.size() > 4) {
-        Usage("bad fault: " + text);
+        return false;
     }
     const auto opcode = static_cast<std::uint8_t>(std::strtoul(parts[0].c_str(), nullptr, 16));
     const int count = parts.size() > 2 ? std::atoi(parts[2].c_str()) : 1;
     const int after = parts.size() > 3 ? std::atoi(parts[3].c_str()) : 0;
-    faults.Add(name, opcode, count, *kind, after);
+    try {
+        faults.Add(name, opcode, count, *kind, after);
+    } catch (const std::invalid_argument&) {
+        return false;
+    }
+    return true;
 }
 
 Options ParseOptions(int argc, char** argv) {
@@ -132,6 +143,7 @@ Options ParseOptions(int argc, char** argv) {
     const std::map<std::string, std::string*> texts{
         {"--ffs", &o.ffs},
         {"--gadget", &o.gadget},
+        {"--control", &o.control},
         {"--name", &o.name},
         {"--log", &o.log},
         {"--serial", &o.settings.serial},
@@ -171,7 +183,9 @@ Options ParseOptions(int argc, char** argv) {
         Usage("--ffs, --log and one or two images are needed");
     }
     for (const std::string& fault : faults) {
-        AddFault(o.faults, o.name, fault);
+        if (!AddFault(o.faults, o.name, fault)) {
+            Usage("bad fault: " + fault);
+        }
     }
     return o;
 }
@@ -232,6 +246,10 @@ public:
     void ServeControl() {
         std::thread bulk([this] { ServeBulk(); });
         bulk.detach();
+        if (!m_options.control.empty()) {
+            std::thread control([this] { ServeFaults(); });
+            control.detach();
+        }
         usb_functionfs_event events[4];
         for (;;) {
             const ssize_t got = ::read(m_ep0, events, sizeof events);
@@ -261,6 +279,28 @@ private:
     void Log(const std::string& line) {
         std::fprintf(m_log, "%s\n", line.c_str());
         std::fflush(m_log);
+    }
+
+    // Each writer of the pipe brings lines of faults; the pipe is opened again after it.
+    void ServeFaults() {
+        for (;;) {
+            std::FILE* pipe = std::fopen(m_options.control.c_str(), "r");
+            if (pipe == nullptr) {
+                Log("cannot open the control pipe " + m_options.control);
+                return;
+            }
+            char line[128];
+            while (std::fgets(line, sizeof line, pipe) != nullptr) {
+                std::string text(line);
+                while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
+                    text.pop_back();
+                }
+                std::lock_guard lock(m_mutex);
+                const bool added = AddFault(m_drive.Faults(), m_options.name, text);
+                Log((added ? "fault " : "bad fault ") + text);
+            }
+            std::fclose(pipe);
+        }
     }
 
     void Handle(const usb_functionfs_event& event) {
