@@ -3,9 +3,9 @@
 // SG_IO entry point replaced by the flash-disk controller model. A disk with the protected
 // area closed has no medium on its protected unit; opening it gives that unit a partition,
 // mounted as a desktop would mount it. Every command that reaches SG_IO is recorded. The
-// kernel's rule is kept: only INQUIRY, TEST UNIT READY and READ CAPACITY pass on a node
-// opened read-only or on a block node; other commands need the generic node opened for
-// writing.
+// kernel's rules are kept: the nodes of a disk the user may not use do not open
+// (EACCES); only INQUIRY, TEST UNIT READY and READ CAPACITY pass on a node opened
+// read-only or on a block node; other commands need the generic node opened for writing.
 #pragma once
 
 #include "platform/host/HostKernel.h"
@@ -27,7 +27,7 @@ public:
         machine::FlashController::Settings settings;
         machine::FlashController::Secrets secrets;
         bool bUsb = true;     // false: a disk on another bus (SATA), which Ombi never sees
-        bool bDenied = false; // the kernel refuses every command (the user lacks access)
+        bool bDenied = false; // its nodes do not open (the user lacks access)
     };
     // One SG_IO call as it arrived.
     struct SentCommand {
@@ -82,6 +82,7 @@ private:
     };
 
     static int EntryPoint(int fd, sg_io_hdr_t* request);
+    static int OpenEntryPoint(const char* path, int flags);
     int Handle(int fd, sg_io_hdr_t& request);
     Disk* Find(const std::string& name);
     void AddSystemDisk();

@@ -24,6 +24,7 @@ int KernelSgIo(int fd, sg_io_hdr_t* request) {
 }
 
 SgIoFunction g_sgIo = nullptr;
+OpenFunction g_open = nullptr;
 
 constexpr const char* kDesktopOpener = "xdg-open";
 
@@ -88,7 +89,9 @@ std::optional<std::string> HostKernel::RealPath(const std::string& hostPath) con
 int HostKernel::OpenNode(const std::string& hostPath, NodeAccess access) const {
     const int mode = access == NodeAccess::ReadWrite ? O_RDWR : O_RDONLY;
     // Non-blocking: a removable disk without a medium still opens.
-    const int fd = ::open(Under(hostPath).c_str(), mode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int flags = mode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    const std::string path = Under(hostPath).string();
+    const int fd = g_open != nullptr ? g_open(path.c_str(), flags) : ::open(path.c_str(), flags);
     return fd >= 0 ? fd : -errno;
 }
 
@@ -109,6 +112,10 @@ int HostKernel::SgIo(int fd, sg_io_hdr_t& request) const {
 
 void HostKernel::SetSgIoForTests(SgIoFunction function) {
     g_sgIo = function;
+}
+
+void HostKernel::SetOpenForTests(OpenFunction function) {
+    g_open = function;
 }
 
 void HostKernel::SyncFileSystem(const std::filesystem::path& hostFolder) const {

@@ -2,8 +2,9 @@
 // procfs reads, device nodes opened and closed, the SG_IO call, file-system sync,
 // partition re-reads and the desktop's folder opener. Every path is the host's own
 // ("/sys/block"), looked up under a root: "/" on a real host, a temporary folder shaped
-// like one in tests. The SG_IO call goes through one function pointer that only tests
-// replace (with the controller model behind a fake host).
+// like one in tests. The SG_IO call and the opening of device nodes go through function
+// pointers that only tests replace (with the controller model and the access rules of a
+// fake host).
 #pragma once
 
 #include <scsi/sg.h>
@@ -19,6 +20,8 @@ enum class NodeAccess { ReadOnly, ReadWrite };
 
 // The SG_IO entry point: 0 or -1 with errno set, as ioctl(2) answers.
 using SgIoFunction = int (*)(int fd, sg_io_hdr_t* request);
+// The device node opener: a descriptor or -1 with errno set, as open(2) answers.
+using OpenFunction = int (*)(const char* path, int flags);
 
 class HostKernel {
 public:
@@ -55,8 +58,10 @@ public:
     // not be started.
     bool OpenWithDesktop(const std::filesystem::path& folder) const;
 
-    // For tests only: the SG_IO entry point (null: the kernel's ioctl).
+    // For tests only: the SG_IO entry point (null: the kernel's ioctl), and the opener of
+    // device nodes (null: the kernel's open), which checks the user's access.
     static void SetSgIoForTests(SgIoFunction function);
+    static void SetOpenForTests(OpenFunction function);
 
 private:
     std::filesystem::path m_root;

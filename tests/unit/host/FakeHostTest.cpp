@@ -154,10 +154,12 @@ TEST(FakeHostPermissions, ADiskTheUserMayNotUseGivesOneMessageAndNoRetries) {
             ++notices;
             EXPECT_NE(entry.text.find("/dev/sdb"), std::string::npos) << entry.text;
             EXPECT_NE(entry.text.find("60-ombi-flash-disk.rules"), std::string::npos);
+            // The kernel refuses to open the node, before any SG_IO.
+            EXPECT_NE(entry.text.find("(Permission denied)"), std::string::npos) << entry.text;
         }
     }
     EXPECT_EQ(notices, 1);
-    EXPECT_EQ(fake.Commands().size(), 1u) << "one refused INQUIRY, then nothing";
+    EXPECT_TRUE(fake.Commands().empty()) << "nothing gets as far as SG_IO";
     EXPECT_EQ(stick.Backend()->Problem().empty(), false);
 }
 
