@@ -264,13 +264,17 @@ fault() {
     echo "$1" >/tmp/flash.faults
     wait_until 5 grep -qx "fault $1" /tmp/flash.log || fail "the disk did not take the fault $1"
 }
-# Ombi reads the status more than once before it gives up.
-fault 75:fail:10
+# A status read the disk fails with HARDWARE ERROR: usb-storage has the SCSI layer retry
+# such a command (for as long as the command's time limit allows), so a disk that fails a
+# few times and then answers is never seen failing.
+reads_before=$(grep -cE '^[01] 75$' /tmp/flash.log)
+fault 75:fail:5
 run "" ombi disks
-expect 0 "state: unknown" "status reads the disk fails leave the state unknown"
-fault 75:fail:0
-run "" ombi disks
-expect 0 "state: locked" "and once it answers again, the state is read"
+reads=$(($(grep -cE '^[01] 75$' /tmp/flash.log) - reads_before))
+echo "# the disk received $reads status reads for one ombi disks"
+expect 0 "state: locked" "the kernel retries a status read the disk fails, and Ombi reads the state"
+[ "$reads" -ge 6 ] && ok "the failed status reads were sent again by the kernel" ||
+    fail "the kernel did not retry the failed status read ($reads reads)"
 # No answer to Ombi's INQUIRY: the kernel gives up after Ombi's limit and resets the disk.
 fault 12:noanswer
 run "" ombi disks
@@ -320,11 +324,12 @@ expect 1 "no access to $A" "unlock as a user without access says why it cannot"
 for node in $A $B; do
     chown tester "$node" "$(generic_of "$node")"
 done
+# The generic node opened for writing takes the vendor commands without root.
 run "" su -s /bin/sh tester -c "ombi disks"
-echo "# as a user with access to the nodes: status $status"
+expect 0 "state: locked" "a user with access to the nodes reads the disk's state"
 run "$NEWPW
 " su -s /bin/sh tester -c "ombi unlock $A"
-echo "# unlock as a user with access to the nodes: status $status"
+expect 0 "^Unlocked " "and unlocks it"
 
 # ---- ombi --host: arrival and removal ----
 if [ -f /usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf ]; then

@@ -10,7 +10,8 @@ ombi=$1
 usbdisk=$2
 work=$3
 here=$(cd "$(dirname "$0")" && pwd)
-boot_timeout=${OMBI_QEMU_TIMEOUT:-240}
+# A loaded machine under TCG takes a few minutes; a free one about one and a half.
+boot_timeout=${OMBI_QEMU_TIMEOUT:-420}
 
 qemu=$(command -v qemu-system-x86_64 || true)
 # Only a static busybox (busybox-static) runs alone in the machine.
@@ -121,6 +122,7 @@ cp "$here/guest_init.sh" "$root/init"
 cp "$here/flows.sh" "$root/flows.sh"
 chmod +x "$root/init"
 (cd "$root" && find . | "$busybox" cpio -o -H newc 2>/dev/null | gzip -1) >"$work/initramfs.gz"
+rm -rf "$root"
 
 # KVM where it works (a machine under KVM reaches the flows in a few seconds), else TCG.
 # The console is the first serial port, kept in a file.
