@@ -6,6 +6,8 @@
 # Exit status 77 when the package cannot be fetched (no package source): the caller skips.
 # usage: fetch_kernel.sh CACHE_DIR
 set -euo pipefail
+# mkfs.vfat and depmod live in sbin, which a user's PATH may lack.
+export PATH="$PATH:/usr/sbin:/sbin"
 cache=$1
 mkdir -p "$cache"
 cd "$cache"

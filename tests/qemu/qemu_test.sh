@@ -6,6 +6,8 @@
 # Exit status 77 (skipped) only when QEMU, busybox or the kernel package is not to be had.
 # usage: qemu_test.sh OMBI OMBI_USBDISK WORK_DIR
 set -uo pipefail
+# mkfs.vfat and depmod live in sbin, which a user's PATH may lack.
+export PATH="$PATH:/usr/sbin:/sbin"
 ombi=$1
 usbdisk=$2
 work=$3
