@@ -7,6 +7,8 @@
 #              the virtual X server, the fuzzers' clang, the package's checks; with
 #              --windows also Wine with its 32-bit part (the i386 architecture is added when
 #              it is missing) for the tests of Ombi.exe
+#   --qemu     the tests on a real Linux kernel in a virtual machine (tests/qemu/; the
+#              kernel package itself is fetched by the test)
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config
@@ -31,17 +33,23 @@ windows_test_packages=(
     # Ombi.exe under Wine in a virtual X server, found and driven with xdotool, its
     # screen taken with xwd
     wine wine32:i386 xvfb xauth xdotool x11-apps)
+# The virtual machine without its recommendations (display back ends, firmware of other
+# machines): QEMU for x86, a busybox that runs alone, the tools that make the units' FAT
+# images, and depmod for the fetched kernel's module list.
+qemu_packages=(qemu-system-x86 busybox-static dosfstools mtools kmod)
 
 package=0
 windows=0
 tests=0
+qemu=0
 for arg in "$@"; do
     case $arg in
     --package) package=1 ;;
     --windows) windows=1 ;;
     --tests) tests=1 ;;
+    --qemu) qemu=1 ;;
     *)
-        echo "usage: $0 [--package] [--windows] [--tests]" >&2
+        echo "usage: $0 [--package] [--windows] [--tests] [--qemu]" >&2
         exit 2
         ;;
     esac
@@ -73,4 +81,17 @@ if [ ${#missing[@]} -gt 0 ]; then
     echo "installing: ${missing[*]}"
     [ $updated -eq 1 ] || $SUDO apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
+    updated=1
+fi
+if [ $qemu -eq 1 ]; then
+    missing=()
+    for p in "${qemu_packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "installing: ${missing[*]}"
+        [ $updated -eq 1 ] || $SUDO apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends \
+            "${missing[@]}"
+    fi
 fi

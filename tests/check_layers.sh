@@ -22,6 +22,8 @@ platform/mfc: platform/win32
 platform/win32: platform/machine
 platform/machine:
 platform/host: platform/machine
+# The software USB disk of the virtual-machine tests serves the controller model.
+tools/usbdisk: platform/machine
 # The Windows ground (the cross build): the SDK headers, which belong to no layer, the
 # headers of platform/win32 that hold only what is ours, and the entry point that starts app.
 platform/winsdk: app platform/win32

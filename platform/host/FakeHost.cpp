@@ -81,11 +81,13 @@ FakeHost::FakeHost() {
     g_current = this;
     HostKernel::SetSgIoForTests(&FakeHost::EntryPoint);
     HostKernel::SetFileSystemForTests(&FakeHost::SyncEntryPoint, &FakeHost::UnmountEntryPoint);
+    HostKernel::SetOpenForTests(&FakeHost::OpenEntryPoint);
 }
 
 FakeHost::~FakeHost() {
     HostKernel::SetSgIoForTests(nullptr);
     HostKernel::SetFileSystemForTests(nullptr, nullptr);
+    HostKernel::SetOpenForTests(nullptr);
     g_current = nullptr;
     std::error_code ec;
     std::filesystem::remove_all(m_root, ec);
@@ -365,6 +367,25 @@ int FakeHost::UnmountEntryPoint(const std::filesystem::path& folder) {
     return 0;
 }
 
+// The kernel checks the user's access to a node when it is opened: a disk the user may not
+// use never gets as far as SG_IO.
+int FakeHost::OpenEntryPoint(const char* path, int flags) {
+    if (g_current != nullptr) {
+        const std::string root = g_current->m_root.string();
+        for (const auto& disk : g_current->m_disks) {
+            for (const Unit& unit : disk->units) {
+                const bool ours = path == root + "/dev/" + unit.blockName ||
+                                  path == root + "/dev/" + unit.genericName;
+                if (ours && disk->bAttached && disk->plan.bDenied) {
+                    errno = EACCES;
+                    return -1;
+                }
+            }
+        }
+    }
+    return ::open(path, flags);
+}
+
 int FakeHost::EntryPoint(int fd, sg_io_hdr_t* request) {
     if (g_current == nullptr || request == nullptr) {
         errno = ENOTTY;
@@ -403,7 +424,7 @@ int FakeHost::Handle(int fd, sg_io_hdr_t& request) {
     }
     const bool readSafe = std::find(std::begin(kReadSafeOpcodes), std::end(kReadSafeOpcodes),
                                     cdb[0]) != std::end(kReadSafeOpcodes);
-    if (found->plan.bDenied || (!readSafe && !(generic && writable))) {
+    if (!readSafe && !(generic && writable)) {
         errno = EPERM;
         return -1;
     }

@@ -6,10 +6,10 @@
 // goes from under a mounted file system counts as a close under a mount (what a program
 // writes there after it is lost). A test may leave data unwritten on a unit (a sync or an
 // unmount writes it) and keep a unit's file system in use (an unmount fails, busy). Every
-// command that reaches SG_IO is recorded. The
-// kernel's rule is kept: only INQUIRY, TEST UNIT READY and READ CAPACITY pass on a node
-// opened read-only or on a block node; other commands need the generic node opened for
-// writing.
+// command that reaches SG_IO is recorded. The kernel's rules are kept: the nodes of a disk
+// the user may not use do not open (EACCES); only INQUIRY, TEST UNIT READY and READ
+// CAPACITY pass on a node opened read-only or on a block node; other commands need the
+// generic node opened for writing.
 #pragma once
 
 #include "platform/host/HostKernel.h"
@@ -31,7 +31,7 @@ public:
         machine::FlashController::Settings settings;
         machine::FlashController::Secrets secrets;
         bool bUsb = true;     // false: a disk on another bus (SATA), which Ombi never sees
-        bool bDenied = false; // the kernel refuses every command (the user lacks access)
+        bool bDenied = false; // its nodes do not open (the user lacks access)
     };
     // One SG_IO call as it arrived.
     struct SentCommand {
@@ -107,6 +107,7 @@ private:
     // The mounted unit whose folder that is, or null.
     Unit* MountedAt(const std::filesystem::path& folder);
     Unit& UnitOf(const std::string& name, int unit);
+    static int OpenEntryPoint(const char* path, int flags);
     int Handle(int fd, sg_io_hdr_t& request);
     Disk* Find(const std::string& name);
     void AddSystemDisk();

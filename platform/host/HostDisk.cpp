@@ -3,6 +3,7 @@
 #include "platform/host/SgIoCommand.h"
 #include "platform/machine/Scsi.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -165,6 +166,15 @@ void HostDisk::ReportDenied(const std::string& node, NodeAccess access, int erro
         return;
     }
     m_bDenied = true;
+    // A user may open no disk by default, and the rule opens only disks of the kind: the
+    // fix is offered for those alone.
+    const bool bNamedLikeTheKind =
+        std::any_of(m_info.units.begin(), m_info.units.end(), [](const HostUnit& unit) {
+            return IdentifiersMatchKind(unit.model, unit.revision);
+        });
+    if (!bNamedLikeTheKind) {
+        return;
+    }
     m_strProblem = DeniedMessage(node, access, error);
     if (m_notice) {
         m_notice(m_strProblem);

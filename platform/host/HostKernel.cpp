@@ -26,6 +26,7 @@ int KernelSgIo(int fd, sg_io_hdr_t* request) {
 SgIoFunction g_sgIo = nullptr;
 SyncFunction g_sync = nullptr;
 UnmountFunction g_unmount = nullptr;
+OpenFunction g_open = nullptr;
 
 constexpr const char* kDesktopOpener = "xdg-open";
 constexpr const char* kDiskService = "udisksctl";
@@ -142,7 +143,9 @@ std::optional<std::string> HostKernel::RealPath(const std::string& hostPath) con
 int HostKernel::OpenNode(const std::string& hostPath, NodeAccess access) const {
     const int mode = access == NodeAccess::ReadWrite ? O_RDWR : O_RDONLY;
     // Non-blocking: a removable disk without a medium still opens.
-    const int fd = ::open(Under(hostPath).c_str(), mode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int flags = mode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    const std::string path = Under(hostPath).string();
+    const int fd = g_open != nullptr ? g_open(path.c_str(), flags) : ::open(path.c_str(), flags);
     return fd >= 0 ? fd : -errno;
 }
 
@@ -182,6 +185,10 @@ int HostKernel::Unmount(const std::string& mountPoint, const std::string& blockN
     }
     const int error = errno;
     return error == EPERM ? UnmountWithService(blockNode) : -error;
+}
+
+void HostKernel::SetOpenForTests(OpenFunction function) {
+    g_open = function;
 }
 
 void HostKernel::SyncFileSystem(const std::filesystem::path& hostFolder) const {

@@ -2,8 +2,9 @@
 // procfs reads, device nodes opened and closed, the SG_IO call, file-system sync,
 // partition re-reads and the desktop's folder opener. Every path is the host's own
 // ("/sys/block"), looked up under a root: "/" on a real host, a temporary folder shaped
-// like one in tests. The SG_IO call goes through one function pointer that only tests
-// replace (with the controller model behind a fake host).
+// like one in tests. The SG_IO call and the opening of device nodes go through function
+// pointers that only tests replace (with the controller model and the access rules of a
+// fake host).
 #pragma once
 
 #include <scsi/sg.h>
@@ -23,6 +24,8 @@ using SgIoFunction = int (*)(int fd, sg_io_hdr_t* request);
 // unmount answers 0 or -errno.
 using SyncFunction = void (*)(const std::filesystem::path& folder);
 using UnmountFunction = int (*)(const std::filesystem::path& folder);
+// The device node opener: a descriptor or -1 with errno set, as open(2) answers.
+using OpenFunction = int (*)(const char* path, int flags);
 
 class HostKernel {
 public:
@@ -64,10 +67,12 @@ public:
     // not be started.
     bool OpenWithDesktop(const std::filesystem::path& folder) const;
 
-    // For tests only: the SG_IO entry point (null: the kernel's ioctl).
+    // For tests only: the SG_IO entry point (null: the kernel's ioctl), and the opener of
+    // device nodes (null: the kernel's open), which checks the user's access.
     static void SetSgIoForTests(SgIoFunction function);
     // For tests only: the file-system calls (null: the kernel's).
     static void SetFileSystemForTests(SyncFunction sync, UnmountFunction unmount);
+    static void SetOpenForTests(OpenFunction function);
 
 private:
     std::filesystem::path m_root;

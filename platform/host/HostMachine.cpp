@@ -16,6 +16,8 @@ namespace {
 // Without udev the host's disks are looked at this often; with it, the front ends still
 // look for its events this often.
 constexpr std::uint64_t kSysfsScanMs = 2000;
+// The udev daemon's control socket: there while it runs (libudev looks at the same).
+constexpr const char* kUdevControl = "/run/udev/control";
 constexpr std::uint64_t kEventPollMs = 250;
 constexpr char kFirstLetter = 'D';
 constexpr std::size_t kMaxUnits = 2;
@@ -112,7 +114,8 @@ machine::MachineOptions NtOptions(const HostOptions& options) {
 HostMachine::HostMachine(const HostOptions& options)
     : machine::Machine(NtOptions(options)), m_kernel(std::make_shared<HostKernel>(options.root)) {
     if (options.bWatchDevices) {
-        m_monitor = UdevMonitor::Open();
+        std::error_code ec;
+        m_monitor = UdevMonitor::Open(std::filesystem::exists(m_kernel->Under(kUdevControl), ec));
     }
     Rescan();
 }

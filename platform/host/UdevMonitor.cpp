@@ -14,9 +14,9 @@ constexpr const char* kMountTable = "/proc/self/mounts";
 
 } // namespace
 
-std::unique_ptr<UdevMonitor> UdevMonitor::Open() {
+std::unique_ptr<UdevMonitor> UdevMonitor::Open(bool bUdevRunning) {
     std::unique_ptr<UdevMonitor> monitor(new UdevMonitor());
-    monitor->m_pUdev = udev_new();
+    monitor->m_pUdev = bUdevRunning ? udev_new() : nullptr;
     if (monitor->m_pUdev != nullptr) {
         udev_monitor* m = udev_monitor_new_from_netlink(monitor->m_pUdev, "udev");
         if (m != nullptr &&

@@ -12,8 +12,10 @@ namespace host {
 
 class UdevMonitor {
 public:
-    // Null when neither udev nor the mount table can be watched.
-    static std::unique_ptr<UdevMonitor> Open();
+    // Null when neither udev nor the mount table can be watched. Without a running udev
+    // daemon its monitor would open and stay silent forever, so only the mount table is
+    // watched then.
+    static std::unique_ptr<UdevMonitor> Open(bool bUdevRunning);
     ~UdevMonitor();
     UdevMonitor(const UdevMonitor&) = delete;
     UdevMonitor& operator=(const UdevMonitor&) = delete;

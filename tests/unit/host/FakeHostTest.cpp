@@ -113,6 +113,28 @@ TEST_F(FakeHostThreeDisks, RemovalUnplugsAndTheSameDiskComesBackUnderItsName) {
     EXPECT_EQ(m->DriveLetterOf(*stick, 1), 'E');
 }
 
+// A host without a running udev (no /run/udev/control, as in a container or a small
+// system): udev's monitor opens all the same but never hears of anything, so sysfs is
+// looked at every two seconds.
+TEST(FakeHostEvents, WithoutARunningUdevSysfsIsPolled) {
+    host::FakeHost fake;
+    fake.AddDisk(Plan("stick", "1a2b3c4d", 2));
+    host::HostOptions options;
+    options.root = fake.Root();
+    options.bWatchDevices = true;
+    host::HostMachine m(options);
+    fake.Attach("stick");
+    m.GetClock().Advance(2000);
+    m.PollDeviceEvents();
+    const machine::FlashDisk* stick = m.FindDisk("sdb");
+    ASSERT_NE(stick, nullptr) << "the disk plugged in was not seen";
+    EXPECT_TRUE(stick->IsPlugged());
+    fake.Detach("stick");
+    m.GetClock().Advance(2000);
+    m.PollDeviceEvents();
+    EXPECT_FALSE(stick->IsPlugged());
+}
+
 TEST(FakeHostPermissions, ADiskTheUserMayNotUseGivesOneMessageAndNoRetries) {
     host::FakeHost fake;
     auto plan = Plan("stick", "1a2b3c4d", 2);
@@ -132,11 +154,30 @@ TEST(FakeHostPermissions, ADiskTheUserMayNotUseGivesOneMessageAndNoRetries) {
             ++notices;
             EXPECT_NE(entry.text.find("/dev/sdb"), std::string::npos) << entry.text;
             EXPECT_NE(entry.text.find("60-ombi-flash-disk.rules"), std::string::npos);
+            // The kernel refuses to open the node, before any SG_IO.
+            EXPECT_NE(entry.text.find("(Permission denied)"), std::string::npos) << entry.text;
         }
     }
     EXPECT_EQ(notices, 1);
-    EXPECT_EQ(fake.Commands().size(), 1u) << "one refused INQUIRY, then nothing";
+    EXPECT_TRUE(fake.Commands().empty()) << "nothing gets as far as SG_IO";
     EXPECT_EQ(stick.Backend()->Problem().empty(), false);
+}
+
+// The rule gives access to disks of the kind only, and a user may open no other disk: a
+// USB disk of another product is passed over without a word.
+TEST(FakeHostPermissions, NobodyIsToldToGetAccessToADiskOfAnotherKind) {
+    host::FakeHost fake;
+    auto plan = Plan("reader", "5e6f7a8b", 1, "Card Reader");
+    plan.bDenied = true;
+    fake.AddDisk(plan);
+    fake.Attach("reader");
+    auto m = MachineOn(fake);
+    for (const auto& entry : m->Log().Entries()) {
+        EXPECT_NE(entry.text.rfind("notice ", 0), 0u) << entry.text;
+    }
+    const machine::FlashDisk* reader = m->FindDisk("sdb");
+    ASSERT_NE(reader, nullptr);
+    EXPECT_TRUE(reader->Backend()->Problem().empty());
 }
 
 TEST(FakeHostPermissions, TheMessageNamesTheNodeTheAccessAndTheFix) {
