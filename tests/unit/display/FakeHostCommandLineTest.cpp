@@ -260,7 +260,7 @@ TEST_F(FakeHostCommandLine, ConcurrentCommandsTakeTheDiskInTurn) {
         std::ostringstream out;
         std::ostringstream err;
         display::CStreamInput lines(in);
-        display::DiskCommandIo io{out, err, lines, display::HostDiskPlace, waitMs};
+        display::DiskCommandIo io{out, err, lines, display::HostDiskPlace, display::HostDiskRefusal, waitMs};
         const int status = display::RunDiskCommand(*m, command, {"/dev/sdb"}, io);
         return Result{status, out.str(), err.str()};
     };
