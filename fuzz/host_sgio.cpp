@@ -55,9 +55,9 @@ void CheckRequest(Bytes& in) {
         FUZZ_REQUIRE(request.dxfer_direction == SG_DXFER_NONE && request.dxfer_len == 0);
     } else {
         FUZZ_REQUIRE(request.dxfer_len == data.size() && request.dxferp == data.data());
-        FUZZ_REQUIRE(request.dxfer_direction == (direction == machine::DataDirection::Out
-                                                     ? SG_DXFER_TO_DEV
-                                                     : SG_DXFER_FROM_DEV));
+        FUZZ_REQUIRE(
+            request.dxfer_direction ==
+            (direction == machine::DataDirection::Out ? SG_DXFER_TO_DEV : SG_DXFER_FROM_DEV));
     }
 }
 

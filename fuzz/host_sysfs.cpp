@@ -27,16 +27,37 @@ namespace fs = std::filesystem;
 constexpr std::size_t kMaxRecords = 64;
 constexpr std::size_t kSerialLength = 8;
 constexpr const char* kMountTable = "/proc/self/mountinfo";
+constexpr const char* kMemoryFolder = "/dev/shm";
 
-const fs::path& Root() {
-    static const fs::path root = [] {
-        std::string pattern = (fs::temp_directory_path() / "ombi-fuzz-sysfs-XXXXXX").string();
+// The folder the trees are built in, removed when the process ends.
+class Folder {
+public:
+    Folder() {
+        // In memory where there is a memory file system: every run builds a tree.
+        std::error_code ec;
+        const fs::path base = fs::is_directory(kMemoryFolder, ec) ? fs::path(kMemoryFolder)
+                                                                  : fs::temp_directory_path();
+        std::string pattern = (base / "ombi-fuzz-sysfs-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
             std::abort();
         }
-        return fs::path(pattern);
-    }();
-    return root;
+        m_path = pattern;
+    }
+    ~Folder() {
+        std::error_code ec;
+        fs::remove_all(m_path, ec);
+    }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    const fs::path& Path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+const fs::path& Root() {
+    static const Folder folder;
+    return folder.Path();
 }
 
 bool StartsWith(const std::string& text, const std::string& start) {
@@ -112,8 +133,7 @@ void Build(const std::string& input) {
         } else if (kind == 'l') {
             // Absolute targets are host paths, kept inside the root; relative ones may
             // climb, as sysfs links do, but never above it.
-            const fs::path target = !text.empty() && text[0] == '/' ? Inside(text)
-                                                                   : fs::path(text);
+            const fs::path target = !text.empty() && text[0] == '/' ? Inside(text) : fs::path(text);
             if (!target.empty() && StaysInside(path, target)) {
                 fs::create_symlink(target, path, ec);
             }
