@@ -199,6 +199,8 @@ TEST(FakeHostSgIo, AnswersMapToTheMachinesResult) {
         answered.driver_status = c.driverStatus;
         answered.status = c.status;
         answered.sbp = sense.empty() ? nullptr : sense.data();
+        // The buffer the request gave, all of it written.
+        answered.mx_sb_len = static_cast<unsigned char>(sense.size());
         answered.sb_len_wr = static_cast<unsigned char>(sense.size());
         const ScsiResult r = host::MapSgIoResult(c.call, answered);
         EXPECT_EQ(r.sent, c.sent) << c.what;
@@ -210,6 +212,17 @@ TEST(FakeHostSgIo, AnswersMapToTheMachinesResult) {
             EXPECT_EQ(r.sense.ascq, c.ascq) << c.what;
         }
     }
+    // A driver that says it wrote more than the buffer holds: only the buffer is read, and
+    // 8 bytes are too few for fixed-format codes.
+    std::vector<std::uint8_t> shortSense{0x70, 0x00, 0x07, 0, 0, 0, 0, 0x0A};
+    sg_io_hdr_t overlong{};
+    overlong.status = 0x02;
+    overlong.sbp = shortSense.data();
+    overlong.mx_sb_len = static_cast<unsigned char>(shortSense.size());
+    overlong.sb_len_wr = 18;
+    const ScsiResult r = host::MapSgIoResult(0, overlong);
+    EXPECT_EQ(r.status, 0x02);
+    EXPECT_EQ(r.sense.key, 0);
 }
 
 TEST(FakeHostSgIo, RequestsCarryTheCommandDirectionLengthAndTimeout) {
