@@ -290,3 +290,33 @@ TEST(FakeHostMounts, MountPointsAreReadAsTheKernelWritesThem) {
 }
 
 } // namespace
+
+namespace {
+
+// The lock's flushes come unit by unit in the order the disk's units were found: a busy
+// protected area holds back the closing command whichever unit is flushed last.
+TEST(FakeHostLockHold, ABusyAreaHoldsBackTheNextDataOutWhateverTheFlushOrder) {
+    host::FakeHost fake;
+    auto plan = Plan("stick", "1a2b3c4d", 2);
+    plan.secrets.locked = false;
+    fake.AddDisk(plan);
+    fake.Attach("stick");
+    auto m = MachineOn(fake);
+    machine::FlashDisk& stick = *m->FindDisk("sdb");
+    ASSERT_TRUE(fake.IsMounted("stick", 1));
+    fake.SetInUse("stick", 1, true);
+    EXPECT_FALSE(m->FlushUnit(stick, 1));
+    EXPECT_TRUE(m->FlushUnit(stick, 0));
+    std::uint8_t cdb[10] = {0x74};
+    std::vector<std::uint8_t> block(512);
+    EXPECT_FALSE(m->ExecuteScsi(stick, 1, cdb, DataDirection::Out, block, 2).sent);
+    EXPECT_TRUE(fake.IsMounted("stick", 1));
+    // Held once: the next command goes.
+    std::uint8_t status[10] = {0x75};
+    EXPECT_TRUE(m->ExecuteScsi(stick, 1, status, DataDirection::In, block, 2).Good());
+    fake.SetInUse("stick", 1, false);
+    EXPECT_TRUE(m->FlushUnit(stick, 1));
+    EXPECT_FALSE(fake.IsMounted("stick", 1));
+}
+
+} // namespace
