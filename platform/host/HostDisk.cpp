@@ -247,13 +247,17 @@ void HostDisk::SyncVolume(int unit) {
 
 bool HostDisk::FlushUnit(int unit) {
     UnitState* state = Unit(unit);
-    m_bHoldClose = false;
+    // Only the protected area's medium goes away with the lock; the units may come in
+    // either order, so only its own flush decides about the hold.
+    const bool bProtected = state != nullptr && unit == ProtectedUnitOf(UnitCount());
+    if (bProtected) {
+        m_bHoldClose = false;
+    }
     if (state == nullptr || state->mountPoint.empty()) {
         return true;
     }
     m_kernel->SyncFileSystem(m_kernel->Under(state->mountPoint));
-    // Only the protected area's medium goes away with the lock.
-    if (unit != ProtectedUnitOf(UnitCount()) || !state->bOfTheKind) {
+    if (!bProtected || !state->bOfTheKind) {
         return true;
     }
     const int result = m_kernel->Unmount(state->mountPoint, "/dev/block/" + state->mountedDevice);

@@ -1,5 +1,6 @@
 #include "platform/host/SgIoCommand.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -30,7 +31,9 @@ constexpr unsigned kDriverStatusMask = 0x0F;
 machine::SenseData ReadSense(const sg_io_hdr_t& answered) {
     machine::SenseData sense;
     const auto* bytes = static_cast<const std::uint8_t*>(answered.sbp);
-    const std::size_t length = bytes == nullptr ? 0 : answered.sb_len_wr;
+    // What the driver says it wrote, but never more than the buffer it was given.
+    const std::size_t length =
+        bytes == nullptr ? 0 : std::min<std::size_t>(answered.sb_len_wr, answered.mx_sb_len);
     if (length == 0) {
         return sense;
     }

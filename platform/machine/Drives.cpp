@@ -13,8 +13,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 namespace machine {
 
@@ -289,51 +291,102 @@ std::optional<Drives::FileInfo> Drives::StatFile(std::string_view windowsPath) {
     return file;
 }
 
+namespace {
+
+constexpr std::size_t kCopyChunk = 64 * 1024;
+
+// Copies at most `limit` bytes from one descriptor to the other; false when reading or
+// writing failed or the source held more.
+bool CopyBytes(int from, int to, std::uint64_t limit) {
+    std::vector<char> chunk(kCopyChunk);
+    std::uint64_t total = 0;
+    for (;;) {
+        const ssize_t got = ::read(from, chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return got == 0;
+        }
+        total += static_cast<std::uint64_t>(got);
+        if (total > limit) {
+            return false;
+        }
+        for (ssize_t written = 0; written < got;) {
+            const ssize_t put =
+                ::write(to, chunk.data() + written, static_cast<std::size_t>(got - written));
+            if (put < 0 && errno == EINTR) {
+                continue;
+            }
+            if (put <= 0) {
+                return false;
+            }
+            written += put;
+        }
+    }
+}
+
+} // namespace
+
 Drives::CopyResult Drives::CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
     namespace fs = std::filesystem;
     std::error_code ec;
     auto source = HostPath(from);
-    struct stat sourceInfo {};
-    if (!source || ::stat(source->c_str(), &sourceInfo) != 0) {
+    if (!source) {
         return CopyResult::SourceMissing;
     }
-    if (!S_ISREG(sourceInfo.st_mode)) {
-        return CopyResult::Failed;
+    // What is checked is what is read: the opened file, not the name again.
+    const int in = ::open(source->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (in < 0) {
+        return errno == ENOENT || errno == ENOTDIR ? CopyResult::SourceMissing : CopyResult::Failed;
+    }
+    struct stat sourceInfo {};
+    const bool regular = ::fstat(in, &sourceInfo) == 0 && S_ISREG(sourceInfo.st_mode);
+    const FlashDisk* sourceDisk = VolumeDisk(DriveLetterOf(from));
+    const std::uint64_t limit = sourceDisk != nullptr && sourceDisk->Backend() != nullptr
+                                    ? kMaxHostDiskCopyBytes
+                                    : std::numeric_limits<std::uint64_t>::max();
+    const auto result = [&](CopyResult r) {
+        ::close(in);
+        return r;
+    };
+    if (!regular) {
+        return result(CopyResult::Failed);
+    }
+    if (static_cast<std::uint64_t>(sourceInfo.st_size) > limit) {
+        return result(CopyResult::TooLarge);
     }
     auto target = HostPath(to);
     if (!target || !target->has_filename() || !fs::is_directory(target->parent_path(), ec)) {
-        return CopyResult::TargetFolderMissing;
+        return result(CopyResult::TargetFolderMissing);
     }
     if (fs::exists(*target, ec)) {
         if (failIfExists) {
-            return CopyResult::TargetExists;
+            return result(CopyResult::TargetExists);
         }
         // A folder cannot be replaced by a file, nor a file by itself.
         if (!fs::is_regular_file(*target, ec) || fs::equivalent(*source, *target, ec)) {
-            return CopyResult::Failed;
+            return result(CopyResult::Failed);
         }
     }
     std::string temporary =
         (target->parent_path() / ("." + target->filename().string() + ".copy-XXXXXX")).string();
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        return CopyResult::Failed;
+    const int out = ::mkstemp(temporary.data());
+    if (out < 0) {
+        return result(CopyResult::Failed);
     }
-    ::close(fd);
-    bool done = fs::copy_file(*source, temporary, fs::copy_options::overwrite_existing, ec);
-    if (done) {
-        const struct timespec times[2] = {sourceInfo.st_atim, sourceInfo.st_mtim};
-        done = ::utimensat(AT_FDCWD, temporary.c_str(), times, 0) == 0;
-    }
+    const struct timespec times[2] = {sourceInfo.st_atim, sourceInfo.st_mtim};
+    bool done = CopyBytes(in, out, limit) && ::futimens(out, times) == 0;
+    done = ::close(out) == 0 && done;
     if (done) {
         fs::rename(temporary, *target, ec);
         done = !ec;
     }
     if (!done) {
         fs::remove(temporary, ec);
-        return CopyResult::Failed;
+        return result(CopyResult::Failed);
     }
-    return CopyResult::Done;
+    return result(CopyResult::Done);
 }
 
 } // namespace machine

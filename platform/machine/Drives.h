@@ -81,9 +81,20 @@ public:
     };
     std::optional<FileInfo> StatFile(std::string_view windowsPath);
 
-    enum class CopyResult { Done, SourceMissing, TargetExists, TargetFolderMissing, Failed };
+    enum class CopyResult {
+        Done,
+        SourceMissing,
+        TargetExists,
+        TargetFolderMissing,
+        TooLarge,
+        Failed
+    };
+    // The most a copy takes from a real disk of the host: the program copies only its
+    // companion programs, which are small, and a disk may hold a file of any size.
+    static constexpr std::uint64_t kMaxHostDiskCopyBytes = std::uint64_t{16} << 20;
     // Copies a file with its modification time. The target changes only when the whole
     // copy worked: the bytes go to a temporary file beside it, which then takes its place.
+    // From a real disk of the host, a file over kMaxHostDiskCopyBytes is TooLarge.
     CopyResult CopyFile(std::string_view from, std::string_view to, bool failIfExists);
 
     const std::string& WorkingDirectory() const { return m_cwd; }

@@ -99,6 +99,22 @@ BOOL GetFileAttributesExA(LPCSTR fileName, GET_FILEEX_INFO_LEVELS level, LPVOID 
     return TRUE;
 }
 
+namespace {
+
+constexpr std::uint64_t kBytesPerMb = std::uint64_t{1} << 20;
+
+// Why a file from a host disk was not copied; the name is the program's own.
+std::string TooLargeNotice(LPCSTR source) {
+    const auto info = machine::Current().GetDrives().StatFile(source);
+    const std::uint64_t size = info ? info->size : 0;
+    return "ombi: " + std::string(source) + " is not copied from the disk: it holds " +
+           std::to_string((size + kBytesPerMb - 1) / kBytesPerMb) +
+           " MB, and a program copied from a disk of this computer holds at most " +
+           std::to_string(machine::Drives::kMaxHostDiskCopyBytes / kBytesPerMb) + " MB";
+}
+
+} // namespace
+
 BOOL CopyFileA(LPCSTR existingFileName, LPCSTR newFileName, BOOL failIfExists) {
     if (existingFileName == nullptr || newFileName == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -121,6 +137,10 @@ BOOL CopyFileA(LPCSTR existingFileName, LPCSTR newFileName, BOOL failIfExists) {
         break;
     case Result::TargetExists:
         SetLastError(ERROR_FILE_EXISTS);
+        break;
+    case Result::TooLarge:
+        SetLastError(ERROR_FILE_TOO_LARGE);
+        m.Notice(TooLargeNotice(existingFileName));
         break;
     case Result::Failed:
         SetLastError(ERROR_ACCESS_DENIED);

@@ -240,6 +240,8 @@ TEST(FakeHostSgIo, AnswersMapToTheMachinesResult) {
         answered.driver_status = c.driverStatus;
         answered.status = c.status;
         answered.sbp = sense.empty() ? nullptr : sense.data();
+        // The buffer the request gave, all of it written.
+        answered.mx_sb_len = static_cast<unsigned char>(sense.size());
         answered.sb_len_wr = static_cast<unsigned char>(sense.size());
         const ScsiResult r = host::MapSgIoResult(c.call, answered);
         EXPECT_EQ(r.sent, c.sent) << c.what;
@@ -251,6 +253,17 @@ TEST(FakeHostSgIo, AnswersMapToTheMachinesResult) {
             EXPECT_EQ(r.sense.ascq, c.ascq) << c.what;
         }
     }
+    // A driver that says it wrote more than the buffer holds: only the buffer is read, and
+    // 8 bytes are too few for fixed-format codes.
+    std::vector<std::uint8_t> shortSense{0x70, 0x00, 0x07, 0, 0, 0, 0, 0x0A};
+    sg_io_hdr_t overlong{};
+    overlong.status = 0x02;
+    overlong.sbp = shortSense.data();
+    overlong.mx_sb_len = static_cast<unsigned char>(shortSense.size());
+    overlong.sb_len_wr = 18;
+    const ScsiResult r = host::MapSgIoResult(0, overlong);
+    EXPECT_EQ(r.status, 0x02);
+    EXPECT_EQ(r.sense.key, 0);
 }
 
 TEST(FakeHostSgIo, RequestsCarryTheCommandDirectionLengthAndTimeout) {
@@ -315,6 +328,36 @@ TEST(FakeHostMounts, MountPointsAreReadAsTheKernelWritesThem) {
     host::HostUnit unit;
     unit.deviceNumbers = {"8:16", "8:17"};
     EXPECT_EQ(host::MountPointOf(unit, mounts), "/media/me/MY STICK");
+}
+
+} // namespace
+
+namespace {
+
+// The lock's flushes come unit by unit in the order the disk's units were found: a busy
+// protected area holds back the closing command whichever unit is flushed last.
+TEST(FakeHostLockHold, ABusyAreaHoldsBackTheNextDataOutWhateverTheFlushOrder) {
+    host::FakeHost fake;
+    auto plan = Plan("stick", "1a2b3c4d", 2);
+    plan.secrets.locked = false;
+    fake.AddDisk(plan);
+    fake.Attach("stick");
+    auto m = MachineOn(fake);
+    machine::FlashDisk& stick = *m->FindDisk("sdb");
+    ASSERT_TRUE(fake.IsMounted("stick", 1));
+    fake.SetInUse("stick", 1, true);
+    EXPECT_FALSE(m->FlushUnit(stick, 1));
+    EXPECT_TRUE(m->FlushUnit(stick, 0));
+    std::uint8_t cdb[10] = {0x74};
+    std::vector<std::uint8_t> block(512);
+    EXPECT_FALSE(m->ExecuteScsi(stick, 1, cdb, DataDirection::Out, block, 2).sent);
+    EXPECT_TRUE(fake.IsMounted("stick", 1));
+    // Held once: the next command goes.
+    std::uint8_t status[10] = {0x75};
+    EXPECT_TRUE(m->ExecuteScsi(stick, 1, status, DataDirection::In, block, 2).Good());
+    fake.SetInUse("stick", 1, false);
+    EXPECT_TRUE(m->FlushUnit(stick, 1));
+    EXPECT_FALSE(fake.IsMounted("stick", 1));
 }
 
 } // namespace
