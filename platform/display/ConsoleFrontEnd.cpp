@@ -21,8 +21,9 @@ const char* LockText(const DiskStatus& status) {
 void ListControllerView(machine::Machine& m, std::ostream& out) {
     out << "machine: " << m.Os().productName << ", language " << m.Lang().name << "\n";
     for (const auto& disk : m.Disks()) {
-        out << "disk " << disk->Name() << ": serial " << disk->Serial() << ", " << disk->UnitCount()
-            << " unit(s), " << (disk->IsPlugged() ? "plugged" : "unplugged") << "\n";
+        out << "disk " << Printable(disk->Name()) << ": serial " << Printable(disk->Serial())
+            << ", " << disk->UnitCount() << " unit(s), "
+            << (disk->IsPlugged() ? "plugged" : "unplugged") << "\n";
     }
 }
 

@@ -709,7 +709,8 @@ void PrintDiskCommandUsage(DiskCommand command, std::ostream& out) {
     }
     out << "  --help             this text\n"
            "Exit status: 0 done, 1 refused (wrong password, lockout, disk not ready or\n"
-           "the change not taken), 2 bad usage or no such disk.\n";
+           "in use by another program, the change not taken), 2 bad usage or no such disk,\n"
+           "128+N stopped by signal N (a disk that was locked is locked again first).\n";
 }
 
 void PrintDiskCommandsSummary(std::ostream& out) {

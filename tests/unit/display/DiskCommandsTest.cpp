@@ -476,6 +476,25 @@ TEST(DiskCommandDisks, WhatADiskSaysIsShownEscapedOnItsOwnLine) {
     EXPECT_EQ(missing.err,
               "ombi lock: no disk of the supported kind at 'G:\\x1b]0;x\\x07' (ombi disks lists "
               "them)\n");
+
+    // Where the host keeps the disk: a node and mount points with a newline, an escape and
+    // a blank, each on its own line.
+    auto machine =
+        machine::BuildMachineFromScript(setup, {}, machine::OtherLines::Refuse, display::FromUtf8);
+    std::istringstream in;
+    std::ostringstream out;
+    std::ostringstream err;
+    display::CStreamInput lines(in);
+    display::DiskCommandIo io{
+        out, err, lines, [](machine::Machine&, const std::string&) {
+            return display::DiskPlace{
+                "/dev/sd\x1b[Hb", {}, {"/media/a\n  state: open", "/media/my stick"}};
+        }};
+    EXPECT_EQ(display::RunDiskCommand(*machine, DiskCommand::Disks, {}, io), 0);
+    EXPECT_EQ(out.str(), "serial 1a2b3c4d\n  device: /dev/sd\\x1b[Hb\n  drives: E:\n"
+                         "  mount point: /media/a\\n  state: open\n  mount point: /media/my stick\n"
+                         "  state: locked\n  wrong passwords: 0\n"
+                         "  hint: \"\\x1b[2J\\n  state: unlocked\\\"\\x7f\"\n");
 }
 
 // ---- usage ----
