@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <initializer_list>
 
 namespace display {
 
@@ -266,14 +267,14 @@ std::string CDiskCommandRunner::Refusal(const std::vector<FoundDisk>& disks,
 
 std::optional<int> CDiskCommandRunner::Open(DiskSession& session) {
     if (!session.use.Acquire(session.discovery.Serial(), m_io.diskInUseWaitMs)) {
-        return Say(IDS_DISK_IN_USE, kExitRefused);
+        return Say(IDS_DISK_IN_USE, kExitInUse);
     }
     const UINT nMessage = session.operations.OpenDisk();
     if (nMessage == 0) {
         return std::nullopt;
     }
-    // A disk that went away between the scan and now is a missing device.
-    return Say(nMessage, nMessage == IDS_NO_DISK ? kExitBadUsage : kExitRefused);
+    // A disk that went away between the scan and now is gone, not a wrong name.
+    return Say(nMessage, nMessage == IDS_INIT_FAILED ? kExitRefused : kExitNotReady);
 }
 
 // ---- disks ----
@@ -414,11 +415,12 @@ std::optional<int> CDiskCommandRunner::AskHint(const CString& current, CInputLin
 
 int CDiskCommandRunner::WrongPassword(const DiskStatus& status) {
     Say(WrongPasswordMessage(status), kExitRefused);
-    if (status.failedAttempts < kAttemptsExhausted) {
-        m_io.err << "wrong passwords: " << status.failedAttempts << " (at " << kAttemptsExhausted
-                 << " the disk takes no password until it is plugged in again)\n";
+    if (status.failedAttempts >= kAttemptsExhausted) {
+        return kExitLockedOut;
     }
-    return kExitRefused;
+    m_io.err << "wrong passwords: " << status.failedAttempts << " (at " << kAttemptsExhausted
+             << " the disk takes no password until it is plugged in again)\n";
+    return kExitWrongPassword;
 }
 
 // ---- unlock ----
@@ -443,7 +445,7 @@ int CDiskCommandRunner::Unlock(std::string_view device) {
     }
     // The controller takes no password now: asking for one would only waste it.
     if (session.Status().failedAttempts >= kAttemptsExhausted) {
-        return Say(IDS_TOO_MANY_ATTEMPTS, kExitRefused);
+        return Say(IDS_TOO_MANY_ATTEMPTS, kExitLockedOut);
     }
     if (!session.Status().hint.IsEmpty()) {
         m_io.out << Prompt(IDS_PASSWORD_HINT) << Printable(Utf8(session.Status().hint)) << "\n";
@@ -467,7 +469,7 @@ int CDiskCommandRunner::Unlock(std::string_view device) {
         m_io.out << "Unlocked " << DiskName(*disk) << ".\n";
         return kExitDone;
     case PasswordOutcome::NotReady:
-        return Say(IDS_NOT_READY, kExitRefused);
+        return Say(IDS_NOT_READY, kExitNotReady);
     default:
         return WrongPassword(session.Status());
     }
@@ -517,7 +519,7 @@ int CDiskCommandRunner::Lock(std::string_view device) {
                                : DiskName(*disk) + " could not be locked: " + Text(IDS_NOT_READY));
     }
     if (!bLocked) {
-        return Say(IDS_NOT_READY, kExitRefused);
+        return Say(IDS_NOT_READY, kExitNotReady);
     }
     m_io.out << "Locked " << DiskName(*disk) << ".\n";
     return kExitDone;
@@ -536,7 +538,7 @@ int CDiskCommandRunner::Passwd(std::string_view device, bool bClearHint) {
         return *failed;
     }
     if (session.Status().isLocked && session.Status().failedAttempts >= kAttemptsExhausted) {
-        return Say(IDS_TOO_MANY_ATTEMPTS, kExitRefused);
+        return Say(IDS_TOO_MANY_ATTEMPTS, kExitLockedOut);
     }
     if (!session.Status().hint.IsEmpty()) {
         m_io.out << "current " << Prompt(IDS_PASSWORD_HINT)
@@ -585,7 +587,7 @@ int CDiskCommandRunner::Passwd(std::string_view device, bool bClearHint) {
                                bWasLocked ? RelockAfterSignal(session, *disk)
                                           : "the disk kept its old password and hint");
         }
-        return Say(IDS_NOT_READY, kExitRefused);
+        return Say(IDS_NOT_READY, kExitNotReady);
     }
     if (const int signal = held.TakeSignal()) {
         // Stopped before the change: the disk keeps what it had.
@@ -613,10 +615,10 @@ int CDiskCommandRunner::Passwd(std::string_view device, bool bClearHint) {
             Say(IDS_NOT_READY, kExitRefused);
         }
         m_io.err << "ombi passwd: the disk kept its old password and hint\n";
-        return kExitRefused;
+        return kExitNotReady;
     }
     m_io.out << Text(IDS_PASSWORD_CHANGED) << "\n";
-    return bLocked ? kExitDone : kExitRefused;
+    return bLocked ? kExitDone : kExitNotReady;
 }
 
 // ---- arguments ----
@@ -682,6 +684,49 @@ DiskPlace SimulatedDiskPlace(machine::Machine& machine, const std::string& seria
     return {};
 }
 
+namespace {
+
+// The statuses a command can end with, and what each means for it.
+struct ExitStatusInfo {
+    int status;
+    const char* meaning;
+    std::initializer_list<DiskCommand> commands;
+};
+
+constexpr auto kAll = {DiskCommand::Disks, DiskCommand::Unlock, DiskCommand::Lock,
+                       DiskCommand::Passwd};
+constexpr auto kChanging = {DiskCommand::Unlock, DiskCommand::Lock, DiskCommand::Passwd};
+constexpr auto kAsking = {DiskCommand::Unlock, DiskCommand::Passwd};
+
+const ExitStatusInfo kExitStatuses[] = {
+    {kExitDone, "done", kAll},
+    {kExitRefused,
+     "refused otherwise (the disks cannot be reached, two disks answer to\n"
+     "     DEVICE, the new passwords differ, a disk without a password to lock,\n"
+     "     output that cannot be written)",
+     kAll},
+    {kExitBadUsage, "bad usage, or no such disk", kAll},
+    {kExitWrongPassword, "wrong password", kAsking},
+    {kExitLockedOut, "the disk takes no password until it is plugged in again", kAsking},
+    {kExitNotReady, "the disk is not ready, did not take the change, or is gone", kChanging},
+    {kExitInUse, "another program is using the disk", kChanging},
+};
+
+void PrintExitStatuses(DiskCommand command, std::ostream& out) {
+    out << "Exit status:\n";
+    for (const ExitStatusInfo& info : kExitStatuses) {
+        if (std::find(info.commands.begin(), info.commands.end(), command) == info.commands.end()) {
+            continue;
+        }
+        out << "  " << info.status << "  " << info.meaning << "\n";
+    }
+    if (command != DiskCommand::Disks) {
+        out << "  128+N  stopped by signal N (a disk that was locked is locked again first)\n";
+    }
+}
+
+} // namespace
+
 void PrintDiskCommandUsage(DiskCommand command, std::ostream& out) {
     const CommandInfo& info = InfoOf(command);
     out << "usage: " << info.usage << "\n  " << info.summary << "\n";
@@ -707,10 +752,8 @@ void PrintDiskCommandUsage(DiskCommand command, std::ostream& out) {
                "  --clear-hint       set an empty hint instead of asking for one\n";
         break;
     }
-    out << "  --help             this text\n"
-           "Exit status: 0 done, 1 refused (wrong password, lockout, disk not ready or\n"
-           "in use by another program, the change not taken), 2 bad usage or no such disk,\n"
-           "128+N stopped by signal N (a disk that was locked is locked again first).\n";
+    out << "  -h, --help         this text\n";
+    PrintExitStatuses(command, out);
 }
 
 void PrintDiskCommandsSummary(std::ostream& out) {

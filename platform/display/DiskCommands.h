@@ -25,11 +25,20 @@ enum class DiskCommand { Disks, Unlock, Lock, Passwd };
 // The command a word names, if any.
 std::optional<DiskCommand> DiskCommandNamed(std::string_view word);
 
-// Exit statuses: done; refused (a wrong password, a lockout, a disk that is not ready or
-// did not take a block); a command line that cannot be used or a device that is not there.
+// Exit statuses, each an outcome a script must tell apart. 1 is any other refusal (the
+// transport cannot be prepared, the two new passwords differ, a disk without a password to
+// lock); 2 is a command line that cannot be used or a device that is not there.
 constexpr int kExitDone = 0;
 constexpr int kExitRefused = 1;
 constexpr int kExitBadUsage = 2;
+constexpr int kExitWrongPassword = 3;
+// No password is taken until the disk is plugged in again (the wrong password that used
+// the last try included).
+constexpr int kExitLockedOut = 4;
+// The disk did not answer, did not take a block, or went away after it was found.
+constexpr int kExitNotReady = 5;
+// Another program is using the disk.
+constexpr int kExitInUse = 6;
 
 // Where a host keeps a disk: its device node and mount points. Empty where the machine
 // knows none (a simulated PC names only the drive letters, and a node when its scenario

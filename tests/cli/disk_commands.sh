@@ -42,6 +42,27 @@ check 2 'which disk\?' "$ombi" --machine "$work/disk.scn" unlock
 check 2 "no disk of the supported kind at 'G:'" "$ombi" --machine "$work/disk.scn" lock G:
 check 2 'no password was given' "$ombi" --machine "$work/disk.scn" unlock E:
 
+# The statuses a script tells apart, on either family: 3 a wrong password, 4 the lockout
+# (re-plug), 5 a disk whose status cannot be read.
+for os in 2000 98; do
+    for c in "3 Incorrect password|failed=0|Zr5%Hn8c" "4 re-plug|failed=3|$password" \
+        "5 not ready|\nfault d opcode=0x75 count=-1 kind=fail|$password"; do
+        want=${c%% *}
+        rest=${c#* }
+        pattern=${rest%%|*}
+        rest=${rest#*|}
+        extra=${rest%%|*}
+        typed=${rest#*|}
+        printf 'machine os=%s\ndisk d serial=1a2b3c4d units=1 letters=E password="%s" %b\nplug d\n' \
+            "$os" "$password" "$extra" >"$work/status.scn"
+        printf '%s\n' "$typed" | "$ombi" --machine "$work/status.scn" unlock E: >"$work/out" 2>&1
+        got=$?
+        if [ "$got" -ne "$want" ] || ! grep -q -- "$pattern" "$work/out"; then
+            fail "unlock on $os with $extra -> status $got, not $want: $(cat "$work/out")"
+        fi
+    done
+done
+
 # A script gives the password on standard input.
 out=$(printf '%s\n' "$password" | "$ombi" --machine "$work/disk.scn" unlock E: 2>&1)
 status=$?

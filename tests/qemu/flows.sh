@@ -177,7 +177,7 @@ refute "$OTHER_SERIAL" "ombi disks leaves the disk of another kind out"
 # ---- wrong password, then the right one ----
 run "wrong1
 " ombi unlock "$A"
-expect 1 "wrong passwords: 1" "a wrong password is refused and counted"
+expect 3 "wrong passwords: 1" "a wrong password is refused and counted"
 run "" ombi disks
 expect 0 "wrong passwords: 1" "the count of wrong passwords is the disk's"
 
@@ -227,7 +227,7 @@ expect 0 'hint: "new hint"' "the new hint is the disk's"
 expect 0 "state: locked" "passwd leaves the disk locked"
 run "$PW
 " ombi unlock "$A"
-expect 1 "." "the old password is refused"
+expect 3 "." "the old password is refused"
 run "$NEWPW
 " ombi unlock "$A"
 expect 0 "^Unlocked " "the new password unlocks"
@@ -239,12 +239,12 @@ for attempt in 1 2 3; do
     run "wrong$attempt
 " ombi unlock "$A"
 done
-expect 1 "wrong password for \[over\] 3 times" "the third wrong password makes the lockout"
+expect 4 "wrong password for \[over\] 3 times" "the third wrong password makes the lockout"
 run "" ombi disks
 expect 0 "wrong passwords: [3-9].*plugged in again" "ombi disks shows the lockout"
 run "$NEWPW
 " ombi unlock "$A"
-expect 1 "wrong password for \[over\] 3 times" \
+expect 4 "wrong password for \[over\] 3 times" \
     "the locked-out disk takes no password, not even the right one"
 [ "$(medium_size "$B")" = 0 ] && ok "the locked-out disk stays closed" || fail "the locked-out disk opened"
 replug flash dummy_udc.0 "$SERIAL" 2

@@ -4,13 +4,18 @@
 #include "platform/display/DiskCommands.h"
 #include "platform/display/TextCodec.h"
 #include "platform/machine/MachineScript.h"
+#include "platform/machine/NamedMutexes.h"
+#include "ui/CDiskUseLock.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -161,23 +166,32 @@ TEST(DiskCommandUnlock, OutcomesOfOnePasswordOnEitherFamily) {
         {"right password on 98, by serial in capitals", LockedDisk("98"), "1A2B3C4D",
          std::string(kRight) + "\n", 0, "", machine::ControllerLock::Unlocked, 0},
         {"wrong password: the message and the count", LockedDisk(),
-         "E:", std::string(kWrong) + "\n", 1,
+         "E:", std::string(kWrong) + "\n", 3,
          "Incorrect password !\nwrong passwords: 1 (at 3 the disk takes no password until it is "
          "plugged in again)\n",
          machine::ControllerLock::Locked, 1},
         {"the third wrong password: the re-plug message", LockedDisk("xp", "failed=2"), "e",
-         std::string(kWrong) + "\n", 1, kReplug, machine::ControllerLock::Locked, 3},
+         std::string(kWrong) + "\n", 4, kReplug, machine::ControllerLock::Locked, 3},
         {"the third wrong password on 98", LockedDisk("98", "failed=2"),
-         "E:", std::string(kWrong) + "\n", 1, kReplug, machine::ControllerLock::Locked, 3},
+         "E:", std::string(kWrong) + "\n", 4, kReplug, machine::ControllerLock::Locked, 3},
         {"locked out: no password is asked for, none is sent", LockedDisk("2000", "failed=3"),
-         "E:", std::string(kRight) + "\n", 1, kReplug, machine::ControllerLock::Locked, 3},
+         "E:", std::string(kRight) + "\n", 4, kReplug, machine::ControllerLock::Locked, 3},
+        {"locked out on 98", LockedDisk("98", "failed=3"), "E:", std::string(kRight) + "\n", 4,
+         kReplug, machine::ControllerLock::Locked, 3},
+        {"wrong password on 98", LockedDisk("98"), "E:", std::string(kWrong) + "\n", 3,
+         "Incorrect password !\nwrong passwords: 1 (at 3 the disk takes no password until it is "
+         "plugged in again)\n",
+         machine::ControllerLock::Locked, 1},
         {"zh-TW: the message in the machine's language, in UTF-8", LockedDisk("xp lang=zh-tw"),
-         "E:", std::string(kWrong) + "\n", 1,
+         "E:", std::string(kWrong) + "\n", 3,
          "密碼錯誤!\nwrong passwords: 1 (at 3 the disk takes no password until it is plugged in "
          "again)\n",
          machine::ControllerLock::Locked, 1},
         {"the unit never gets ready", LockedDisk("2000", "notready=1000000"),
-         "E:", std::string(kRight) + "\n", 1, kNotReady, machine::ControllerLock::Locked, 0},
+         "E:", std::string(kRight) + "\n", 5, kNotReady, machine::ControllerLock::Locked, 0},
+        {"the status cannot be read on 98",
+         LockedDisk("98") + "fault d opcode=0x75 count=-1 kind=fail\n",
+         "E:", std::string(kRight) + "\n", 5, kNotReady, machine::ControllerLock::Locked, 0},
         {"the input ends before a password", LockedDisk(), "E:", "", 2,
          "ombi: no password was given (the input ended)\n", machine::ControllerLock::Locked, 0},
         {"a password longer than the dialog takes", LockedDisk(), "E:", "123456789\n", 2,
@@ -221,7 +235,8 @@ TEST(DiskCommandUnlock, ThreeWrongPasswordsInARowEndInTheLockout) {
         std::ostringstream err;
         display::CStreamInput lines(in);
         display::DiskCommandIo io{out, err, lines};
-        EXPECT_EQ(display::RunDiskCommand(*machine, DiskCommand::Unlock, {"E:"}, io), 1);
+        EXPECT_EQ(display::RunDiskCommand(*machine, DiskCommand::Unlock, {"E:"}, io),
+                  i < 2 ? 3 : 4);
         errors.push_back(err.str());
     }
     EXPECT_EQ(errors[0].rfind(kIncorrect, 0), 0u) << errors[0];
@@ -233,7 +248,7 @@ TEST(DiskCommandUnlock, ThreeWrongPasswordsInARowEndInTheLockout) {
     std::ostringstream err;
     display::CStreamInput lines(in);
     display::DiskCommandIo io{out, err, lines};
-    EXPECT_EQ(display::RunDiskCommand(*machine, DiskCommand::Unlock, {"E:"}, io), 1);
+    EXPECT_EQ(display::RunDiskCommand(*machine, DiskCommand::Unlock, {"E:"}, io), 4);
     EXPECT_EQ(err.str(), kReplug);
     EXPECT_EQ(machine->FindDisk("d")->Controller().Lock(), machine::ControllerLock::Locked);
 }
@@ -277,7 +292,10 @@ TEST(DiskCommandLock, RefusalsAndNothingToDo) {
          "ombi lock: serial 1a2b3c4d, E: has no password, so it cannot be locked (ombi passwd "
          "sets one)\n"},
         {"the lock block is refused",
-         LockedDisk("2000", "locked=no") + "fault d opcode=0x74 count=-1 kind=fail\n", 1, "",
+         LockedDisk("2000", "locked=no") + "fault d opcode=0x74 count=-1 kind=fail\n", 5, "",
+         kNotReady},
+        {"the lock block is refused on 98",
+         LockedDisk("98", "locked=no") + "fault d opcode=0x74 count=-1 kind=fail\n", 5, "",
          kNotReady},
     };
     for (const auto& c : cases) {
@@ -353,19 +371,21 @@ TEST(DiskCommandPasswd, RefusalsNeverSayChanged) {
         const char* err;
         int failed;
     } cases[] = {
-        {"wrong old password", LockedDisk(), PasswdInput(kWrong, kNew, kNew, "x"), 1,
+        {"wrong old password", LockedDisk(), PasswdInput(kWrong, kNew, kNew, "x"), 3,
          "Incorrect password !\nwrong passwords: 1 (at 3 the disk takes no password until it is "
          "plugged in again)\n",
          1},
         {"wrong old password, the third", LockedDisk("2000", "failed=2"),
-         PasswdInput(kWrong, kNew, kNew, "x"), 1, kReplug, 3},
+         PasswdInput(kWrong, kNew, kNew, "x"), 4, kReplug, 3},
         {"locked out before anything is asked", LockedDisk("2000", "failed=3"),
-         PasswdInput(kRight, kNew, kNew, "x"), 1, kReplug, 3},
+         PasswdInput(kRight, kNew, kNew, "x"), 4, kReplug, 3},
+        {"locked out on 98", LockedDisk("98", "failed=3"), PasswdInput(kRight, kNew, kNew, "x"), 4,
+         kReplug, 3},
         {"the new passwords differ: nothing is sent", LockedDisk(),
          PasswdInput(kRight, kNew, "Wv9$Kt4q", "x"), 1,
          "The two new passwords entered must be identical !\nPlease try again.\n", 0},
         {"the disk refuses the set: the old password stays, the disk is locked again",
-         LockedDisk() + "fault d opcode=0x71 kind=fail\n", PasswdInput(kRight, kNew, kNew, "x"), 1,
+         LockedDisk() + "fault d opcode=0x71 kind=fail\n", PasswdInput(kRight, kNew, kNew, "x"), 5,
          "Your USB Flash Disk is not ready ! Please re-plug it.\nombi passwd: the disk kept its "
          "old password and hint\n",
          1},
@@ -497,6 +517,41 @@ TEST(DiskCommandDisks, WhatADiskSaysIsShownEscapedOnItsOwnLine) {
                          "  hint: \"\\x1b[2J\\n  state: unlocked\\\"\\x7f\"\n");
 }
 
+// ---- a disk another program holds ----
+
+TEST(DiskCommandInUse, EveryCommandThatWorksOnTheDiskSaysSoAndSendsNothing) {
+    const std::filesystem::path locks = std::filesystem::temp_directory_path() /
+                                        ("ombi-commands-locks-" + std::to_string(getpid()));
+    std::filesystem::create_directories(locks);
+    char name[64];
+    MakeDiskMutexName("1a2b3c4d", name, sizeof name);
+    std::unique_ptr<machine::HostLock> other;
+    ASSERT_EQ(machine::HostLock::TryAcquire(machine::MutexLockFile(locks, name), other),
+              machine::HostLock::Outcome::Acquired);
+    for (const char* os : {"2000", "98"}) {
+        for (DiskCommand command : {DiskCommand::Unlock, DiskCommand::Lock, DiskCommand::Passwd}) {
+            machine::MachineOptions options;
+            options.hostLockFolder = locks;
+            auto m =
+                machine::BuildMachineFromScript(LockedDisk(os, "locked=no"), options,
+                                                machine::OtherLines::Refuse, display::FromUtf8);
+            std::istringstream in(PasswdInput(kRight, kNew, kNew, "x"));
+            std::ostringstream out;
+            std::ostringstream err;
+            display::CStreamInput lines(in);
+            display::DiskCommandIo io{out, err, lines};
+            io.diskInUseWaitMs = 0;
+            EXPECT_EQ(display::RunDiskCommand(*m, command, {"E:"}, io), display::kExitInUse) << os;
+            EXPECT_EQ(err.str().rfind("Your USB Flash Disk is in use by another program !", 0), 0u)
+                << os << err.str();
+            EXPECT_EQ(m->FindDisk("d")->Controller().Lock(), machine::ControllerLock::Unlocked)
+                << os;
+        }
+    }
+    other.reset();
+    std::filesystem::remove_all(locks);
+}
+
 // ---- usage ----
 
 TEST(DiskCommandUsage, BadUsageAndMissingDevicesAreTwo) {
@@ -546,7 +601,14 @@ TEST(DiskCommandUsage, EachCommandHasHelp) {
         auto r = RunCommand("machine os=2000\n", command, {"--help"});
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out.rfind("usage: ombi [--machine FILE] ", 0), 0u) << r.out;
-        EXPECT_NE(r.out.find("Exit status: 0 done, 1 refused"), std::string::npos);
+        EXPECT_NE(r.out.find("Exit status:\n  0  done\n  1  refused otherwise"), std::string::npos);
+        // Each command lists only the statuses it can end with.
+        const bool bAsks = command == DiskCommand::Unlock || command == DiskCommand::Passwd;
+        EXPECT_EQ(r.out.find("\n  3  wrong password\n") != std::string::npos, bAsks) << r.out;
+        EXPECT_EQ(r.out.find("\n  4  ") != std::string::npos, bAsks) << r.out;
+        EXPECT_EQ(r.out.find("\n  6  another program") != std::string::npos,
+                  command != DiskCommand::Disks)
+            << r.out;
     }
 }
 
@@ -568,7 +630,7 @@ TEST(DiskCommandSecrets, NoPasswordInOutputErrorsOrTranscript) {
             seen += out.str() + err.str();
             return status;
         };
-        EXPECT_EQ(run(DiskCommand::Unlock, std::string(kWrong) + "\n"), 1);
+        EXPECT_EQ(run(DiskCommand::Unlock, std::string(kWrong) + "\n"), 3);
         EXPECT_EQ(run(DiskCommand::Unlock, std::string(kRight) + "\n"), 0);
         EXPECT_EQ(run(DiskCommand::Lock, ""), 0);
         EXPECT_EQ(run(DiskCommand::Passwd, PasswdInput(kRight, kNew, kNew, "h")), 0);

@@ -86,7 +86,7 @@ TEST_F(FakeHostCommandLine, ListsTheDiskOfTheKindByItsNodesAndMountPoints) {
 
 TEST_F(FakeHostCommandLine, UnlockAndLockByEitherUnitsNodeOverSgIo) {
     const Result wrong = Run(DiskCommand::Unlock, {"/dev/sdc"}, "Zr5%Hn8c\n");
-    EXPECT_EQ(wrong.status, display::kExitRefused);
+    EXPECT_EQ(wrong.status, display::kExitWrongPassword);
     EXPECT_NE(wrong.err.find("Incorrect password !"), std::string::npos) << wrong.err;
 
     const Result unlocked = Run(DiskCommand::Unlock, {"/dev/sdc"}, std::string(kPassword) + "\n");
@@ -118,9 +118,10 @@ TEST_F(FakeHostCommandLine, UnlockAndLockByEitherUnitsNodeOverSgIo) {
 TEST_F(FakeHostCommandLine, ADiskOfAnotherKindIsRefusedAndNeverSentAVendorCommand) {
     for (const char* device : {"/dev/sdd", "5e6f7a8b", "F:"}) {
         const Result result = Run(DiskCommand::Unlock, {device}, std::string(kPassword) + "\n");
-        EXPECT_EQ(result.status, display::kExitRefused) << device;
+        // It does not answer the status block: the dialogs' "not ready".
+        EXPECT_EQ(result.status, display::kExitNotReady) << device;
     }
-    EXPECT_EQ(Run(DiskCommand::Lock, {"/dev/sdd"}).status, display::kExitRefused);
+    EXPECT_EQ(Run(DiskCommand::Lock, {"/dev/sdd"}).status, display::kExitNotReady);
     EXPECT_EQ(Run(DiskCommand::Unlock, {"/dev/sde"}, "x\n").status, display::kExitBadUsage)
         << "the camera is no disk of the kind";
     EXPECT_EQ(Opcodes("reader"), std::vector<std::uint8_t>{0x12}) << "INQUIRY only";
@@ -260,7 +261,8 @@ TEST_F(FakeHostCommandLine, ConcurrentCommandsTakeTheDiskInTurn) {
         std::ostringstream out;
         std::ostringstream err;
         display::CStreamInput lines(in);
-        display::DiskCommandIo io{out, err, lines, display::HostDiskPlace, display::HostDiskRefusal, waitMs};
+        display::DiskCommandIo io{
+            out, err, lines, display::HostDiskPlace, display::HostDiskRefusal, waitMs};
         const int status = display::RunDiskCommand(*m, command, {"/dev/sdb"}, io);
         return Result{status, out.str(), err.str()};
     };
@@ -268,7 +270,7 @@ TEST_F(FakeHostCommandLine, ConcurrentCommandsTakeTheDiskInTurn) {
     const Result busy = runWaiting(DiskCommand::Lock, "", 300);
     // It waited (the machine's clock counts whole milliseconds).
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(290));
-    EXPECT_EQ(busy.status, display::kExitRefused);
+    EXPECT_EQ(busy.status, display::kExitInUse);
     EXPECT_EQ(busy.err, "Your USB Flash Disk is in use by another program !\nPlease try again "
                         "later.\n");
     for (std::size_t i = sentBefore; i < fake.Commands().size(); ++i) {

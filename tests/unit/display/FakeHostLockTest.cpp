@@ -83,7 +83,7 @@ TEST_F(FakeHostLockMounted, AnAreaInUseStaysOpenAndTheMessageNamesItsMountPoint)
     UnlockAndWrite();
     fake.SetInUse("stick", kProtectedUnit, true);
     const Result refused = Run(DiskCommand::Lock, {"/dev/sdc"});
-    EXPECT_EQ(refused.status, display::kExitRefused);
+    EXPECT_EQ(refused.status, display::kExitNotReady);
     EXPECT_EQ(fake.Controller("stick")->Lock(), machine::ControllerLock::Unlocked);
     EXPECT_TRUE(fake.IsMounted("stick", kProtectedUnit));
     EXPECT_FALSE(fake.HasUnwritten("stick", kProtectedUnit)) << "synced all the same";
