@@ -28,7 +28,9 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     # the package's test: lintian, the desktop entries' validator, man and its formatter,
     # the shells whose completions it tries
-    lintian desktop-file-utils man-db groff-base bash-completion zsh)
+    lintian desktop-file-utils man-db groff-base bash-completion zsh
+    # a real JSON parser for the tests of --json
+    python3)
 windows_test_packages=(
     # Ombi.exe under Wine in a virtual X server, found and driven with xdotool, its
     # screen taken with xwd

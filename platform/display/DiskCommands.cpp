@@ -2,6 +2,7 @@
 
 #include "disk/CDiskChannel.h"
 #include "disk/CDiskDiscovery.h"
+#include "platform/display/JsonText.h"
 #include "platform/display/ProcessGuards.h"
 #include "platform/display/TextCodec.h"
 #include "platform/machine/Machine.h"
@@ -15,6 +16,7 @@
 #include <cctype>
 #include <cstring>
 #include <initializer_list>
+#include <sstream>
 
 namespace display {
 
@@ -105,6 +107,32 @@ std::string DiskName(const FoundDisk& disk) {
     return text + (disk.place.node.empty() ? "" : ")");
 }
 
+// The disk's nodes: its own first, then its other units'.
+std::vector<std::string> Devices(const FoundDisk& disk) {
+    std::vector<std::string> nodes;
+    if (!disk.place.node.empty()) {
+        nodes.push_back(disk.place.node);
+    }
+    nodes.insert(nodes.end(), disk.place.otherNodes.begin(), disk.place.otherNodes.end());
+    return nodes;
+}
+
+// The drive letters as ["E:", "F:"], in the order of the listing.
+std::vector<std::string> Drives(const FoundDisk& disk) {
+    std::vector<std::string> drives;
+    for (char letter : disk.letters) {
+        drives.push_back(std::string(1, letter) + ":");
+    }
+    return drives;
+}
+
+// What names the disk in a command's --json result.
+std::string JsonDiskName(const FoundDisk& disk) {
+    return "{\"serial\": " + JsonString(disk.serial) +
+           ", \"devices\": " + JsonArray(Devices(disk)) +
+           ", \"drives\": " + JsonArray(Drives(disk)) + "}";
+}
+
 const char* StateWord(const DiskStatus& status) {
     if (!status.hasPassword) {
         return "no password";
@@ -135,13 +163,18 @@ struct DiskSession {
 
 class CDiskCommandRunner {
 public:
-    CDiskCommandRunner(machine::Machine& machine, DiskCommandIo& io)
-        : m_machine(machine), m_io(io), m_nCodePage(machine.Lang().codePage) {}
+    // Notes (the hint shown before a password is asked for) go to `notes`, or nowhere.
+    CDiskCommandRunner(machine::Machine& machine, DiskCommandIo& io, bool bJson,
+                       std::ostream* notes)
+        : m_machine(machine), m_io(io), m_nCodePage(machine.Lang().codePage), m_bJson(bJson),
+          m_pNotes(notes) {}
 
     int Disks();
     int Unlock(std::string_view device);
     int Lock(std::string_view device);
     int Passwd(std::string_view device, bool bClearHint);
+    // The disk the command found, for its --json result.
+    const std::optional<FoundDisk>& Found() const { return m_found; }
 
 private:
     // A string of the table in the machine's language, as UTF-8.
@@ -159,7 +192,17 @@ private:
     // Takes the disk from any other program using it (waiting a while), then opens it as
     // the dialogs do; an exit status when either failed.
     std::optional<int> Open(DiskSession& session);
-    void ListDisk(const FoundDisk& disk);
+    // What the listing says of a disk besides where it is.
+    struct DiskReport {
+        const char* state = "unknown";
+        bool bKnown = false;
+        int failedAttempts = 0;
+        std::string hint;    // UTF-8
+        std::string problem; // why the state is unknown
+    };
+    DiskReport ReadReport(const FoundDisk& disk);
+    void ListDisk(const FoundDisk& disk, const DiskReport& report);
+    void ListDiskJson(const FoundDisk& disk, const DiskReport& report, bool bLast);
     // Asks for a password: the prompt from the table, no echo, converted to the machine's
     // code page. An exit status when none usable came.
     std::optional<int> AskPassword(UINT promptId, CInputLine& password);
@@ -178,6 +221,9 @@ private:
     machine::Machine& m_machine;
     DiskCommandIo& m_io;
     std::uint32_t m_nCodePage;
+    bool m_bJson;
+    std::ostream* m_pNotes;
+    std::optional<FoundDisk> m_found;
 };
 
 std::string CDiskCommandRunner::Text(UINT id) const {
@@ -244,6 +290,7 @@ std::optional<FoundDisk> CDiskCommandRunner::Find(std::string_view command, std:
     }
     for (FoundDisk& disk : disks) {
         if (Names(disk, device)) {
+            m_found = disk;
             return std::move(disk);
         }
     }
@@ -282,22 +329,71 @@ std::optional<int> CDiskCommandRunner::Open(DiskSession& session) {
 int CDiskCommandRunner::Disks() {
     std::vector<FoundDisk> disks;
     if (!Scan(disks)) {
+        if (m_bJson) {
+            m_io.out << "{\"disks\": [], \"problem\": " << JsonString(Text(IDS_INIT_FAILED))
+                     << "}\n";
+        }
         return kExitRefused;
     }
-    if (disks.empty()) {
+    const std::string why = Refusal(disks, "");
+    if (m_bJson) {
+        m_io.out << "{\"disks\": [";
+        for (std::size_t i = 0; i < disks.size(); ++i) {
+            ListDiskJson(disks[i], ReadReport(disks[i]), i + 1 == disks.size());
+        }
+        m_io.out << (disks.empty() ? "" : "\n")
+                 << "], \"problem\": " << (why.empty() ? "null" : JsonString(why)) << "}\n";
+    } else if (disks.empty()) {
         m_io.out << "No disk of the supported kind is attached.\n";
         return kExitDone;
     }
     for (const FoundDisk& disk : disks) {
-        ListDisk(disk);
+        if (!m_bJson) {
+            ListDisk(disk, ReadReport(disk));
+        }
     }
-    if (std::string why = Refusal(disks, ""); !why.empty()) {
-        m_io.err << "ombi disks: " << why << "\n";
+    if (!why.empty() && m_pNotes) {
+        *m_pNotes << "ombi disks: " << why << "\n";
     }
     return kExitDone;
 }
 
-void CDiskCommandRunner::ListDisk(const FoundDisk& disk) {
+CDiskCommandRunner::DiskReport CDiskCommandRunner::ReadReport(const FoundDisk& disk) {
+    DiskReport report;
+    DiskSession session(disk.serial, DiscoveryRole::LoginDialog);
+    const UINT nMessage = session.operations.OpenDisk();
+    if (nMessage != 0) {
+        report.problem = Text(nMessage);
+        return report;
+    }
+    const DiskStatus& status = session.Status();
+    report.bKnown = true;
+    report.state = StateWord(status);
+    report.failedAttempts = status.failedAttempts;
+    report.hint = Utf8(status.hint);
+    return report;
+}
+
+void CDiskCommandRunner::ListDiskJson(const FoundDisk& disk, const DiskReport& report, bool bLast) {
+    std::string state = report.state;
+    std::replace(state.begin(), state.end(), ' ', '_');
+    m_io.out << "\n  {\"serial\": " << JsonString(disk.serial)
+             << ", \"devices\": " << JsonArray(Devices(disk))
+             << ", \"drives\": " << JsonArray(Drives(disk))
+             << ", \"mount_points\": " << JsonArray(disk.place.mountPoints)
+             << ", \"state\": " << JsonString(state);
+    if (report.bKnown) {
+        m_io.out << ", \"wrong_passwords\": " << report.failedAttempts << ", \"locked_out\": "
+                 << (report.failedAttempts >= kAttemptsExhausted ? "true" : "false")
+                 << ", \"hint\": " << JsonString(report.hint) << ", \"problem\": null}";
+    } else {
+        m_io.out << ", \"wrong_passwords\": null, \"locked_out\": null, \"hint\": null"
+                 << ", \"problem\": " << JsonString(report.problem) << "}";
+    }
+    m_io.out << (bLast ? "" : ",");
+}
+
+void CDiskCommandRunner::ListDisk(const FoundDisk& disk, const DiskReport& report) {
     // One field a line, each text escaped: nothing a disk or the host says can end a line
     // or forge one.
     m_io.out << "serial " << Printable(disk.serial) << "\n";
@@ -313,19 +409,16 @@ void CDiskCommandRunner::ListDisk(const FoundDisk& disk) {
     for (const std::string& point : disk.place.mountPoints) {
         m_io.out << "  mount point: " << Printable(point) << "\n";
     }
-    DiskSession session(disk.serial, DiscoveryRole::LoginDialog);
-    const UINT nMessage = session.operations.OpenDisk();
-    if (nMessage != 0) {
-        m_io.out << "  state: unknown: " << Text(nMessage) << "\n";
+    if (!report.bKnown) {
+        m_io.out << "  state: unknown: " << report.problem << "\n";
         return;
     }
-    const DiskStatus& status = session.Status();
-    m_io.out << "  state: " << StateWord(status) << "\n";
-    m_io.out << "  wrong passwords: " << status.failedAttempts;
-    if (status.failedAttempts >= kAttemptsExhausted) {
+    m_io.out << "  state: " << report.state << "\n";
+    m_io.out << "  wrong passwords: " << report.failedAttempts;
+    if (report.failedAttempts >= kAttemptsExhausted) {
         m_io.out << " (no password is taken until the disk is plugged in again)";
     }
-    m_io.out << "\n  hint: \"" << Printable(Utf8(status.hint), true) << "\"\n";
+    m_io.out << "\n  hint: \"" << Printable(report.hint, true) << "\"\n";
 }
 
 // ---- passwords ----
@@ -447,8 +540,9 @@ int CDiskCommandRunner::Unlock(std::string_view device) {
     if (session.Status().failedAttempts >= kAttemptsExhausted) {
         return Say(IDS_TOO_MANY_ATTEMPTS, kExitLockedOut);
     }
-    if (!session.Status().hint.IsEmpty()) {
-        m_io.out << Prompt(IDS_PASSWORD_HINT) << Printable(Utf8(session.Status().hint)) << "\n";
+    // The hint is for the person at the prompt, never part of the result.
+    if (!session.Status().hint.IsEmpty() && m_pNotes) {
+        *m_pNotes << Prompt(IDS_PASSWORD_HINT) << Printable(Utf8(session.Status().hint)) << "\n";
     }
     CInputLine password;
     if (auto failed = AskPassword(IDS_PASSWORD, password)) {
@@ -540,9 +634,9 @@ int CDiskCommandRunner::Passwd(std::string_view device, bool bClearHint) {
     if (session.Status().isLocked && session.Status().failedAttempts >= kAttemptsExhausted) {
         return Say(IDS_TOO_MANY_ATTEMPTS, kExitLockedOut);
     }
-    if (!session.Status().hint.IsEmpty()) {
-        m_io.out << "current " << Prompt(IDS_PASSWORD_HINT)
-                 << Printable(Utf8(session.Status().hint)) << "\n";
+    if (!session.Status().hint.IsEmpty() && m_pNotes) {
+        *m_pNotes << "current " << Prompt(IDS_PASSWORD_HINT)
+                  << Printable(Utf8(session.Status().hint)) << "\n";
     }
     CInputLine oldPassword;
     CInputLine newPassword;
@@ -626,6 +720,8 @@ int CDiskCommandRunner::Passwd(std::string_view device, bool bClearHint) {
 struct Arguments {
     bool bHelp = false;
     bool bClearHint = false;
+    bool bJson = false;
+    bool bQuiet = false;
     std::vector<std::string> words;
 };
 
@@ -638,6 +734,10 @@ std::optional<Arguments> ParseArguments(DiskCommand command, const std::vector<s
     for (const std::string& arg : args) {
         if (arg == "--help" || arg == "-h") {
             parsed.bHelp = true;
+        } else if (arg == "--json") {
+            parsed.bJson = true;
+        } else if (arg == "--quiet" || arg == "-q") {
+            parsed.bQuiet = true;
         } else if (command == DiskCommand::Passwd && arg == "--clear-hint") {
             parsed.bClearHint = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -662,6 +762,40 @@ std::optional<Arguments> ParseArguments(DiskCommand command, const std::vector<s
         return std::nullopt;
     }
     return parsed;
+}
+
+int RunOnDisk(CDiskCommandRunner& runner, DiskCommand command, const Arguments& parsed) {
+    switch (command) {
+    case DiskCommand::Unlock:
+        return runner.Unlock(parsed.words[0]);
+    case DiskCommand::Lock:
+        return runner.Lock(parsed.words[0]);
+    case DiskCommand::Passwd:
+        return runner.Passwd(parsed.words[0], parsed.bClearHint);
+    case DiskCommand::Disks:
+        break;
+    }
+    return runner.Disks();
+}
+
+// The word of a --json result for an exit status.
+const char* ResultWord(int status) {
+    switch (status) {
+    case kExitDone:
+        return "done";
+    case kExitBadUsage:
+        return "bad_usage";
+    case kExitWrongPassword:
+        return "wrong_password";
+    case kExitLockedOut:
+        return "locked_out";
+    case kExitNotReady:
+        return "not_ready";
+    case kExitInUse:
+        return "in_use";
+    default:
+        return status > kSignalExitBase ? "interrupted" : "refused";
+    }
 }
 
 } // namespace
@@ -752,7 +886,15 @@ void PrintDiskCommandUsage(DiskCommand command, std::ostream& out) {
                "  --clear-hint       set an empty hint instead of asking for one\n";
         break;
     }
-    out << "  -h, --help         this text\n";
+    out << (command == DiskCommand::Disks
+                ? "  --json             the listing as JSON (schema in ombi(1))\n"
+                  "  -q, --quiet        no note on standard error of a disk left out\n"
+                : "  --json             the result as one JSON object on standard output\n"
+                  "                     (schema in ombi(1)); messages still go to standard error\n"
+                  "  -q, --quiet        no notes (the hint shown before the password prompt)\n")
+        << "  -h, --help         this text\n"
+           "Only the result goes to standard output; prompts, hints and messages go to\n"
+           "standard error.\n";
     PrintExitStatuses(command, out);
 }
 
@@ -774,18 +916,33 @@ int RunDiskCommand(machine::Machine& machine, DiskCommand command,
         return kExitDone;
     }
     machine::ScopedCurrent current(machine);
-    CDiskCommandRunner runner(machine, io);
-    switch (command) {
-    case DiskCommand::Disks:
+    std::ostream* notes = parsed->bQuiet ? nullptr : io.notes ? io.notes : &io.err;
+    if (command == DiskCommand::Disks) {
+        CDiskCommandRunner runner(machine, io, parsed->bJson, notes);
         return runner.Disks();
-    case DiskCommand::Unlock:
-        return runner.Unlock(parsed->words[0]);
-    case DiskCommand::Lock:
-        return runner.Lock(parsed->words[0]);
-    case DiskCommand::Passwd:
-        return runner.Passwd(parsed->words[0], parsed->bClearHint);
     }
-    return kExitBadUsage;
+    if (!parsed->bJson) {
+        CDiskCommandRunner runner(machine, io, false, notes);
+        return RunOnDisk(runner, command, *parsed);
+    }
+    // The result as one JSON object on the output; what the command says goes to the
+    // error stream as always, and into the object's message.
+    std::ostringstream said;
+    std::ostringstream errors;
+    DiskCommandIo captured{said, errors, io.input, io.places, io.refusal, io.diskInUseWaitMs,
+                           notes};
+    CDiskCommandRunner runner(machine, captured, true, notes);
+    const int status = RunOnDisk(runner, command, *parsed);
+    io.err << errors.str();
+    std::string message = said.str() + errors.str();
+    while (!message.empty() && message.back() == '\n') {
+        message.pop_back();
+    }
+    io.out << "{\"command\": " << JsonString(InfoOf(command).name) << ", \"status\": " << status
+           << ", \"result\": " << JsonString(ResultWord(status))
+           << ", \"disk\": " << (runner.Found() ? JsonDiskName(*runner.Found()) : "null")
+           << ", \"message\": " << JsonString(message) << "}\n";
+    return status;
 }
 
 } // namespace display

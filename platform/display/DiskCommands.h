@@ -73,6 +73,9 @@ struct DiskCommandIo {
     DiskRefusalLookup refusal = nullptr;
     // How long unlock, lock and passwd wait for a disk another program is working on.
     std::uint32_t diskInUseWaitMs = 5000;
+    // Notes for the person at the terminal (the hint shown before a password is asked
+    // for, a disk the listing left out), which --quiet silences; null: the error stream.
+    std::ostream* notes = nullptr;
 };
 
 // Runs `command` with the words that followed it on the command line, on `machine`, which

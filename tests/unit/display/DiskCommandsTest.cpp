@@ -25,6 +25,7 @@ struct Outcome {
     int status = -1;
     std::string out;
     std::string err;
+    std::string notes;  // the hint before a prompt, a disk the listing left out
     std::string unread; // input the command did not take
     std::unique_ptr<machine::Machine> machine;
 
@@ -48,11 +49,14 @@ Outcome RunCommand(const std::string& setup, DiskCommand command, std::vector<st
     std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;
+    std::ostringstream notes;
     display::CStreamInput lines(in);
     display::DiskCommandIo io{out, err, lines};
+    io.notes = &notes;
     result.status = display::RunDiskCommand(*result.machine, command, args, io);
     result.out = out.str();
     result.err = err.str();
+    result.notes = notes.str();
     result.unread.assign(std::istreambuf_iterator<char>(in), {});
     return result;
 }
@@ -221,7 +225,14 @@ TEST(DiskCommandUnlock, ShowsTheHintAndSaysWhatItOpened) {
     auto r = RunCommand(LockedDisk("2000", "node=/dev/sdc"), DiskCommand::Unlock, {"/dev/sdc"},
                         std::string(kRight) + "\n");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "Hint : pet\nUnlocked /dev/sdc (serial 1a2b3c4d, E: F:).\n");
+    // Only the result on the output: the hint is a note for the person at the prompt.
+    EXPECT_EQ(r.out, "Unlocked /dev/sdc (serial 1a2b3c4d, E: F:).\n");
+    EXPECT_EQ(r.notes, "Hint : pet\n");
+    auto quiet = RunCommand(LockedDisk(), DiskCommand::Unlock, {"--quiet", "E:"},
+                            std::string(kRight) + "\n");
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.out, "Unlocked serial 1a2b3c4d, E: F:.\n");
+    EXPECT_EQ(quiet.notes + quiet.err, "");
 }
 
 TEST(DiskCommandUnlock, ThreeWrongPasswordsInARowEndInTheLockout) {
@@ -235,6 +246,7 @@ TEST(DiskCommandUnlock, ThreeWrongPasswordsInARowEndInTheLockout) {
         std::ostringstream err;
         display::CStreamInput lines(in);
         display::DiskCommandIo io{out, err, lines};
+        io.notes = &out;
         EXPECT_EQ(display::RunDiskCommand(*machine, DiskCommand::Unlock, {"E:"}, io),
                   i < 2 ? 3 : 4);
         errors.push_back(err.str());
@@ -318,7 +330,8 @@ TEST(DiskCommandPasswd, ChangesPasswordAndHintAndLocksALockedDiskAgain) {
         auto r = RunCommand(LockedDisk(os), DiskCommand::Passwd, {"E:"},
                             PasswdInput(kRight, kNew, kNew, "new hint"));
         EXPECT_EQ(r.status, 0) << os << r.err;
-        EXPECT_EQ(r.out, "current Hint : pet\nPassword changed\n") << os;
+        EXPECT_EQ(r.out, "Password changed\n") << os;
+        EXPECT_EQ(r.notes, "current Hint : pet\n") << os;
         EXPECT_EQ(r.Controller().Password(), kNew) << os;
         EXPECT_EQ(r.Controller().Hint(), "new hint") << os;
         EXPECT_EQ(r.Controller().Lock(), machine::ControllerLock::Locked) << os;
@@ -489,8 +502,8 @@ TEST(DiskCommandDisks, WhatADiskSaysIsShownEscapedOnItsOwnLine) {
     EXPECT_EQ(listed.out, "serial 1a2b3c4d\n  drives: E:\n  state: locked\n  wrong passwords: 0\n"
                           "  hint: \"\\x1b[2J\\n  state: unlocked\\\"\\x7f\"\n");
     auto unlock = RunCommand(setup, DiskCommand::Unlock, {"E:"}, "pw\n");
-    EXPECT_EQ(unlock.out,
-              "Hint : \\x1b[2J\\n  state: unlocked\"\\x7f\nUnlocked serial 1a2b3c4d, E:.\n");
+    EXPECT_EQ(unlock.notes, "Hint : \\x1b[2J\\n  state: unlocked\"\\x7f\n");
+    EXPECT_EQ(unlock.out, "Unlocked serial 1a2b3c4d, E:.\n");
     // The device a person named is said back escaped too.
     auto missing = RunCommand(setup, DiskCommand::Lock, {"G:\x1b]0;x\a"});
     EXPECT_EQ(missing.err,

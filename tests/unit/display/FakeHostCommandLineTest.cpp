@@ -14,7 +14,11 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -82,6 +86,71 @@ TEST_F(FakeHostCommandLine, ListsTheDiskOfTheKindByItsNodesAndMountPoints) {
         << listed.out;
     EXPECT_NE(listed.out.find("state: locked"), std::string::npos) << listed.out;
     EXPECT_EQ(listed.out.find("9c0d1e2f"), std::string::npos) << "the camera is not listed";
+}
+
+// What python3's own JSON parser makes of `json`: each disk (or the one result) as
+// "key=value" lines; nullopt when it is no JSON or python3 is missing.
+std::optional<std::string> ParsedByPython(const std::string& json, const char* program) {
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("ombi-json-" + std::to_string(getpid()) + ".json");
+    std::ofstream(file, std::ios::binary) << json;
+    const std::string command =
+        std::string("python3 -c '") + program + "' " + file.string() + " 2>&1";
+    std::string printed;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+            printed.append(buffer, n);
+        }
+        const int status = ::pclose(pipe);
+        std::filesystem::remove(file);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+            return printed;
+        }
+        ADD_FAILURE() << "python3 could not parse:\n" << json << "\n" << printed;
+    }
+    return std::nullopt;
+}
+
+constexpr char kPrintDisks[] =
+    "import json,sys\n"
+    "d=json.load(open(sys.argv[1],encoding=\"utf-8\"))\n"
+    "print(\"problem=%s\" % d[\"problem\"])\n"
+    "for k in d[\"disks\"]:\n"
+    "  print(\";\".join(\"%s=%s\" % (n, k[n]) for n in (\"serial\", \"devices\", \"drives\","
+    " \"mount_points\", \"state\", \"wrong_passwords\", \"locked_out\", \"hint\", \"problem\")))\n";
+
+constexpr char kPrintResult[] =
+    "import json,sys\n"
+    "d=json.load(open(sys.argv[1],encoding=\"utf-8\"))\n"
+    "print(\";\".join(\"%s=%s\" % (n, d[n]) for n in (\"command\", \"status\", \"result\", "
+    "\"disk\")))\n"
+    "print(d[\"message\"])\n";
+
+TEST_F(FakeHostCommandLine, JsonOfTheListingAndOfACommandParsesAsJson) {
+    if (std::system("python3 -c '' >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "python3 is not installed (scripts/deps.sh --tests installs it)";
+    }
+    const Result listed = Run(DiskCommand::Disks, {"--json"});
+    EXPECT_EQ(listed.status, display::kExitDone) << listed.err;
+    EXPECT_EQ(ParsedByPython(listed.out, kPrintDisks),
+              "problem=None\n"
+              "serial=1a2b3c4d;devices=['/dev/sdb', '/dev/sdc'];drives=['D:', 'E:'];"
+              "mount_points=['/media/stick-0'];state=locked;wrong_passwords=0;locked_out=False;"
+              "hint=pet;problem=None\n"
+              // The card reader does not answer the status block.
+              "serial=5e6f7a8b;devices=['/dev/sdd'];drives=['F:'];mount_points=[];state=unknown;"
+              "wrong_passwords=None;locked_out=None;hint=None;problem=Your USB Flash Disk is not "
+              "ready ! Please re-plug it.\n");
+    const Result wrong = Run(DiskCommand::Unlock, {"--json", "/dev/sdc"}, "Zr5%Hn8c\n");
+    EXPECT_EQ(wrong.status, display::kExitWrongPassword);
+    EXPECT_EQ(ParsedByPython(wrong.out, kPrintResult),
+              "command=unlock;status=3;result=wrong_password;disk={'serial': '1a2b3c4d', "
+              "'devices': ['/dev/sdb', '/dev/sdc'], 'drives': ['D:', 'E:']}\n"
+              "Incorrect password !\nwrong passwords: 1 (at 3 the disk takes no password "
+              "until it is plugged in again)\n");
+    EXPECT_NE(wrong.err.find("Incorrect password !"), std::string::npos) << wrong.err;
 }
 
 TEST_F(FakeHostCommandLine, UnlockAndLockByEitherUnitsNodeOverSgIo) {
