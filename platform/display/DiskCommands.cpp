@@ -14,9 +14,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <initializer_list>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace display {
 
@@ -621,6 +625,9 @@ int CDiskCommandRunner::Lock(std::string_view device) {
 
 // ---- passwd ----
 
+// How often a person at a terminal may type the two new passwords before passwd gives up.
+constexpr int kNewPasswordRounds = 3;
+
 int CDiskCommandRunner::Passwd(std::string_view device, bool bClearHint) {
     int status = kExitDone;
     const auto disk = Find("passwd", device, status);
@@ -642,12 +649,23 @@ int CDiskCommandRunner::Passwd(std::string_view device, bool bClearHint) {
     CInputLine newPassword;
     CInputLine confirmPassword;
     CInputLine hint;
-    for (auto [promptId, line] :
-         {std::pair{IDS_PASSWORD, &oldPassword}, std::pair{IDS_NEW_PASSWORD, &newPassword},
-          std::pair{IDS_CONFIRM_NEW_PASSWORD, &confirmPassword}}) {
-        if (auto failed = AskPassword(promptId, *line)) {
-            return *failed;
+    if (auto failed = AskPassword(IDS_PASSWORD, oldPassword)) {
+        return *failed;
+    }
+    // A person who mistyped one of the new passwords is asked for both again, as the dialog
+    // lets one type them again; a script's lines are taken as they came.
+    for (int round = 1;; ++round) {
+        for (auto [promptId, line] : {std::pair{IDS_NEW_PASSWORD, &newPassword},
+                                      std::pair{IDS_CONFIRM_NEW_PASSWORD, &confirmPassword}}) {
+            if (auto failed = AskPassword(promptId, *line)) {
+                return *failed;
+            }
         }
+        if (newPassword.Text() == confirmPassword.Text() || !m_io.input.IsInteractive() ||
+            round == kNewPasswordRounds) {
+            break;
+        }
+        Say(IDS_PASSWORDS_DIFFER, kExitRefused);
     }
     if (!bClearHint) {
         if (auto failed = AskHint(session.Status().hint, hint)) {
@@ -717,13 +735,76 @@ int CDiskCommandRunner::Passwd(std::string_view device, bool bClearHint) {
 
 // ---- arguments ----
 
+// Where --password-fd or --password-file says the lines come from, as key files are read:
+// a file that others may read (or write) is refused, since the password in it is no secret.
+class CPasswordSource {
+public:
+    CPasswordSource() = default;
+    ~CPasswordSource() {
+        if (m_bOwned && m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    CPasswordSource(const CPasswordSource&) = delete;
+    CPasswordSource& operator=(const CPasswordSource&) = delete;
+
+    // False, having said why after `prefix`, when the source cannot be used.
+    bool Open(int fd, const std::string& file, const std::string& prefix, std::ostream& err) {
+        if (!file.empty()) {
+            m_fd = ::open(file.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+            m_bOwned = m_fd >= 0;
+            if (m_fd < 0) {
+                err << prefix << Printable(file) << ": cannot open: " << std::strerror(errno)
+                    << "\n";
+                return false;
+            }
+        } else if (fd >= 0) {
+            if (::fcntl(fd, F_GETFD) < 0) {
+                err << prefix << "--password-fd " << fd << " is not an open file descriptor\n";
+                return false;
+            }
+            m_fd = fd;
+        } else {
+            return true;
+        }
+        struct stat info {};
+        if (::fstat(m_fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+            err << prefix << "the password source cannot be read as lines\n";
+            return false;
+        }
+        if (!file.empty() && S_ISREG(info.st_mode) &&
+            (info.st_mode & (S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH)) != 0) {
+            err << prefix << Printable(file)
+                << ": others can read or change this file; make it yours alone (chmod 600)\n";
+            return false;
+        }
+        return true;
+    }
+    int Fd() const { return m_fd; }
+
+private:
+    int m_fd = -1;
+    bool m_bOwned = false;
+};
+
 struct Arguments {
     bool bHelp = false;
     bool bClearHint = false;
     bool bJson = false;
     bool bQuiet = false;
+    int passwordFd = -1;      // --password-fd
+    std::string passwordFile; // --password-file
     std::vector<std::string> words;
 };
+
+// A descriptor number as a whole decimal number, nothing else.
+std::optional<int> DescriptorNumber(const std::string& text) {
+    if (text.empty() || text.size() > 6 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    return std::stoi(text);
+}
 
 // Nothing a person typed after the command is repeated in a message beyond an option's
 // name: a password typed there by mistake must not be shown again.
@@ -731,8 +812,39 @@ std::optional<Arguments> ParseArguments(DiskCommand command, const std::vector<s
                                         std::ostream& err) {
     const CommandInfo& info = InfoOf(command);
     Arguments parsed;
-    for (const std::string& arg : args) {
-        if (arg == "--help" || arg == "-h") {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const std::string name = arg.substr(0, arg.find('='));
+        if (command != DiskCommand::Disks && command != DiskCommand::Lock &&
+            (name == "--password-fd" || name == "--password-file")) {
+            std::string value;
+            if (name.size() < arg.size()) {
+                value = arg.substr(name.size() + 1);
+            } else if (i + 1 < args.size()) {
+                value = args[++i];
+            } else {
+                err << "ombi " << info.name << ": " << name << " needs a value\n";
+                return std::nullopt;
+            }
+            if (parsed.passwordFd >= 0 || !parsed.passwordFile.empty()) {
+                err << "ombi " << info.name
+                    << ": --password-fd and --password-file name one source, once\n";
+                return std::nullopt;
+            }
+            if (name == "--password-file") {
+                if (value.empty()) {
+                    err << "ombi " << info.name << ": --password-file needs a file name\n";
+                    return std::nullopt;
+                }
+                parsed.passwordFile = value;
+            } else if (const auto fd = DescriptorNumber(value)) {
+                parsed.passwordFd = *fd;
+            } else {
+                err << "ombi " << info.name
+                    << ": --password-fd takes the number of an open file descriptor\n";
+                return std::nullopt;
+            }
+        } else if (arg == "--help" || arg == "-h") {
             parsed.bHelp = true;
         } else if (arg == "--json") {
             parsed.bJson = true;
@@ -882,7 +994,8 @@ void PrintDiskCommandUsage(DiskCommand command, std::ostream& out) {
     case DiskCommand::Passwd:
         out << "  Reads four lines: the old password, the new one twice (from the terminal\n"
                "  without echo), then the new hint; an empty hint line keeps the disk's hint.\n"
-               "  An empty new password removes the password.\n"
+               "  An empty new password removes the password. At a terminal, two new passwords\n"
+               "  that differ are asked for again (3 tries) before anything is sent.\n"
                "  --clear-hint       set an empty hint instead of asking for one\n";
         break;
     }
@@ -892,6 +1005,12 @@ void PrintDiskCommandUsage(DiskCommand command, std::ostream& out) {
                 : "  --json             the result as one JSON object on standard output\n"
                   "                     (schema in ombi(1)); messages still go to standard error\n"
                   "  -q, --quiet        no notes (the hint shown before the password prompt)\n")
+        << (command == DiskCommand::Unlock || command == DiskCommand::Passwd
+                ? "  --password-fd N    read the lines asked for from file descriptor N\n"
+                  "  --password-file FILE\n"
+                  "                     read them from FILE, one a line; a file others can\n"
+                  "                     read or change is refused (chmod 600 FILE)\n"
+                : "")
         << "  -h, --help         this text\n"
            "Only the result goes to standard output; prompts, hints and messages go to\n"
            "standard error.\n";
@@ -906,15 +1025,32 @@ void PrintDiskCommandsSummary(std::ostream& out) {
 }
 
 int RunDiskCommand(machine::Machine& machine, DiskCommand command,
-                   const std::vector<std::string>& args, DiskCommandIo& io) {
-    const auto parsed = ParseArguments(command, args, io.err);
+                   const std::vector<std::string>& args, DiskCommandIo& given) {
+    const auto parsed = ParseArguments(command, args, given.err);
     if (!parsed) {
         return kExitBadUsage;
     }
     if (parsed->bHelp) {
-        PrintDiskCommandUsage(command, io.out);
+        PrintDiskCommandUsage(command, given.out);
         return kExitDone;
     }
+    // The lines come from the file or descriptor the command line named, if any.
+    const std::string prefix = std::string("ombi ") + InfoOf(command).name + ": ";
+    CPasswordSource source;
+    if (!source.Open(parsed->passwordFd, parsed->passwordFile, prefix, given.err)) {
+        return kExitBadUsage;
+    }
+    std::optional<CTerminalInput> sourceInput;
+    if (source.Fd() >= 0) {
+        sourceInput.emplace(source.Fd(), given.err);
+    }
+    DiskCommandIo io{given.out,
+                     given.err,
+                     sourceInput ? static_cast<CLineInput&>(*sourceInput) : given.input,
+                     given.places,
+                     given.refusal,
+                     given.diskInUseWaitMs,
+                     given.notes};
     machine::ScopedCurrent current(machine);
     std::ostream* notes = parsed->bQuiet ? nullptr : io.notes ? io.notes : &io.err;
     if (command == DiskCommand::Disks) {

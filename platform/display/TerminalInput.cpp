@@ -188,4 +188,8 @@ LineRead CTerminalInput::ReadLine(std::string_view prompt, Echo echo, CInputLine
     return ReadFromFd(m_fd, line);
 }
 
+bool CTerminalInput::IsInteractive() const {
+    return ::isatty(m_fd) != 0;
+}
+
 } // namespace display

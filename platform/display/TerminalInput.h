@@ -51,6 +51,8 @@ public:
     virtual ~CLineInput() = default;
     // Shows `prompt` where the person typing sees it, then reads one line without its end.
     virtual LineRead ReadLine(std::string_view prompt, Echo echo, CInputLine& line) = 0;
+    // Whether a person types the lines (and may be asked again after a mistake).
+    virtual bool IsInteractive() const { return false; }
 };
 
 // Lines from a stream, without prompts: for tests.
@@ -73,6 +75,7 @@ class CTerminalInput : public CLineInput {
 public:
     CTerminalInput(int fd, std::ostream& prompts) : m_fd(fd), m_prompts(prompts) {}
     LineRead ReadLine(std::string_view prompt, Echo echo, CInputLine& line) override;
+    bool IsInteractive() const override;
 
 private:
     int m_fd;

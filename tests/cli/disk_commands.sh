@@ -63,6 +63,19 @@ for os in 2000 98; do
     done
 done
 
+# Key files: the password from a file only its owner reads, or from a descriptor; a file
+# others can read is refused before the disk is asked anything.
+printf '%s\n' "$password" >"$work/key"
+chmod 600 "$work/key"
+check 0 '^Unlocked serial 1a2b3c4d' "$ombi" --machine "$work/disk.scn" unlock --password-file "$work/key" E:
+check 0 '^Unlocked serial 1a2b3c4d' "$ombi" --machine "$work/disk.scn" unlock --password-fd=3 E: 3<"$work/key"
+chmod 640 "$work/key"
+check 2 'others can read or change this file; make it yours alone' \
+    "$ombi" --machine "$work/disk.scn" unlock --password-file "$work/key" E:
+check 2 'is not an open file descriptor' "$ombi" --machine "$work/disk.scn" unlock --password-fd 9 E:
+check 2 'needs a value' "$ombi" --machine "$work/disk.scn" passwd E: --password-file
+check 2 "unknown option '--password-file'" "$ombi" --machine "$work/disk.scn" lock --password-file "$work/key" E:
+
 # A script gives the password on standard input.
 out=$(printf '%s\n' "$password" | "$ombi" --machine "$work/disk.scn" unlock E: 2>&1)
 status=$?

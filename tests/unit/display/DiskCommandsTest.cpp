@@ -420,6 +420,47 @@ TEST(DiskCommandPasswd, RefusalsNeverSayChanged) {
     }
 }
 
+// Lines a person types: a mistyped new password is asked for again.
+class CTypedInput : public display::CStreamInput {
+public:
+    using display::CStreamInput::CStreamInput;
+    bool IsInteractive() const override { return true; }
+};
+
+TEST(DiskCommandPasswd, APersonIsAskedAgainWhenTheNewPasswordsDiffer) {
+    const std::string differ = std::string(kNew) + "\nWv9$Kt4q\n";
+    const std::string kDiffer =
+        "The two new passwords entered must be identical !\nPlease try again.\n";
+    for (const char* os : {"2000", "98"}) {
+        auto machine = machine::BuildMachineFromScript(
+            LockedDisk(os), {}, machine::OtherLines::Refuse, display::FromUtf8);
+        auto run = [&](const std::string& input, std::string& err) {
+            std::istringstream in(input);
+            std::ostringstream out;
+            std::ostringstream errors;
+            CTypedInput lines(in);
+            display::DiskCommandIo io{out, errors, lines};
+            const int status =
+                display::RunDiskCommand(*machine, DiskCommand::Passwd, {"--quiet", "E:"}, io);
+            err = errors.str();
+            return status;
+        };
+        auto& controller = machine->FindDisk("d")->Controller();
+        // Three times wrong: given up, and the disk was sent nothing that changes it.
+        std::string err;
+        EXPECT_EQ(run(std::string(kRight) + "\n" + differ + differ + differ + "h\n", err), 1) << os;
+        EXPECT_EQ(err, kDiffer + kDiffer + kDiffer) << os;
+        EXPECT_EQ(controller.Password(), kRight) << os;
+        EXPECT_EQ(controller.FailedAttempts(), 0) << os;
+        // Once wrong, then right: changed.
+        EXPECT_EQ(run(std::string(kRight) + "\n" + differ + kNew + "\n" + kNew + "\nh\n", err), 0)
+            << os << err;
+        EXPECT_EQ(err, kDiffer) << os;
+        EXPECT_EQ(controller.Password(), kNew) << os;
+        EXPECT_EQ(controller.Hint(), "h") << os;
+    }
+}
+
 // A NUL byte would cut the password the disk gets (it takes a C string) while the typed
 // copies still compare equal: every line that holds one is refused before anything is sent.
 TEST(DiskCommandPasswd, ALineWithANulByteIsRefusedBeforeAnyDiskCommand) {
