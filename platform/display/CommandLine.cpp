@@ -55,7 +55,13 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::ostream&
         // One mode a run: a second one is a mistake, not the one that counts.
         auto mode = [&](CommandLine::Mode wanted) {
             if (modeOption != nullptr && cl.mode != wanted) {
-                err << "ombi: " << modeOption << " and " << arg << " cannot go together\n";
+                // A mistake around a disk command is said as that command's.
+                if (wanted == CommandLine::Mode::Disks) {
+                    err << "ombi " << arg << ": " << modeOption
+                        << " cannot go with a disk command (see ombi " << arg << " --help)\n";
+                } else {
+                    err << "ombi: " << modeOption << " and " << arg << " cannot go together\n";
+                }
                 return false;
             }
             modeOption = argv[i];
@@ -136,6 +142,23 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::ostream&
     }
     const bool screenshots =
         !cl.screenshotFile.empty() || !cl.screenshotScript.empty() || cl.screenshotAfterMs >= 0;
+    if (cl.mode == CommandLine::Mode::Disks) {
+        const std::string prefix = std::string("ombi ") + modeOption + ": ";
+        if (cl.host) {
+            err << prefix
+                << "--host is for the desktop; without --machine the disk commands work on "
+                   "this computer's disks already\n";
+            return std::nullopt;
+        }
+        if (screenshots) {
+            err << prefix << "--screenshot, --screenshot-script and --after are for the desktop\n";
+            return std::nullopt;
+        }
+        if (cl.realTime) {
+            err << prefix << "--real-time is for --script (a disk command has no scenario)\n";
+            return std::nullopt;
+        }
+    }
     if (screenshots && cl.mode != CommandLine::Mode::Desktop) {
         err << "ombi: --screenshot, --screenshot-script and --after apply to the desktop only\n";
         return std::nullopt;

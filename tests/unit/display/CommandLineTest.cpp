@@ -130,8 +130,28 @@ TEST(CommandLine, ADiskCommandTakesEveryWordAfterIt) {
     }
     auto clash = Parse({"--script", "a.scn", "disks"});
     EXPECT_FALSE(clash.cl);
-    EXPECT_EQ(clash.err, "ombi: --script and disks cannot go together\n");
-    EXPECT_FALSE(Parse({"--real-time", "disks"}).cl);
+    EXPECT_EQ(clash.err,
+              "ombi disks: --script cannot go with a disk command (see ombi disks --help)\n");
+    // Each mistake around a command is said as that command's.
+    const struct {
+        std::vector<std::string> args;
+        const char* err;
+    } mistakes[] = {
+        {{"--host", "disks"},
+         "ombi disks: --host is for the desktop; without --machine the disk commands work on "
+         "this computer's disks already\n"},
+        {{"--list", "unlock", "E:"},
+         "ombi unlock: --list cannot go with a disk command (see ombi unlock --help)\n"},
+        {{"--real-time", "lock", "E:"},
+         "ombi lock: --real-time is for --script (a disk command has no scenario)\n"},
+        {{"--after", "10", "passwd", "E:"},
+         "ombi passwd: --screenshot, --screenshot-script and --after are for the desktop\n"},
+    };
+    for (const auto& c : mistakes) {
+        auto parsed = Parse(c.args);
+        EXPECT_FALSE(parsed.cl) << c.err;
+        EXPECT_EQ(parsed.err, c.err);
+    }
 }
 
 TEST(CommandLine, HelpNamesEveryOption) {
