@@ -562,7 +562,7 @@ TEST(DiskCommandDisks, WhatADiskSaysIsShownEscapedOnItsOwnLine) {
     display::DiskCommandIo io{
         out, err, lines, [](machine::Machine&, const std::string&) {
             return display::DiskPlace{
-                "/dev/sd\x1b[Hb", {}, {"/media/a\n  state: open", "/media/my stick"}};
+                "/dev/sd\x1b[Hb", {}, {"/media/a\n  state: open", "/media/my stick"}, {}};
         }};
     EXPECT_EQ(display::RunDiskCommand(*machine, DiskCommand::Disks, {}, io), 0);
     EXPECT_EQ(out.str(), "serial 1a2b3c4d\n  device: /dev/sd\\x1b[Hb\n  drives: E:\n"
