@@ -95,6 +95,17 @@ if [ "$status" -ne 0 ] || ! grep -q 'Password : ' "$work/tty" ||
     cat -A "$work/tty"
 fi
 
+# At a terminal, new passwords that differ are asked for again, and the change goes through.
+(sleep 1; for line in "$password" aa bb cc cc h; do printf '%s\r' "$line"; sleep 0.4; done; sleep 1) |
+    script -qfec "$ombi --machine $work/disk.scn passwd E:" /dev/null >"$work/tty" 2>&1
+status=$?
+if [ "$status" -ne 0 ] || [ "$(grep -c '^New password : ' "$work/tty")" -ne 2 ] ||
+    ! grep -q 'must be identical' "$work/tty" || ! grep -q 'Password changed' "$work/tty" ||
+    grep -qF -- "$password" "$work/tty"; then
+    fail "passwd at a terminal with a mistyped new password -> status $status:"
+    cat -A "$work/tty"
+fi
+
 # Ctrl+C at the password prompt: the program ends with 130 and echo is on again. The shell
 # ignores the interrupt itself to report; the program sets its own handler.
 (sleep 1; printf '\003'; sleep 2) |
