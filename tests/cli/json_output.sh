@@ -37,7 +37,7 @@ tab=$'\t'
 esc=$'\e'
 for os in 2000 98; do
     printf '%s\n' "machine os=$os lang=zh-tw" \
-        "disk a serial=1a2b3c4d units=2 letters=E,F password=\"pw\" hint=\"say \\\"hi\\\" $tab$esc[2J \\\\\" failed=3" \
+        "disk a serial=1a2b3c4d units=2 letters=E,F password=\"pw\" hint=\"say \\\"hi\\\" ${tab}${esc}[2J \\\\\" failed=3" \
         'disk b serial=5e6f7a8b units=1 letters=G password="pw" locked=no hint="寵物"' \
         'disk c serial=9c0d1e2f units=1 letters=H' 'plug a' 'plug b' 'plug c' >"$work/pc.scn"
     "$ombi" --machine "$work/pc.scn" disks --json >"$work/out" 2>"$work/err"
