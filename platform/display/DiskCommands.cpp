@@ -2,6 +2,7 @@
 
 #include "disk/CDiskChannel.h"
 #include "disk/CDiskDiscovery.h"
+#include "platform/display/CommandTexts.h"
 #include "platform/display/JsonText.h"
 #include "platform/display/ProcessGuards.h"
 #include "platform/display/TextCodec.h"
@@ -170,8 +171,8 @@ public:
     // Notes (the hint shown before a password is asked for) go to `notes`, or nowhere.
     CDiskCommandRunner(machine::Machine& machine, DiskCommandIo& io, bool bJson,
                        std::ostream* notes)
-        : m_machine(machine), m_io(io), m_nCodePage(machine.Lang().codePage), m_bJson(bJson),
-          m_pNotes(notes) {}
+        : m_machine(machine), m_io(io), m_nCodePage(machine.Lang().codePage),
+          m_texts(CommandTextsFor(machine.Lang().language)), m_bJson(bJson), m_pNotes(notes) {}
 
     int Disks();
     int Unlock(std::string_view device);
@@ -225,6 +226,7 @@ private:
     machine::Machine& m_machine;
     DiskCommandIo& m_io;
     std::uint32_t m_nCodePage;
+    const CommandTexts& m_texts;
     bool m_bJson;
     std::ostream* m_pNotes;
     std::optional<FoundDisk> m_found;
@@ -348,7 +350,7 @@ int CDiskCommandRunner::Disks() {
         m_io.out << (disks.empty() ? "" : "\n")
                  << "], \"problem\": " << (why.empty() ? "null" : JsonString(why)) << "}\n";
     } else if (disks.empty()) {
-        m_io.out << "No disk of the supported kind is attached.\n";
+        m_io.out << m_texts.noDiskAttached << "\n";
         return kExitDone;
     }
     for (const FoundDisk& disk : disks) {
@@ -515,8 +517,9 @@ int CDiskCommandRunner::WrongPassword(const DiskStatus& status) {
     if (status.failedAttempts >= kAttemptsExhausted) {
         return kExitLockedOut;
     }
-    m_io.err << "wrong passwords: " << status.failedAttempts << " (at " << kAttemptsExhausted
-             << " the disk takes no password until it is plugged in again)\n";
+    m_io.err << Filled(Filled(m_texts.wrongCount, "count", std::to_string(status.failedAttempts)),
+                       "limit", std::to_string(kAttemptsExhausted))
+             << "\n";
     return kExitWrongPassword;
 }
 
@@ -533,11 +536,11 @@ int CDiskCommandRunner::Unlock(std::string_view device) {
         return *failed;
     }
     if (!session.Status().hasPassword) {
-        m_io.out << DiskName(*disk) << " has no password: its area is open.\n";
+        m_io.out << Filled(m_texts.noPasswordOpen, "disk", DiskName(*disk)) << "\n";
         return kExitDone;
     }
     if (!session.Status().isLocked) {
-        m_io.out << DiskName(*disk) << " is unlocked already.\n";
+        m_io.out << Filled(m_texts.unlockedAlready, "disk", DiskName(*disk)) << "\n";
         return kExitDone;
     }
     // The controller takes no password now: asking for one would only waste it.
@@ -564,7 +567,7 @@ int CDiskCommandRunner::Unlock(std::string_view device) {
     }
     switch (outcome) {
     case PasswordOutcome::Done:
-        m_io.out << "Unlocked " << DiskName(*disk) << ".\n";
+        m_io.out << Filled(m_texts.unlocked, "disk", DiskName(*disk)) << "\n";
         return kExitDone;
     case PasswordOutcome::NotReady:
         return Say(IDS_NOT_READY, kExitNotReady);
@@ -604,7 +607,7 @@ int CDiskCommandRunner::Lock(std::string_view device) {
         return kExitRefused;
     }
     if (session.Status().isLocked) {
-        m_io.out << DiskName(*disk) << " is locked already.\n";
+        m_io.out << Filled(m_texts.lockedAlready, "disk", DiskName(*disk)) << "\n";
         return kExitDone;
     }
     CHeldSignals held;
@@ -619,7 +622,7 @@ int CDiskCommandRunner::Lock(std::string_view device) {
     if (!bLocked) {
         return Say(IDS_NOT_READY, kExitNotReady);
     }
-    m_io.out << "Locked " << DiskName(*disk) << ".\n";
+    m_io.out << Filled(m_texts.locked, "disk", DiskName(*disk)) << "\n";
     return kExitDone;
 }
 

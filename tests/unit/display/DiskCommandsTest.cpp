@@ -188,8 +188,7 @@ TEST(DiskCommandUnlock, OutcomesOfOnePasswordOnEitherFamily) {
          machine::ControllerLock::Locked, 1},
         {"zh-TW: the message in the machine's language, in UTF-8", LockedDisk("xp lang=zh-tw"),
          "E:", std::string(kWrong) + "\n", 3,
-         "密碼錯誤!\nwrong passwords: 1 (at 3 the disk takes no password until it is plugged in "
-         "again)\n",
+         "密碼錯誤!\n密碼錯誤次數: 1 (達 3 次後, 隨身碟須重新拔插才會再接受密碼)\n",
          machine::ControllerLock::Locked, 1},
         {"the unit never gets ready", LockedDisk("2000", "notready=1000000"),
          "E:", std::string(kRight) + "\n", 5, kNotReady, machine::ControllerLock::Locked, 0},
@@ -219,6 +218,28 @@ TEST(DiskCommandUnlock, OutcomesOfOnePasswordOnEitherFamily) {
     auto r = RunCommand(LockedDisk("2000", "failed=3"), DiskCommand::Unlock, {"E:"},
                         std::string(kRight) + "\n");
     EXPECT_EQ(r.unread, std::string(kRight) + "\n");
+}
+
+TEST(DiskCommandUnlock, ResultsAreSaidInTheMachinesLanguage) {
+    const struct {
+        const char* lang;
+        const char* unlocked;
+        const char* none;
+    } cases[] = {
+        {"en", "Unlocked serial 1a2b3c4d, E: F:.\n",
+         "No disk of the supported kind is attached.\n"},
+        {"zh-tw", "已解鎖 serial 1a2b3c4d, E: F:。\n", "沒有接上支援的隨身碟。\n"},
+        {"zh-cn", "已解锁 serial 1a2b3c4d, E: F:。\n", "没有接上支持的U盘。\n"},
+    };
+    for (const auto& c : cases) {
+        auto r = RunCommand(LockedDisk(std::string("xp lang=") + c.lang), DiskCommand::Unlock,
+                            {"E:"}, std::string(kRight) + "\n");
+        EXPECT_EQ(r.status, 0) << c.lang << r.err;
+        EXPECT_EQ(r.out, c.unlocked) << c.lang;
+        auto none =
+            RunCommand(std::string("machine os=98 lang=") + c.lang + "\n", DiskCommand::Disks, {});
+        EXPECT_EQ(none.out, c.none) << c.lang;
+    }
 }
 
 TEST(DiskCommandUnlock, ShowsTheHintAndSaysWhatItOpened) {
