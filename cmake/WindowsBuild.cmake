@@ -69,3 +69,5 @@ target_link_libraries(Ombi PRIVATE ombi_app)
 # Nothing beyond the DLLs every Windows has: the C++ and GCC run-times are linked in.
 target_link_options(Ombi PRIVATE -static -static-libgcc -static-libstdc++ -s)
 set_target_properties(Ombi PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+include(${CMAKE_SOURCE_DIR}/platform/wineground/WineGround.cmake)
