@@ -429,36 +429,53 @@ void WineScenario::SyncDevices() {
 void WineScenario::SyncDrives() {
     machine::Machine& m = M();
     const std::filesystem::path devices = m_prefix / "dosdevices";
-    for (char letter : m_linkedLetters) {
-        std::error_code ignored;
-        std::filesystem::remove(devices / (std::string(1, static_cast<char>(std::tolower(letter))) + ":"), ignored);
-    }
-    m_linkedLetters.clear();
+    const bool running = m_server->HasDriver();
+    std::vector<char> present;
     std::string kinds;
     for (char letter = 'D'; letter <= 'Z'; ++letter) {
-        const std::string name(1, static_cast<char>(std::tolower(letter)));
-        if (!m.GetDrives().IsPresent(letter)) {
+        if (m.GetDrives().IsPresent(letter)) {
+            present.push_back(letter);
+        }
+    }
+    for (char letter : m_linkedLetters) {
+        if (std::find(present.begin(), present.end(), letter) != present.end()) {
             continue;
         }
+        const std::string name(1, static_cast<char>(std::tolower(letter)));
         std::error_code ignored;
         std::filesystem::remove(devices / (name + ":"), ignored);
-        std::filesystem::create_directory_symlink(m.GetDrives().HostDir(letter), devices / (name + ":"));
-        m_linkedLetters.push_back(letter);
-        const auto kind = m.GetDrives().KindOf(letter);
-        const std::string type = kind == machine::DriveKind::CdRom     ? "cdrom"
-                                 : kind == machine::DriveKind::Remote ? "network"
-                                 : kind == machine::DriveKind::Fixed   ? "hd"
-                                                                       : "floppy";
-        kinds += "\"" + name + ":\"=\"" + type + "\"\n";
-        m_server->AskDriver("regval HKLM " + Hex("Software\\Wine\\Drives") + " " + Hex(name + ":") + " " +
-                            std::to_string(kRegSz) + " " + Hex(type + std::string(1, '\0')));
+        if (running) {
+            m_server->AskDriver("dosdevice " + name + " -");
+        }
     }
-    if (!kinds.empty() && !m_server->HasDriver()) {
+    for (char letter : present) {
+        const std::string name(1, static_cast<char>(std::tolower(letter)));
+        const std::filesystem::path folder = m.GetDrives().HostDir(letter);
+        std::error_code ignored;
+        if (std::filesystem::read_symlink(devices / (name + ":"), ignored) == folder) {
+            continue;
+        }
+        std::filesystem::remove(devices / (name + ":"), ignored);
+        std::filesystem::create_directory_symlink(folder, devices / (name + ":"));
+        const auto kind = m.GetDrives().KindOf(letter);
+        const std::string type = kind == machine::DriveKind::CdRom    ? "cdrom"
+                                 : kind == machine::DriveKind::Remote ? "network"
+                                 : kind == machine::DriveKind::Fixed  ? "hd"
+                                                                      : "floppy";
+        kinds += "\"" + name + ":\"=\"" + type + "\"\n";
+        if (running) {
+            // Wine's mount manager has read its drives already: the new one is defined
+            // in the running system, through the root folder Wine gives the host's files.
+            m_server->AskDriver("dosdevice " + name + " " + Hex("Z:" + folder.string()));
+        }
+    }
+    m_linkedLetters = present;
+    if (!kinds.empty() && !running) {
         // Before Wine runs, its registry is the prefix's file, in Wine's own text form.
         std::ofstream system(m_prefix / "system.reg", std::ios::app);
         system << "\n[Software\\\\Wine\\\\Drives] 1700000000\n" << kinds;
     }
-    if (const char* trace = std::getenv("OMBI_WINE_TRACE"); trace != nullptr && *trace == '1') {
+    if (const char* trace = std::getenv("OMBI_WINE_TRACE"); running && trace != nullptr && *trace == '1') {
         std::cerr << "ground: drives under Wine: " << m_server->AskDriver("drives").value_or("?") << "\n";
     }
 }

@@ -21,6 +21,11 @@ using ground::UnhexText;
 
 std::vector<PROCESS_INFORMATION> g_processes;
 
+std::string Upper(std::string text) {
+    CharUpperBuffA(&text[0], static_cast<DWORD>(text.size()));
+    return text;
+}
+
 bool IsProgramWindow(HWND hwnd) {
     DWORD pid = 0;
     GetWindowThreadProcessId(hwnd, &pid);
@@ -448,6 +453,18 @@ std::string Handle(const std::vector<std::string>& w) {
     }
     if (command == "devchange" && w.size() == 5) {
         return DeviceChange(w);
+    }
+    if (command == "dosdevice" && w.size() == 3) {
+        // A drive that comes or goes while Wine runs.
+        std::string device = Upper(w[1]) + ":";
+        if (w[2] == "-") {
+            DefineDosDeviceA(DDD_REMOVE_DEFINITION, device.c_str(), nullptr);
+        } else {
+            std::string target = UnhexText(w[2]);
+            std::replace(target.begin(), target.end(), '/', '\\');
+            DefineDosDeviceA(0, device.c_str(), target.c_str());
+        }
+        return "ok";
     }
     if (command == "drives") {
         // What Wine makes of the drives: the mask and each present drive's type.
