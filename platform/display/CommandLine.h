@@ -20,7 +20,7 @@ struct CommandLine {
     // default build-windows/Ombi.exe) under Wine.
     std::string ground = "simulated";
     std::string windowsExe = "build-windows/Ombi.exe";
-    bool host = false;       // --host: the desktop on this host's real USB disks
+    bool host = false; // --host: the desktop on this host's real USB disks
     std::string screenshotFile;
     long screenshotAfterMs = -1;
     // Hidden, for tests: input lines run on the desktop, with `screenshot FILE` lines.

@@ -124,8 +124,14 @@ bool GroundServer::ReadFrom(Client& client) {
         } else if (line == "driver") {
             m_driver = client.fd;
         } else if (m_handler) {
-            if (auto answer = m_handler(client.fd, line)) {
+            ++m_nHandling;
+            auto answer = m_handler(client.fd, line);
+            --m_nHandling;
+            if (answer) {
                 Send(client.fd, *answer);
+            }
+            if (m_nHandling == 0 && m_nAsking == 0 && m_afterRequest) {
+                m_afterRequest();
             }
         }
     }
@@ -142,7 +148,8 @@ void GroundServer::ServeOnce(std::chrono::steady_clock::time_point until) {
         fds.push_back({client.fd, POLLIN, 0});
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
-    if (::poll(fds.data(), fds.size(), static_cast<int>(std::min<long long>(left + 1, 1000))) <= 0) {
+    if (::poll(fds.data(), fds.size(), static_cast<int>(std::min<long long>(left + 1, 1000))) <=
+        0) {
         return;
     }
     if (fds[0].revents & POLLIN) {
@@ -178,21 +185,29 @@ bool GroundServer::WaitForDriver(std::chrono::milliseconds limit) {
     return m_driver >= 0;
 }
 
-std::optional<std::string> GroundServer::AskDriver(const std::string& line, std::chrono::milliseconds limit) {
+std::optional<std::string> GroundServer::AskDriver(const std::string& line,
+                                                   std::chrono::milliseconds limit) {
     if (m_driver < 0) {
         return std::nullopt;
     }
+    // One request to the driver at a time: what a request's handling wants to ask the
+    // driver waits until this answer is in.
+    ++m_nAsking;
     m_driverAnswers.clear();
     Send(m_driver, line);
     const auto until = std::chrono::steady_clock::now() + limit;
     while (m_driverAnswers.empty() && m_driver >= 0 && std::chrono::steady_clock::now() < until) {
         ServeOnce(until);
     }
-    if (m_driverAnswers.empty()) {
-        return std::nullopt;
+    --m_nAsking;
+    std::optional<std::string> answer;
+    if (!m_driverAnswers.empty()) {
+        answer = m_driverAnswers.front();
     }
-    std::string answer = m_driverAnswers.front();
     m_driverAnswers.clear();
+    if (m_nAsking == 0 && m_nHandling == 0 && m_afterRequest) {
+        m_afterRequest();
+    }
     return answer;
 }
 

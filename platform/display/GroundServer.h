@@ -24,16 +24,22 @@ public:
 
     int Port() const { return m_nPort; }
     bool HasDriver() const { return m_driver >= 0; }
+    bool IsAsking() const { return m_nAsking > 0; }
     void SetHandler(Handler handler) { m_handler = std::move(handler); }
+    // Work to do once a request is answered, outside any handler (what the program must
+    // not wait for, as the system's broadcasts).
+    void SetAfterRequest(std::function<void()> work) { m_afterRequest = std::move(work); }
 
     // Serves requests until `until` has passed.
     void ServeUntil(std::chrono::steady_clock::time_point until);
-    void ServeFor(std::chrono::milliseconds time) { ServeUntil(std::chrono::steady_clock::now() + time); }
+    void ServeFor(std::chrono::milliseconds time) {
+        ServeUntil(std::chrono::steady_clock::now() + time);
+    }
     // Waits, serving, until the driver program has connected; false after `limit`.
     bool WaitForDriver(std::chrono::milliseconds limit);
     // One request to the driver and its answer (nullopt: it did not answer in `limit`).
-    std::optional<std::string> AskDriver(const std::string& line,
-                                         std::chrono::milliseconds limit = std::chrono::seconds(20));
+    std::optional<std::string>
+    AskDriver(const std::string& line, std::chrono::milliseconds limit = std::chrono::seconds(20));
     // Answers a parked request.
     void Answer(int client, const std::string& line);
 
@@ -53,6 +59,9 @@ private:
     int m_driver = -1;
     std::vector<std::string> m_driverAnswers;
     Handler m_handler;
+    std::function<void()> m_afterRequest;
+    int m_nHandling = 0;
+    int m_nAsking = 0;
 };
 
 // Hexadecimal as the link carries bytes ("-": none), and the words of a line.

@@ -118,7 +118,8 @@ void CopyPrefix(const std::filesystem::path& from, const std::filesystem::path& 
             fs::copy_symlink(entry.path(), target);
         } else if (entry.is_directory()) {
             fs::create_directories(target);
-        } else if (text.rfind("drive_c/windows/system32/", 0) == 0 || text.rfind("drive_c/windows/winsxs/", 0) == 0) {
+        } else if (text.rfind("drive_c/windows/system32/", 0) == 0 ||
+                   text.rfind("drive_c/windows/winsxs/", 0) == 0) {
             fs::create_hard_link(entry.path(), target);
         } else if (entry.is_regular_file()) {
             fs::copy_file(entry.path(), target);
@@ -129,11 +130,14 @@ void CopyPrefix(const std::filesystem::path& from, const std::filesystem::path& 
 } // namespace
 
 WineScenario::WineScenario(WineGroundOptions options, std::ostream& out)
-    : m_options(std::move(options)), m_out(out), m_setup([] {
-          machine::MachineOptions defaults;
-          defaults.clock = machine::Clock::Mode::Real;
-          return defaults;
-      }(), FromUtf8) {
+    : m_options(std::move(options)), m_out(out),
+      m_setup(
+          [] {
+              machine::MachineOptions defaults;
+              defaults.clock = machine::Clock::Mode::Real;
+              return defaults;
+          }(),
+          FromUtf8) {
 }
 
 WineScenario::~WineScenario() {
@@ -208,9 +212,6 @@ std::optional<std::string> WineScenario::WhyUnsupported(const ScriptLine& line) 
     if (command == "mouse" || command == "hover") {
         return "screen points and hovering are not driven under Wine";
     }
-    if (command == "command" || command == "pclock") {
-        return "messages from outside the program are not sent under Wine yet";
-    }
     if (command == "sysmenu" && what == "about") {
         return "the About item of a system menu is not chosen under Wine yet";
     }
@@ -229,11 +230,20 @@ std::optional<std::string> WineScenario::WhyUnsupported(const ScriptLine& line) 
 
 void WineScenario::Spawn(const std::vector<std::string>& args, bool wait) {
     const std::string port = m_server ? std::to_string(m_server->Port()) : "";
+    const auto language = M().Options().language;
+    const std::string locale = language == machine::Language::ZhTw   ? "zh_TW.UTF-8"
+                               : language == machine::Language::ZhCn ? "zh_CN.UTF-8"
+                                                                     : "";
     pid_t pid = ::fork();
     if (pid == 0) {
         ::setenv("WINEPREFIX", m_prefix.c_str(), 1);
         ::setenv("WINEDEBUG", "-all", 1);
         ::setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
+        // Wine takes the user's language and code page from the locale.
+        if (!locale.empty()) {
+            ::setenv("LC_ALL", locale.c_str(), 1);
+            ::setenv("LANG", locale.c_str(), 1);
+        }
         if (!port.empty()) {
             ::setenv("OMBI_GROUND_PORT", port.c_str(), 1);
         }
@@ -275,7 +285,8 @@ void WineScenario::MakePrefix() {
     }
     m_work = made;
     m_prefix = m_work / "prefix";
-    if (!m_options.prefixTemplate.empty() && std::filesystem::exists(m_options.prefixTemplate / "system.reg")) {
+    if (!m_options.prefixTemplate.empty() &&
+        std::filesystem::exists(m_options.prefixTemplate / "system.reg")) {
         CopyPrefix(m_options.prefixTemplate, m_prefix);
     } else {
         std::filesystem::create_directories(m_prefix);
@@ -300,18 +311,22 @@ void WineScenario::Boot() {
         }
     }
     if (!std::filesystem::exists(m_options.exe)) {
-        throw ScriptError(0, m_options.exe.string() + " is missing (scripts/build-windows builds it)");
+        throw ScriptError(0,
+                          m_options.exe.string() + " is missing (scripts/build-windows builds it)");
     }
     m_server = std::make_unique<GroundServer>();
     // OMBI_WINE_TRACE=1 shows every request of the stand-ins and its answer (for finding
     // where Wine and the machine part ways).
     const char* trace = std::getenv("OMBI_WINE_TRACE");
     const bool tracing = trace != nullptr && *trace == '1';
+    m_server->SetAfterRequest([this] { SendBroadcasts(); });
     m_server->SetHandler([this, tracing](int client, const std::string& line) {
+        m_bAnswering = true;
         auto answer = Request(client, line);
+        m_bAnswering = false;
         if (tracing) {
-            std::cerr << "ground: " << line.substr(0, 120) << " -> " << answer.value_or("(parked)").substr(0, 120)
-                      << "\n";
+            std::cerr << "ground: " << line.substr(0, 120) << " -> "
+                      << answer.value_or("(parked)").substr(0, 120) << "\n";
         }
         return answer;
     });
@@ -354,12 +369,25 @@ void WineScenario::InstallProgram() {
     machine::Machine& m = M();
     const std::filesystem::path driveC = m_prefix / "drive_c";
     CopyTree(m.GetDrives().HostDir('C'), driveC);
+    // The companion tools are stand-ins that do what Ombi can see of them: the driver
+    // program, started under a companion's name, plays that companion.
+    const std::filesystem::path machineC = m.GetDrives().HostDir('C');
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(machineC)) {
+        if (entry.is_regular_file() && machine::CompanionByName(entry.path().filename().string()) !=
+                                           machine::Companion::None) {
+            std::filesystem::copy_file(m_options.standIns / "OmbiGround.exe",
+                                       driveC / entry.path().lexically_relative(machineC),
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
+    }
     std::filesystem::create_directories(driveC / "ombiground");
-    std::filesystem::copy_file(m_options.standIns / "OmbiGround.exe", driveC / "ombiground" / "OmbiGround.exe",
+    std::filesystem::copy_file(m_options.standIns / "OmbiGround.exe",
+                               driveC / "ombiground" / "OmbiGround.exe",
                                std::filesystem::copy_options::overwrite_existing);
     std::string cwd = m.GetDrives().WorkingDirectory();
     std::filesystem::path folder;
-    if (cwd.size() >= 2 && std::toupper(static_cast<unsigned char>(cwd[0])) == 'C' && cwd[1] == ':') {
+    if (cwd.size() >= 2 && std::toupper(static_cast<unsigned char>(cwd[0])) == 'C' &&
+        cwd[1] == ':') {
         folder = driveC;
         std::string rest = cwd.substr(2);
         std::replace(rest.begin(), rest.end(), '\\', '/');
@@ -377,12 +405,15 @@ void WineScenario::InstallProgram() {
     m_programPath = cwd + (cwd.empty() || cwd.back() == '\\' ? "" : "\\") + "Ombi.exe";
     const auto overwrite = std::filesystem::copy_options::overwrite_existing;
     std::filesystem::copy_file(m_options.exe, folder / "Ombi.exe", overwrite);
-    std::filesystem::copy_file(m_options.standIns / "setupapi.dll", folder / "setupapi.dll", overwrite);
-    std::filesystem::copy_file(m_options.standIns / "wnaspi32.dll", folder / "wnaspi32.dll", overwrite);
+    std::filesystem::copy_file(m_options.standIns / "setupapi.dll", folder / "setupapi.dll",
+                               overwrite);
+    std::filesystem::copy_file(m_options.standIns / "wnaspi32.dll", folder / "wnaspi32.dll",
+                               overwrite);
 }
 
 void WineScenario::WriteWineSettings() {
-    auto set = [this](const char* hive, const std::string& key, const std::string& name, const std::string& value) {
+    auto set = [this](const char* hive, const std::string& key, const std::string& name,
+                      const std::string& value) {
         m_server->AskDriver("regval " + std::string(hive) + " " + Hex(key) + " " + Hex(name) + " " +
                             std::to_string(kRegSz) + " " + Hex(value + std::string(1, '\0')));
     };
@@ -395,10 +426,12 @@ void WineScenario::WriteWineSettings() {
     set("HKCU", "Software\\Wine\\AppDefaults\\Ombi.exe\\DllOverrides", "wnaspi32", "native");
 }
 
-void WineScenario::WriteTree(const char* hive, const machine::RegKey& key, const std::string& path) {
+void WineScenario::WriteTree(const char* hive, const machine::RegKey& key,
+                             const std::string& path) {
     for (const auto& value : key.Values()) {
-        m_server->AskDriver("regval " + std::string(hive) + " " + Hex(path) + " " + Hex(value.name) + " " +
-                            std::to_string(value.type) + " " + Hex(Bytes(value.data)));
+        m_server->AskDriver("regval " + std::string(hive) + " " + Hex(path) + " " +
+                            Hex(value.name) + " " + std::to_string(value.type) + " " +
+                            Hex(Bytes(value.data)));
     }
     if (key.Values().empty() && key.Subkeys().empty() && !path.empty()) {
         m_server->AskDriver("regmake " + std::string(hive) + " " + Hex(path));
@@ -475,13 +508,33 @@ void WineScenario::SyncDrives() {
         std::ofstream system(m_prefix / "system.reg", std::ios::app);
         system << "\n[Software\\\\Wine\\\\Drives] 1700000000\n" << kinds;
     }
-    if (const char* trace = std::getenv("OMBI_WINE_TRACE"); running && trace != nullptr && *trace == '1') {
-        std::cerr << "ground: drives under Wine: " << m_server->AskDriver("drives").value_or("?") << "\n";
+    if (const char* trace = std::getenv("OMBI_WINE_TRACE");
+        running && trace != nullptr && *trace == '1') {
+        std::cerr << "ground: drives under Wine: " << m_server->AskDriver("drives").value_or("?")
+                  << "\n";
     }
 }
 
+// The system's device broadcasts reach the program's windows when it next takes messages:
+// one that comes while the program waits for a command of ours goes out once it is answered.
 void WineScenario::Broadcast(unsigned event, const std::string& how) {
-    m_server->AskDriver("devchange " + std::to_string(event) + " " + how);
+    m_broadcasts.push_back("devchange " + std::to_string(event) + " " + how);
+    if (!m_bAnswering && !m_server->IsAsking()) {
+        SendBroadcasts();
+    }
+}
+
+void WineScenario::SendBroadcasts() {
+    if (m_bSending) {
+        return;
+    }
+    m_bSending = true;
+    while (!m_broadcasts.empty()) {
+        const std::string next = m_broadcasts.front();
+        m_broadcasts.erase(m_broadcasts.begin());
+        m_server->AskDriver(next);
+    }
+    m_bSending = false;
 }
 
 // What the system tells the windows when a disk comes or goes, after its views changed.
@@ -489,15 +542,18 @@ void WineScenario::Announce(machine::FlashDisk& disk, bool plugged) {
     machine::Machine& m = M();
     SyncDevices();
     const bool nt = !m.Os().Is9x();
-    const std::string usbName =
-        "\\\\?\\USB#VID_0D5A&PID_4F27#" + Upper(disk.Names().usbInstance) + "#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
-    const std::string usbGuid = Hex(std::string(reinterpret_cast<const char*>(kUsbDeviceBytes), 16));
-    const std::string diskGuid = Hex(std::string(reinterpret_cast<const char*>(kDiskInterfaceBytes), 16));
+    const std::string usbName = "\\\\?\\USB#VID_0D5A&PID_4F27#" + Upper(disk.Names().usbInstance) +
+                                "#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
+    const std::string usbGuid =
+        Hex(std::string(reinterpret_cast<const char*>(kUsbDeviceBytes), 16));
+    const std::string diskGuid =
+        Hex(std::string(reinterpret_cast<const char*>(kDiskInterfaceBytes), 16));
     if (plugged) {
         if (nt) {
             Broadcast(kDbtArrival, "interface " + usbGuid + " " + Hex(usbName));
             for (int unit = 0; unit < disk.UnitCount(); ++unit) {
-                Broadcast(kDbtArrival, "interface " + diskGuid + " " + Hex(disk.InterfacePath(unit)));
+                Broadcast(kDbtArrival,
+                          "interface " + diskGuid + " " + Hex(disk.InterfacePath(unit)));
             }
         }
         unsigned mask = 0;
@@ -519,7 +575,8 @@ void WineScenario::Announce(machine::FlashDisk& disk, bool plugged) {
     }
     if (nt) {
         for (int unit = 0; unit < disk.UnitCount(); ++unit) {
-            Broadcast(kDbtRemoveComplete, "interface " + diskGuid + " " + Hex(disk.InterfacePath(unit)));
+            Broadcast(kDbtRemoveComplete,
+                      "interface " + diskGuid + " " + Hex(disk.InterfacePath(unit)));
         }
         Broadcast(kDbtRemoveComplete, "interface " + usbGuid + " " + Hex(usbName));
     }
@@ -568,7 +625,8 @@ std::optional<std::string> WineScenario::Request(int client, const std::string& 
         std::string answer = "ok";
         for (const auto& face : m.Views().Interfaces()) {
             if (face.classGuid == kDiskInterfaceClass) {
-                answer += " " + std::to_string(face.node) + " " + (face.detailReadable ? Hex(face.path) : "-");
+                answer += " " + std::to_string(face.node) + " " +
+                          (face.detailReadable ? Hex(face.path) : "-");
             }
         }
         return answer;
@@ -617,19 +675,22 @@ std::string WineScenario::Scsi(const std::vector<std::string>& w) {
     std::string cdb = LinkUnhex(w[5]);
     std::string data = direction == machine::DataDirection::Out ? LinkUnhex(w[6]) : std::string();
     data.resize(length);
-    auto result = m.ExecuteScsi(*device->m_pDisk, device->m_nUnit,
-                                std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(cdb.data()),
-                                                              cdb.size()),
-                                direction,
-                                std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(data.data()), data.size()),
-                                static_cast<std::uint32_t>(std::stoul(w[4])));
+    auto result = m.ExecuteScsi(
+        *device->m_pDisk, device->m_nUnit,
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(cdb.data()),
+                                      cdb.size()),
+        direction,
+        std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(data.data()), data.size()),
+        static_cast<std::uint32_t>(std::stoul(w[4])));
     if (!result.sent) {
         return "err " + std::to_string(kErrorAccessDenied);
     }
     if (!result.answered) {
-        return "err " + std::to_string(device->m_pDisk->IsPlugged() ? kErrorSemTimeout : kErrorDeviceNotConnected);
+        return "err " + std::to_string(device->m_pDisk->IsPlugged() ? kErrorSemTimeout
+                                                                    : kErrorDeviceNotConnected);
     }
-    return "ok " + std::to_string(result.status) + " " + (result.Good() ? "-" : Hex(FixedSense(result.sense))) + " " +
+    return "ok " + std::to_string(result.status) + " " +
+           (result.Good() ? "-" : Hex(FixedSense(result.sense))) + " " +
            (direction == machine::DataDirection::In ? Hex(data) : "-");
 }
 
@@ -653,14 +714,18 @@ std::string WineScenario::Aspi(const std::vector<std::string>& w) {
         }
         const auto direction = DirectionOf(w[5]);
         std::string cdb = LinkUnhex(w[7]);
-        std::string data = direction == machine::DataDirection::Out ? LinkUnhex(w[8]) : std::string();
+        std::string data =
+            direction == machine::DataDirection::Out ? LinkUnhex(w[8]) : std::string();
         data.resize(std::stoul(w[6]));
         auto result = m.ExecuteScsi(
             *disk, lun,
-            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(cdb.data()), cdb.size()), direction,
+            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(cdb.data()),
+                                          cdb.size()),
+            direction,
             std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(data.data()), data.size()));
         if (!result.answered) {
-            return disk->IsPlugged() ? "ok " + std::to_string(kSsErr) + " " + std::to_string(kHaStatTimeout) + " 0 - -"
+            return disk->IsPlugged() ? "ok " + std::to_string(kSsErr) + " " +
+                                           std::to_string(kHaStatTimeout) + " 0 - -"
                                      : "ok " + std::to_string(kSsNoDevice) + " 0 0 - -";
         }
         const int status = result.Good() ? kSsComp : kSsErr;
@@ -704,7 +769,8 @@ std::string WineScenario::Hook(int client, const std::vector<std::string>& w, bo
         for (std::size_t i = 3; i < w.size(); ++i) {
             const auto colon = w[i].find(':');
             if (colon != std::string::npos && colon + 1 < w[i].size()) {
-                menu.items.push_back({static_cast<unsigned>(std::stoul(w[i].substr(0, colon))), w[i][colon + 1]});
+                menu.items.push_back(
+                    {static_cast<unsigned>(std::stoul(w[i].substr(0, colon))), w[i][colon + 1]});
             }
         }
         m.Record("menu " + std::to_string(menu.resource));
@@ -806,15 +872,17 @@ void WineScenario::Input(const ScriptLine& line) {
         }
     } else if (command == "tray") {
         const std::string& how = Word(line, 1);
-        std::vector<unsigned> mouse = how == "right"  ? std::vector<unsigned>{0x204, 0x205}
-                                      : how == "left" ? std::vector<unsigned>{0x201, 0x202}
-                                      : how == "dblclick"
-                                          ? std::vector<unsigned>{0x201, 0x202, 0x203, 0x202}
-                                          : throw ScriptError(line.number, "tray takes right, left or dblclick");
+        std::vector<unsigned> mouse =
+            how == "right"  ? std::vector<unsigned>{0x204, 0x205}
+            : how == "left" ? std::vector<unsigned>{0x201, 0x202}
+            : how == "dblclick"
+                ? std::vector<unsigned>{0x201, 0x202, 0x203, 0x202}
+                : throw ScriptError(line.number, "tray takes right, left or dblclick");
         waitFor([this] { return m_tray.has_value(); }, "the program has no notification-area icon");
         for (unsigned message : mouse) {
-            Driver(line, "post " + std::to_string(m_tray->hwnd) + " " + std::to_string(m_tray->callback) + " " +
-                             std::to_string(m_tray->id) + " " + std::to_string(message));
+            Driver(line, "post " + std::to_string(m_tray->hwnd) + " " +
+                             std::to_string(m_tray->callback) + " " + std::to_string(m_tray->id) +
+                             " " + std::to_string(message));
         }
         m_server->ServeFor(kSettle);
     } else if (command == "menu") {
@@ -822,8 +890,9 @@ void WineScenario::Input(const ScriptLine& line) {
         std::string choice = "none";
         if (Word(line, 1) != "none") {
             const unsigned id = static_cast<unsigned>(std::stoul(Word(line, 1), nullptr, 0));
-            auto item = std::find_if(m_menu->items.begin(), m_menu->items.end(),
-                                     [id](const MenuItem& i) { return i.id == id && i.kind != 's'; });
+            auto item =
+                std::find_if(m_menu->items.begin(), m_menu->items.end(),
+                             [id](const MenuItem& i) { return i.id == id && i.kind != 's'; });
             if (item == m_menu->items.end()) {
                 Error(line, "the open menu has no item " + Word(line, 1));
             }
@@ -845,12 +914,39 @@ void WineScenario::Input(const ScriptLine& line) {
         const std::size_t open = m_boxes.size();
         DriverInput(line, "pressok");
         waitFor([this, open] { return m_boxes.size() < open; }, "the message box did not close");
+    } else if (command == "command" || command == "pclock") {
+        // From another program to the main window (the window of the notification icon).
+        std::string message;
+        if (command == "command") {
+            message = std::to_string(0x0111) + " " +
+                      std::to_string(std::stoul(Word(line, 1), nullptr, 0));
+        } else {
+            const std::string& state = Word(line, 1);
+            const std::uint32_t id =
+                state == "closed" ? machine::kPcLockClosedMessage
+                : state == "open" ? machine::kPcLockOpenMessage
+                                  : throw ScriptError(line.number, "pclock takes closed or open");
+            std::uint64_t tag = machine::kPcLockTag;
+            if (line.words.size() == 3) {
+                const machine::ScriptOption option = machine::SplitOption(line.words[2]);
+                if (option.name != "tag" || !option.hasValue) {
+                    throw ScriptError(line.number, "usage: pclock closed|open [tag=N]");
+                }
+                tag = static_cast<std::uint64_t>(
+                    machine::ParseScriptNumber(option.value, line.number, "tag"));
+            }
+            message = std::to_string(id) + " " + std::to_string(tag);
+        }
+        waitFor([this] { return m_tray.has_value(); }, "the program has no main window");
+        Driver(line, "send " + std::to_string(m_tray->hwnd) + " " + message + " 0");
+        m_server->ServeFor(kSettle);
     } else if (command == "sysmenu") {
         const std::string& item = Word(line, 1);
-        const unsigned sc = item == "minimize" ? 0xF020
-                            : item == "close"
-                                ? 0xF060
-                                : throw ScriptError(line.number, "sysmenu takes about, minimize or close");
+        const unsigned sc =
+            item == "minimize" ? 0xF020
+            : item == "close"
+                ? 0xF060
+                : throw ScriptError(line.number, "sysmenu takes about, minimize or close");
         DriverInput(line, "syscommand " + std::to_string(sc));
     } else {
         throw ScriptError(line.number, "unknown line '" + command + "'");

@@ -82,6 +82,7 @@ private:
     void WriteTree(const char* hive, const machine::RegKey& key, const std::string& path);
     void Announce(machine::FlashDisk& disk, bool plugged);
     void Broadcast(unsigned event, const std::string& how);
+    void SendBroadcasts();
 
     std::optional<std::string> Request(int client, const std::string& line);
     std::string Scsi(const std::vector<std::string>& w);
@@ -127,6 +128,9 @@ private:
     bool m_bStarted = false;
     std::vector<char> m_linkedLetters;
     std::map<const machine::FlashDisk*, unsigned> m_volumeMasks;
+    std::vector<std::string> m_broadcasts;
+    bool m_bAnswering = false;
+    bool m_bSending = false;
 
     std::map<int, MessageBoxCall> m_boxes; // open ones, by the order they opened
     std::optional<OpenMenu> m_menu;

@@ -43,7 +43,8 @@ std::string IconName(unsigned type) {
     }
 }
 
-std::string Option(const ScriptLine& line, std::size_t from, const std::string& name, bool* present) {
+std::string Option(const ScriptLine& line, std::size_t from, const std::string& name,
+                   bool* present) {
     for (std::size_t i = from; i < line.words.size(); ++i) {
         auto option = machine::SplitOption(line.words[i]);
         if (option.hasValue && option.name == name) {
@@ -73,7 +74,8 @@ void WineScenario::Expect(const ScriptLine& line) {
         return;
     }
     ++m_nFailed;
-    m_out << "FAIL line " << line.number << ": expected " << outcome.expected << ", saw " << outcome.seen << "\n";
+    m_out << "FAIL line " << line.number << ": expected " << outcome.expected << ", saw "
+          << outcome.seen << "\n";
 }
 
 WineScenario::Outcome WineScenario::Evaluate(const ScriptLine& line) {
@@ -81,8 +83,8 @@ WineScenario::Outcome WineScenario::Evaluate(const ScriptLine& line) {
     if (what == "window" || what == "nowindow" || what == "active") {
         return WindowCheck(line);
     }
-    if (what == "text" || what == "enabled" || what == "disabled" || what == "visible" || what == "hidden" ||
-        what == "nocontrol" || what == "focus") {
+    if (what == "text" || what == "enabled" || what == "disabled" || what == "visible" ||
+        what == "hidden" || what == "nocontrol" || what == "focus") {
         return ControlCheck(line);
     }
     if (what == "items" || what == "selected") {
@@ -120,14 +122,16 @@ WineScenario::Outcome WineScenario::WindowCheck(const ScriptLine& line) {
     const std::string caption = Word(line, 2);
     if (what == "active") {
         auto w = Driver(line, "active");
-        const std::string seen = w.size() >= 3 && w[0] == "ok" ? Quoted(Utf8(LinkUnhex(w[2]))) : "no active window";
+        const std::string seen =
+            w.size() >= 3 && w[0] == "ok" ? Quoted(Utf8(LinkUnhex(w[2]))) : "no active window";
         return {seen == Quoted(caption), "active " + Quoted(caption), seen};
     }
     auto w = Driver(line, "windows");
     // hwnd visible enabled left top right bottom class caption
     constexpr std::size_t kFields = 9;
     std::optional<std::string> state;
-    for (std::size_t i = 1; i + kFields <= w.size() + 1 && i + kFields - 1 < w.size(); i += kFields) {
+    for (std::size_t i = 1; i + kFields <= w.size() + 1 && i + kFields - 1 < w.size();
+         i += kFields) {
         if (Utf8(LinkUnhex(w[i + 8])) != caption) {
             continue;
         }
@@ -176,7 +180,8 @@ WineScenario::Outcome WineScenario::ControlCheck(const ScriptLine& line) {
     }
     if (what == "enabled" || what == "disabled") {
         const bool enabled = w[1] == "1";
-        return {enabled == (what == "enabled"), name + " " + what, enabled ? "enabled" : "disabled"};
+        return {enabled == (what == "enabled"), name + " " + what,
+                enabled ? "enabled" : "disabled"};
     }
     if (what == "visible" || what == "hidden") {
         const bool visible = w[2] == "1";
@@ -187,7 +192,8 @@ WineScenario::Outcome WineScenario::ControlCheck(const ScriptLine& line) {
         return {true, "", ""};
     }
     auto f = Driver(line, "focus");
-    return {false, name + " focused", f.size() >= 2 && f[0] == "ok" ? "focus on control " + f[1] : "no focus"};
+    return {false, name + " focused",
+            f.size() >= 2 && f[0] == "ok" ? "focus on control " + f[1] : "no focus"};
 }
 
 WineScenario::Outcome WineScenario::ItemsCheck(const ScriptLine& line) {
@@ -225,12 +231,14 @@ WineScenario::Outcome WineScenario::MessageBoxCheck(const ScriptLine& line) {
     if (Word(line, 1) == "nomsgbox") {
         if (line.words.size() > 2) {
             const std::string text = Word(line, 2);
-            const bool found = std::any_of(m_boxes.begin(), m_boxes.end(),
-                                           [&](const auto& box) { return Utf8(box.second.text) == text; });
+            const bool found = std::any_of(m_boxes.begin(), m_boxes.end(), [&](const auto& box) {
+                return Utf8(box.second.text) == text;
+            });
             return {!found, "no message box " + Quoted(text), "one"};
         }
         return {m_boxes.empty(), "no message box",
-                m_boxes.empty() ? "" : "message box " + Quoted(Utf8(m_boxes.rbegin()->second.text))};
+                m_boxes.empty() ? ""
+                                : "message box " + Quoted(Utf8(m_boxes.rbegin()->second.text))};
     }
     const std::string text = Word(line, 2);
     if (m_boxes.empty()) {
@@ -243,7 +251,8 @@ WineScenario::Outcome WineScenario::MessageBoxCheck(const ScriptLine& line) {
     const std::string caption = Option(line, 3, "caption", &hasCaption);
     // The box must be on the screen too, not only asked for.
     auto active = Driver(line, "active");
-    const bool shown = active.size() >= 3 && active[0] == "ok" && LinkUnhex(active[2]) == box.caption;
+    const bool shown =
+        active.size() >= 3 && active[0] == "ok" && LinkUnhex(active[2]) == box.caption;
     const bool ok = shown && Utf8(box.text) == text && (!hasIcon || IconName(box.type) == icon) &&
                     (!hasCaption || Utf8(box.caption) == caption);
     return {ok,
@@ -269,7 +278,8 @@ WineScenario::Outcome WineScenario::MenuCheck(const ScriptLine& line) {
     if (what == "menu") {
         const std::string wanted = Word(line, 2);
         const std::string seen = m_menu ? "menu " + std::to_string(m_menu->resource) : "no menu";
-        return {m_menu && std::to_string(m_menu->resource) == std::to_string(std::stoul(wanted, nullptr, 0)),
+        return {m_menu && std::to_string(m_menu->resource) ==
+                              std::to_string(std::stoul(wanted, nullptr, 0)),
                 "menu " + wanted, seen};
     }
     const unsigned id = static_cast<unsigned>(std::stoul(Word(line, 2), nullptr, 0));
@@ -293,13 +303,15 @@ WineScenario::Outcome WineScenario::RegistryCheck(const ScriptLine& line) {
     const auto slash = key.find('\\');
     const std::string root = key.substr(0, slash);
     const std::string path = slash == std::string::npos ? "" : key.substr(slash + 1);
-    const std::string hive = root == "HKCU" || root == "HKEY_CURRENT_USER"    ? "HKCU"
-                             : root == "HKLM" || root == "HKEY_LOCAL_MACHINE" ? "HKLM"
-                             : root == "HKDD" || root == "HKEY_DYN_DATA"
-                                 ? "HKDD"
-                                 : throw ScriptError(line.number, "a registry key starts with HKCU, HKLM or HKDD");
+    const std::string hive =
+        root == "HKCU" || root == "HKEY_CURRENT_USER"    ? "HKCU"
+        : root == "HKLM" || root == "HKEY_LOCAL_MACHINE" ? "HKLM"
+        : root == "HKDD" || root == "HKEY_DYN_DATA"
+            ? "HKDD"
+            : throw ScriptError(line.number, "a registry key starts with HKCU, HKLM or HKDD");
     const std::string& name = Word(line, 3);
-    auto w = Driver(line, "regget " + hive + " " + LinkHex(ProgramText(path)) + " " + LinkHex(ProgramText(name)));
+    auto w = Driver(line, "regget " + hive + " " + LinkHex(ProgramText(path)) + " " +
+                              LinkHex(ProgramText(name)));
     std::optional<std::string> value;
     if (w.size() >= 3 && w[0] == "ok") {
         std::string bytes = LinkUnhex(w[2]);
@@ -312,7 +324,8 @@ WineScenario::Outcome WineScenario::RegistryCheck(const ScriptLine& line) {
         return {!value, "no value " + name, value ? Quoted(Utf8(*value)) : ""};
     }
     const std::string wanted = Word(line, 4);
-    return {value && Utf8(*value) == wanted, name + " = " + Quoted(wanted), value ? Quoted(Utf8(*value)) : "no value"};
+    return {value && Utf8(*value) == wanted, name + " = " + Quoted(wanted),
+            value ? Quoted(Utf8(*value)) : "no value"};
 }
 
 WineScenario::Outcome WineScenario::DiskCheck(const ScriptLine& line) {
@@ -322,9 +335,10 @@ WineScenario::Outcome WineScenario::DiskCheck(const ScriptLine& line) {
         throw ScriptError(line.number, "no disk named " + name);
     }
     const auto& controller = disk->Controller();
-    const std::string state = controller.Lock() == machine::ControllerLock::Locked     ? "locked"
-                              : controller.Lock() == machine::ControllerLock::Unlocked ? "unlocked"
-                                                                                        : "nopassword";
+    const std::string state = controller.Lock() == machine::ControllerLock::Locked ? "locked"
+                              : controller.Lock() == machine::ControllerLock::Unlocked
+                                  ? "unlocked"
+                                  : "nopassword";
     bool ok = state == Word(line, 3);
     std::string seen = state;
     bool present = false;
@@ -346,8 +360,9 @@ WineScenario::Outcome WineScenario::DiskCheck(const ScriptLine& line) {
     }
     std::string expected;
     for (std::size_t i = 3; i < line.words.size(); ++i) {
-        expected += (i > 3 ? " " : "") +
-                    (line.words[i].text.rfind("password=", 0) == 0 ? std::string("password=(given)") : line.words[i].text);
+        expected += (i > 3 ? " " : "") + (line.words[i].text.rfind("password=", 0) == 0
+                                              ? std::string("password=(given)")
+                                              : line.words[i].text);
     }
     return {ok, "disk " + name + " " + expected, seen};
 }
@@ -372,7 +387,8 @@ WineScenario::Outcome WineScenario::ShellCheck(const ScriptLine& line) {
     const std::string started = startedOnly ? " started" : "";
     Outcome outcome;
     if (none) {
-        outcome = {std::none_of(calls.begin(), calls.end(), counts), "no shell launch" + started, seen};
+        outcome = {std::none_of(calls.begin(), calls.end(), counts), "no shell launch" + started,
+                   seen};
     } else {
         const std::string verb = Word(line, 2);
         const std::string file = Word(line, 3);
@@ -400,7 +416,8 @@ WineScenario::Outcome WineScenario::FileCheck(const ScriptLine& line) {
     bool present = false;
     const std::string text = Option(line, 3, "text", &present);
     if (present && Utf8(*content) != text) {
-        return {false, "file " + Quoted(path) + " text " + Quoted(text), "text " + Quoted(Utf8(*content))};
+        return {false, "file " + Quoted(path) + " text " + Quoted(text),
+                "text " + Quoted(Utf8(*content))};
     }
     return {true, "", ""};
 }

@@ -31,7 +31,8 @@ void PutText(BYTE* dest, std::size_t size, const char* text) {
 
 int AdapterCount() {
     auto answer = AspiLink().Ask("aspi adapters");
-    return answer.size() >= 2 && answer[0] == "ok" ? static_cast<int>(ground::Number(answer[1])) : 0;
+    return answer.size() >= 2 && answer[0] == "ok" ? static_cast<int>(ground::Number(answer[1]))
+                                                   : 0;
 }
 
 DWORD Finish(BYTE* block, BYTE status) {
@@ -41,16 +42,19 @@ DWORD Finish(BYTE* block, BYTE status) {
 
 DWORD Execute(BYTE* block) {
     const DWORD length = Get32(block + srb_exec::kBufLen);
-    auto* buffer = reinterpret_cast<BYTE*>(static_cast<ULONG_PTR>(Get32(block + srb_exec::kBufPointer)));
+    auto* buffer =
+        reinterpret_cast<BYTE*>(static_cast<ULONG_PTR>(Get32(block + srb_exec::kBufPointer)));
     const BYTE cdbLength = block[srb_exec::kCdbLen];
     if (cdbLength == 0 || cdbLength > srb_exec::kCdbSize || (length > 0 && buffer == nullptr)) {
         return Finish(block, SS_ERR);
     }
     const BYTE flags = block[srb::kFlags];
     const char* direction = (flags & SRB_DIR_OUT) ? "out" : (flags & SRB_DIR_IN) ? "in" : "none";
-    std::string line = "aspi exec " + std::to_string(block[srb::kHaId]) + " " + std::to_string(block[srb_exec::kTarget]) +
-                       " " + std::to_string(block[srb_exec::kLun]) + " " + direction + " " + std::to_string(length) +
-                       " " + ground::Hex(block + srb_exec::kCdbByte, cdbLength) + " " +
+    std::string line = "aspi exec " + std::to_string(block[srb::kHaId]) + " " +
+                       std::to_string(block[srb_exec::kTarget]) + " " +
+                       std::to_string(block[srb_exec::kLun]) + " " + direction + " " +
+                       std::to_string(length) + " " +
+                       ground::Hex(block + srb_exec::kCdbByte, cdbLength) + " " +
                        ((flags & SRB_DIR_OUT) ? ground::Hex(buffer, length) : "-");
     // ok SRB-STATUS HOST-STATUS TARGET-STATUS SENSE DATA
     auto answer = AspiLink().Ask(line);
@@ -70,7 +74,8 @@ DWORD Execute(BYTE* block) {
     }
     // The request completes before the call returns; the event says so as it would later.
     block[srb::kStatus] = status;
-    HANDLE event = reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(Get32(block + srb_exec::kPostProc)));
+    HANDLE event =
+        reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(Get32(block + srb_exec::kPostProc)));
     if ((flags & SRB_EVENT_NOTIFY) && event != nullptr) {
         SetEvent(event);
     }
@@ -104,7 +109,8 @@ __declspec(dllexport) DWORD SendASPI32Command(LPVOID request) {
         PutText(block + srb_ha::kManagerId, 16, "ASPI for WIN32");
         PutText(block + srb_ha::kIdentifier, 16, "USB Storage");
         auto answer = AspiLink().Ask("aspi targets");
-        block[srb_ha::kMaxTargets] = answer.size() >= 2 ? static_cast<BYTE>(ground::Number(answer[1])) : 8;
+        block[srb_ha::kMaxTargets] =
+            answer.size() >= 2 ? static_cast<BYTE>(ground::Number(answer[1])) : 8;
         return Finish(block, SS_COMP);
     }
     case SC_GET_DEV_TYPE: {

@@ -6,9 +6,12 @@
 // answers one request of the Linux side at a time over the ground's link.
 #include "GroundLink.h"
 
+#include "platform/machine/Companions.h"
+
 #include <dbt.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -46,8 +49,8 @@ std::string ClassOf(HWND hwnd) {
 std::string TextOf(HWND hwnd) {
     char text[2048] = {};
     DWORD_PTR result = 0;
-    SendMessageTimeoutA(hwnd, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000,
-                        &result);
+    SendMessageTimeoutA(hwnd, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
+                        SMTO_ABORTIFHUNG, 2000, &result);
     return text;
 }
 
@@ -134,7 +137,8 @@ void ClearValues(HKEY root, const std::string& path) {
     for (;;) {
         char name[512];
         DWORD size = sizeof name;
-        if (RegEnumValueA(key, 0, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+        if (RegEnumValueA(key, 0, name, &size, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS) {
             break;
         }
         if (RegDeleteValueA(key, name) != ERROR_SUCCESS) {
@@ -152,7 +156,8 @@ std::string SetValue(const std::vector<std::string>& w) {
     }
     auto data = Unhex(w[5]);
     const std::string name = UnhexText(w[3]);
-    LONG status = RegSetValueExA(key, name.c_str(), 0, Number(w[4]), data.data(), static_cast<DWORD>(data.size()));
+    LONG status = RegSetValueExA(key, name.c_str(), 0, Number(w[4]), data.data(),
+                                 static_cast<DWORD>(data.size()));
     RegCloseKey(key);
     return status == ERROR_SUCCESS ? "ok" : "err " + Hex("cannot write " + name);
 }
@@ -178,8 +183,9 @@ struct Broadcast {
 BOOL CALLBACK SendBroadcast(HWND hwnd, LPARAM parameter) {
     auto* broadcast = reinterpret_cast<Broadcast*>(parameter);
     DWORD_PTR result = 0;
-    SendMessageTimeoutA(hwnd, WM_DEVICECHANGE, broadcast->event, reinterpret_cast<LPARAM>(broadcast->record.data()),
-                        SMTO_ABORTIFHUNG, 2000, &result);
+    SendMessageTimeoutA(hwnd, WM_DEVICECHANGE, broadcast->event,
+                        reinterpret_cast<LPARAM>(broadcast->record.data()), SMTO_ABORTIFHUNG, 1000,
+                        &result);
     return TRUE;
 }
 
@@ -193,11 +199,13 @@ std::string DeviceChange(const std::vector<std::string>& w) {
         volume.dbcv_devicetype = DBT_DEVTYP_VOLUME;
         volume.dbcv_unitmask = Number(w[3]);
         volume.dbcv_flags = static_cast<WORD>(Number(w[4]));
-        broadcast.record.assign(reinterpret_cast<BYTE*>(&volume), reinterpret_cast<BYTE*>(&volume) + sizeof volume);
+        broadcast.record.assign(reinterpret_cast<BYTE*>(&volume),
+                                reinterpret_cast<BYTE*>(&volume) + sizeof volume);
     } else {
         const std::string name = UnhexText(w[4]);
         auto guid = Unhex(w[3]);
-        const std::size_t size = offsetof(DEV_BROADCAST_DEVICEINTERFACE_A, dbcc_name) + name.size() + 1;
+        const std::size_t size =
+            offsetof(DEV_BROADCAST_DEVICEINTERFACE_A, dbcc_name) + name.size() + 1;
         broadcast.record.assign(size, 0);
         auto* record = reinterpret_cast<DEV_BROADCAST_DEVICEINTERFACE_A*>(broadcast.record.data());
         record->dbcc_size = static_cast<DWORD>(size);
@@ -217,9 +225,10 @@ std::string Start(const std::vector<std::string>& w) {
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, directory.c_str(), &startup,
-                        &process)) {
-        return "err " + Hex("cannot start " + command + " (error " + std::to_string(GetLastError()) + ")");
+    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                        directory.c_str(), &startup, &process)) {
+        return "err " +
+               Hex("cannot start " + command + " (error " + std::to_string(GetLastError()) + ")");
     }
     g_processes.push_back(process);
     WaitForInputIdle(process.hProcess, 10000);
@@ -240,10 +249,21 @@ std::string WindowList() {
     for (HWND hwnd : ProgramWindows()) {
         RECT r = {};
         GetWindowRect(hwnd, &r);
-        out += " " + std::to_string(reinterpret_cast<ULONG_PTR>(hwnd)) + " " + (IsWindowVisible(hwnd) ? "1" : "0") +
-               " " + (IsWindowEnabled(hwnd) ? "1" : "0") + " " + std::to_string(r.left) + " " +
-               std::to_string(r.top) + " " + std::to_string(r.right) + " " + std::to_string(r.bottom) + " " +
-               Hex(ClassOf(hwnd)) + " " + Hex(TextOf(hwnd));
+        const long fields[] = {static_cast<long>(reinterpret_cast<ULONG_PTR>(hwnd)),
+                               IsWindowVisible(hwnd) ? 1 : 0,
+                               IsWindowEnabled(hwnd) ? 1 : 0,
+                               r.left,
+                               r.top,
+                               r.right,
+                               r.bottom};
+        for (long field : fields) {
+            out += ' ';
+            out += std::to_string(field);
+        }
+        out += ' ';
+        out += Hex(ClassOf(hwnd));
+        out += ' ';
+        out += Hex(TextOf(hwnd));
     }
     return out;
 }
@@ -282,11 +302,12 @@ std::string Items(const std::vector<std::string>& w) {
         // The wide form: the narrow one across processes returns a single character.
         WCHAR wide[512] = {};
         DWORD_PTR ignored = 0;
-        SendMessageTimeoutW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(wide),
-                            SMTO_ABORTIFHUNG, 2000, &ignored);
+        SendMessageTimeoutW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i),
+                            reinterpret_cast<LPARAM>(wide), SMTO_ABORTIFHUNG, 2000, &ignored);
         char narrow[1024] = {};
         WideCharToMultiByte(CP_ACP, 0, wide, -1, narrow, sizeof narrow, nullptr, nullptr);
-        out += " " + Hex(std::string(narrow));
+        out += ' ';
+        out += Hex(std::string(narrow));
     }
     return out;
 }
@@ -311,12 +332,22 @@ std::string Type(const std::vector<std::string>& w) {
         return error;
     }
     // As the dialog manager focuses a control: the edit's text selected, so typing replaces it.
-    PostMessageA(GetParent(edit), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(edit), TRUE);
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutA(GetParent(edit), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(edit), TRUE,
+                        SMTO_ABORTIFHUNG, 2000, &ignored);
+    // Key by key in the program's code page; a double-byte character whole, as an input
+    // method gives it (its two bytes as two characters would not survive the way to
+    // another process under Wine).
     const std::string text = UnhexText(w[2]);
-    WCHAR wide[1024] = {};
-    const int count = MultiByteToWideChar(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), wide, 1023);
-    for (int i = 0; i < count; ++i) {
-        PostMessageW(edit, WM_CHAR, wide[i], 1);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (IsDBCSLeadByte(c) && i + 1 < text.size()) {
+            const auto trail = static_cast<unsigned char>(text[++i]);
+            SendMessageTimeoutA(edit, WM_IME_CHAR, (c << 8) | trail, 1, SMTO_ABORTIFHUNG, 2000,
+                                &ignored);
+        } else {
+            SendMessageTimeoutA(edit, WM_CHAR, c, 1, SMTO_ABORTIFHUNG, 2000, &ignored);
+        }
     }
     return "ok";
 }
@@ -333,7 +364,10 @@ std::string Key(const std::vector<std::string>& w) {
         PostMessageA(target, WM_SYSKEYUP, VK_F4, 0xE03E0001);
         return "ok";
     }
-    const UINT vk = w[1] == "enter" ? VK_RETURN : w[1] == "escape" ? VK_ESCAPE : w[1] == "tab" ? VK_TAB : 0;
+    const UINT vk = w[1] == "enter"    ? VK_RETURN
+                    : w[1] == "escape" ? VK_ESCAPE
+                    : w[1] == "tab"    ? VK_TAB
+                                       : 0;
     if (vk == 0) {
         return "err " + Hex("unknown key '" + w[1] + "'");
     }
@@ -389,7 +423,8 @@ std::string Handle(const std::vector<std::string>& w) {
     }
     if (command == "active") {
         HWND active = ActiveWindow();
-        return active != nullptr ? "ok " + std::to_string(reinterpret_cast<ULONG_PTR>(active)) + " " + Hex(TextOf(active))
+        return active != nullptr ? "ok " + std::to_string(reinterpret_cast<ULONG_PTR>(active)) +
+                                       " " + Hex(TextOf(active))
                                  : "none";
     }
     if (command == "control" && w.size() == 2) {
@@ -487,9 +522,46 @@ std::string Handle(const std::vector<std::string>& w) {
     return "err " + Hex("the driver does not know '" + command + "'");
 }
 
+BOOL CALLBACK FindOmbi(HWND hwnd, LPARAM found) {
+    char caption[64] = {};
+    GetWindowTextA(hwnd, caption, sizeof caption);
+    if (machine::kOmbiWindowCaption == caption) {
+        *reinterpret_cast<HWND*>(found) = hwnd;
+        return FALSE;
+    }
+    EnumChildWindows(hwnd, FindOmbi, found);
+    return *reinterpret_cast<HWND*>(found) == nullptr;
+}
+
+// Started under a companion's name, this program stands in for it: the PC-lock tool tells
+// Ombi's main window that the PC is locked; the format tool only runs.
+bool RunAsCompanion() {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, sizeof path);
+    const char* name = std::max(std::strrchr(path, '\\'), std::strrchr(path, '/'));
+    name = name != nullptr ? name + 1 : path;
+    const bool pcLock = lstrcmpiA(name, "Kestrun.exe") == 0;
+    if (!pcLock && lstrcmpiA(name, "Dravmor.exe") != 0) {
+        return false;
+    }
+    if (pcLock) {
+        HWND ombi = nullptr;
+        EnumWindows(FindOmbi, reinterpret_cast<LPARAM>(&ombi));
+        if (ombi != nullptr) {
+            DWORD_PTR ignored = 0;
+            SendMessageTimeoutA(ombi, machine::kPcLockClosedMessage, machine::kPcLockTag, 0,
+                                SMTO_ABORTIFHUNG, 2000, &ignored);
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    if (RunAsCompanion()) {
+        return 0;
+    }
     ground::Link link;
     if (!link.Reply("driver")) {
         return 1;

@@ -30,7 +30,8 @@ std::vector<unsigned char> Unhex(const std::string& hex) {
         return bytes;
     }
     for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-        bytes.push_back(static_cast<unsigned char>(std::strtoul(hex.substr(i, 2).c_str(), nullptr, 16)));
+        bytes.push_back(
+            static_cast<unsigned char>(std::strtoul(hex.substr(i, 2).c_str(), nullptr, 16)));
     }
     return bytes;
 }
@@ -100,7 +101,8 @@ bool Link::Connect() {
         return false;
     }
     BOOL noDelay = TRUE;
-    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
+    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay),
+               sizeof noDelay);
     m_socket = s;
     m_bFailed = false;
     return true;

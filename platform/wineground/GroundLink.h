@@ -5,7 +5,9 @@
 // bytes and texts travel as hexadecimal ("-" when empty).
 #pragma once
 
+// Winsock first: <windows.h> would bring the old one.
 #include <winsock2.h>
+
 #include <windows.h>
 
 #include <string>

@@ -6,7 +6,8 @@ void* PatchImport(HMODULE module, const char* library, const char* function, voi
     auto* base = reinterpret_cast<BYTE*>(module);
     auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
     auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    const IMAGE_DATA_DIRECTORY& dir =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     if (dir.VirtualAddress == 0) {
         return nullptr;
     }
@@ -16,8 +17,9 @@ void* PatchImport(HMODULE module, const char* library, const char* function, voi
         if (lstrcmpiA(reinterpret_cast<const char*>(base + imports->Name), library) != 0) {
             continue;
         }
-        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(
-            base + (imports->OriginalFirstThunk != 0 ? imports->OriginalFirstThunk : imports->FirstThunk));
+        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + (imports->OriginalFirstThunk != 0
+                                                                      ? imports->OriginalFirstThunk
+                                                                      : imports->FirstThunk));
         auto* addresses = reinterpret_cast<IMAGE_THUNK_DATA*>(base + imports->FirstThunk);
         for (; names->u1.AddressOfData != 0; ++names, ++addresses) {
             if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) {

@@ -13,8 +13,10 @@ namespace ground {
 
 namespace {
 
-using CreateFileAProc = HANDLE(WINAPI*)(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE);
-using DeviceIoControlProc = BOOL(WINAPI*)(HANDLE, DWORD, LPVOID, DWORD, LPVOID, DWORD, LPDWORD, LPOVERLAPPED);
+using CreateFileAProc = HANDLE(WINAPI*)(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD,
+                                        HANDLE);
+using DeviceIoControlProc = BOOL(WINAPI*)(HANDLE, DWORD, LPVOID, DWORD, LPVOID, DWORD, LPDWORD,
+                                          LPOVERLAPPED);
 using CloseHandleProc = BOOL(WINAPI*)(HANDLE);
 using OutputDebugStringAProc = void(WINAPI*)(LPCSTR);
 using ShellExecuteAProc = HINSTANCE(WINAPI*)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT);
@@ -34,8 +36,8 @@ LoadMenuAProc g_loadMenu = LoadMenuA;
 TrackPopupMenuProc g_trackPopupMenu = TrackPopupMenu;
 
 CRITICAL_SECTION g_lock;
-std::map<HANDLE, std::string> g_units;  // handle: the machine's name of the opened unit
-std::map<HMENU, unsigned> g_menus;      // loaded menus: their resource
+std::map<HANDLE, std::string> g_units; // handle: the machine's name of the opened unit
+std::map<HMENU, unsigned> g_menus;     // loaded menus: their resource
 int g_nextBox = 1;
 
 std::string Text(LPCSTR text) {
@@ -57,8 +59,9 @@ bool UnitOf(HANDLE handle, std::string* id) {
     return found;
 }
 
-HANDLE WINAPI HookCreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
-                              DWORD disposition, DWORD flags, HANDLE model) {
+HANDLE WINAPI HookCreateFileA(LPCSTR name, DWORD access, DWORD share,
+                              LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
+                              HANDLE model) {
     if (name != nullptr && std::strncmp(name, "\\\\?\\", 4) == 0) {
         auto answer = ProgramLink().Ask("open " + Text(name));
         if (answer.size() >= 2 && answer[0] == "ok") {
@@ -73,7 +76,8 @@ HANDLE WINAPI HookCreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY
     return g_createFile(name, access, share, security, disposition, flags, model);
 }
 
-BOOL PassThrough(const std::string& unit, LPVOID in, DWORD inSize, LPVOID out, DWORD outSize, LPDWORD returned) {
+BOOL PassThrough(const std::string& unit, LPVOID in, DWORD inSize, LPVOID out, DWORD outSize,
+                 LPDWORD returned) {
     if (in == nullptr || out == nullptr || inSize < sizeof(SCSI_PASS_THROUGH_DIRECT) ||
         outSize < sizeof(SCSI_PASS_THROUGH_DIRECT)) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
@@ -83,17 +87,19 @@ BOOL PassThrough(const std::string& unit, LPVOID in, DWORD inSize, LPVOID out, D
         std::memmove(out, in, inSize < outSize ? inSize : outSize);
     }
     auto* request = static_cast<SCSI_PASS_THROUGH_DIRECT*>(out);
-    if (request->Length != sizeof(SCSI_PASS_THROUGH_DIRECT) || request->CdbLength == 0 || request->CdbLength > 16) {
+    if (request->Length != sizeof(SCSI_PASS_THROUGH_DIRECT) || request->CdbLength == 0 ||
+        request->CdbLength > 16) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     const char* direction = request->DataIn == SCSI_IOCTL_DATA_IN    ? "in"
                             : request->DataIn == SCSI_IOCTL_DATA_OUT ? "out"
-                                                                      : "none";
+                                                                     : "none";
     const DWORD length = request->DataBuffer != nullptr ? request->DataTransferLength : 0;
-    std::string line = "scsi " + unit + " " + direction + " " + Number(length) + " " +
-                       Number(request->TimeOutValue) + " " + Hex(request->Cdb, request->CdbLength) + " " +
-                       (request->DataIn == SCSI_IOCTL_DATA_OUT ? Hex(request->DataBuffer, length) : "-");
+    std::string line =
+        "scsi " + unit + " " + direction + " " + Number(length) + " " +
+        Number(request->TimeOutValue) + " " + Hex(request->Cdb, request->CdbLength) + " " +
+        (request->DataIn == SCSI_IOCTL_DATA_OUT ? Hex(request->DataBuffer, length) : "-");
     auto answer = ProgramLink().Ask(line);
     if (answer.size() >= 2 && answer[0] == "err") {
         SetLastError(ground::Number(answer[1]));
@@ -126,8 +132,8 @@ BOOL PassThrough(const std::string& unit, LPVOID in, DWORD inSize, LPVOID out, D
     return TRUE;
 }
 
-BOOL WINAPI HookDeviceIoControl(HANDLE handle, DWORD code, LPVOID in, DWORD inSize, LPVOID out, DWORD outSize,
-                                LPDWORD returned, LPOVERLAPPED overlapped) {
+BOOL WINAPI HookDeviceIoControl(HANDLE handle, DWORD code, LPVOID in, DWORD inSize, LPVOID out,
+                                DWORD outSize, LPDWORD returned, LPOVERLAPPED overlapped) {
     std::string unit;
     if (!UnitOf(handle, &unit)) {
         return g_deviceIoControl(handle, code, in, inSize, out, outSize, returned, overlapped);
@@ -155,8 +161,8 @@ void WINAPI HookOutputDebugStringA(LPCSTR text) {
     g_outputDebugString(text);
 }
 
-HINSTANCE WINAPI HookShellExecuteA(HWND hwnd, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory,
-                                   INT show) {
+HINSTANCE WINAPI HookShellExecuteA(HWND hwnd, LPCSTR verb, LPCSTR file, LPCSTR parameters,
+                                   LPCSTR directory, INT show) {
     HINSTANCE result = g_shellExecute(hwnd, verb, file, parameters, directory, show);
     const bool started = reinterpret_cast<INT_PTR>(result) > 32;
     ProgramLink().Ask("shell " + Text(verb) + " " + Text(file) + " " + (started ? "1" : "0"));
@@ -166,8 +172,10 @@ HINSTANCE WINAPI HookShellExecuteA(HWND hwnd, LPCSTR verb, LPCSTR file, LPCSTR p
 BOOL WINAPI HookShellNotifyIconA(DWORD message, PNOTIFYICONDATAA data) {
     BOOL ok = g_notifyIcon(message, data);
     if (data != nullptr) {
-        ProgramLink().Ask("tray " + Number(message) + " " + Number(reinterpret_cast<ULONG_PTR>(data->hWnd)) + " " +
-                          Number(data->uID) + " " + Number(data->uCallbackMessage) + " " + (ok ? "1" : "0"));
+        ProgramLink().Ask("tray " + Number(message) + " " +
+                          Number(reinterpret_cast<ULONG_PTR>(data->hWnd)) + " " +
+                          Number(data->uID) + " " + Number(data->uCallbackMessage) + " " +
+                          (ok ? "1" : "0"));
     }
     return ok;
 }
@@ -176,8 +184,8 @@ int WINAPI HookMessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     EnterCriticalSection(&g_lock);
     const int id = g_nextBox++;
     LeaveCriticalSection(&g_lock);
-    ProgramLink().Ask("msgbox open " + std::to_string(id) + " " + Text(caption) + " " + Text(text) + " " +
-                      Number(type));
+    ProgramLink().Ask("msgbox open " + std::to_string(id) + " " + Text(caption) + " " + Text(text) +
+                      " " + Number(type));
     int result = g_messageBox(owner, text, caption, type);
     ProgramLink().Ask("msgbox close " + std::to_string(id) + " " + std::to_string(result));
     return result;
@@ -238,19 +246,26 @@ DWORD WINAPI WaitForChoice(LPVOID parameter) {
     return 0;
 }
 
-BOOL WINAPI HookTrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* rect) {
+BOOL WINAPI HookTrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner,
+                               const RECT* rect) {
     std::string items;
     const int count = GetMenuItemCount(menu);
     for (int i = 0; i < count; ++i) {
         const UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
         const UINT id = GetMenuItemID(menu, i);
-        const char* kind = (state & MF_SEPARATOR) ? "s" : (state & (MF_GRAYED | MF_DISABLED)) ? "g" : "e";
-        items += " " + Number(id) + ":" + kind;
+        const char* kind = (state & MF_SEPARATOR)                ? "s"
+                           : (state & (MF_GRAYED | MF_DISABLED)) ? "g"
+                                                                 : "e";
+        items += ' ';
+        items += Number(id);
+        items += ':';
+        items += kind;
     }
     ProgramLink().Ask("menu open " + Number(ResourceOf(menu)) + items);
     MenuChoice choice;
     HANDLE waiter = CreateThread(nullptr, 0, WaitForChoice, &choice, 0, nullptr);
-    const UINT picked = static_cast<UINT>(g_trackPopupMenu(menu, flags | TPM_RETURNCMD, x, y, reserved, owner, rect));
+    const UINT picked = static_cast<UINT>(
+        g_trackPopupMenu(menu, flags | TPM_RETURNCMD, x, y, reserved, owner, rect));
     InterlockedExchange(&choice.returned, 1);
     ProgramLink().Ask("menu close");
     if (waiter != nullptr) {
@@ -267,7 +282,8 @@ BOOL WINAPI HookTrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserve
     return command != 0;
 }
 
-template <typename T> void Patch(HMODULE module, const char* library, const char* function, T replacement, T* original) {
+template <typename T>
+void Patch(HMODULE module, const char* library, const char* function, T replacement, T* original) {
     void* was = PatchImport(module, library, function, reinterpret_cast<void*>(replacement));
     if (was != nullptr) {
         *original = reinterpret_cast<T>(was);
@@ -287,7 +303,8 @@ void InstallProgramHooks() {
     Patch(program, "KERNEL32.dll", "CreateFileA", &HookCreateFileA, &g_createFile);
     Patch(program, "KERNEL32.dll", "DeviceIoControl", &HookDeviceIoControl, &g_deviceIoControl);
     Patch(program, "KERNEL32.dll", "CloseHandle", &HookCloseHandle, &g_closeHandle);
-    Patch(program, "KERNEL32.dll", "OutputDebugStringA", &HookOutputDebugStringA, &g_outputDebugString);
+    Patch(program, "KERNEL32.dll", "OutputDebugStringA", &HookOutputDebugStringA,
+          &g_outputDebugString);
     Patch(program, "SHELL32.dll", "ShellExecuteA", &HookShellExecuteA, &g_shellExecute);
     Patch(program, "SHELL32.dll", "Shell_NotifyIconA", &HookShellNotifyIconA, &g_notifyIcon);
     Patch(program, "USER32.dll", "MessageBoxA", &HookMessageBoxA, &g_messageBox);

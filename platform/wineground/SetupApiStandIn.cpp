@@ -9,8 +9,8 @@
 #include "ProgramHooks.h"
 
 #include <cfgmgr32.h>
-#include <initguid.h>
 #include <devguid.h>
+#include <initguid.h>
 #include <setupapi.h>
 
 #include <cstddef>
@@ -21,7 +21,8 @@
 namespace {
 
 // The disk interface class.
-const GUID kDiskInterface = {0x53f56307, 0xb6bf, 0x11d0, {0x94, 0xf2, 0x00, 0xa0, 0xc9, 0x1e, 0xfb, 0x8b}};
+const GUID kDiskInterface = {
+    0x53f56307, 0xb6bf, 0x11d0, {0x94, 0xf2, 0x00, 0xa0, 0xc9, 0x1e, 0xfb, 0x8b}};
 
 struct InterfaceSet {
     DWORD magic = 0x4f6d6269;
@@ -35,7 +36,8 @@ struct InterfaceSet {
 
 InterfaceSet* SetOf(HDEVINFO handle) {
     auto* set = static_cast<InterfaceSet*>(handle);
-    return set != nullptr && handle != INVALID_HANDLE_VALUE && set->magic == 0x4f6d6269 ? set : nullptr;
+    return set != nullptr && handle != INVALID_HANDLE_VALUE && set->magic == 0x4f6d6269 ? set
+                                                                                        : nullptr;
 }
 
 CONFIGRET NodeQuery(const char* what, DEVINST node, DEVINST* out) {
@@ -44,8 +46,9 @@ CONFIGRET NodeQuery(const char* what, DEVINST node, DEVINST* out) {
     }
     auto answer = ground::ProgramLink().Ask(std::string(what) + " " + std::to_string(node));
     if (answer.size() < 2 || answer[0] != "ok") {
-        return answer.size() >= 2 && answer[0] == "cr" ? static_cast<CONFIGRET>(ground::Number(answer[1]))
-                                                       : CR_NO_SUCH_DEVNODE;
+        return answer.size() >= 2 && answer[0] == "cr"
+                   ? static_cast<CONFIGRET>(ground::Number(answer[1]))
+                   : CR_NO_SUCH_DEVNODE;
     }
     *out = static_cast<DEVINST>(ground::Number(answer[1]));
     return CR_SUCCESS;
@@ -61,10 +64,12 @@ HDEVINFO WINAPI SetupDiGetClassDevsA(const GUID* guid, PCSTR, HWND, DWORD flags)
         set->guid = *guid;
     }
     // Only present disk interfaces are the machine's; any other class is empty here.
-    if (guid != nullptr && (flags & DIGCF_DEVICEINTERFACE) != 0 && IsEqualGUID(*guid, kDiskInterface)) {
+    if (guid != nullptr && (flags & DIGCF_DEVICEINTERFACE) != 0 &&
+        IsEqualGUID(*guid, kDiskInterface)) {
         auto answer = ground::ProgramLink().Ask("interfaces");
         for (std::size_t i = 1; i + 1 < answer.size(); i += 2) {
-            set->members.push_back({static_cast<DWORD>(ground::Number(answer[i])), ground::UnhexText(answer[i + 1])});
+            set->members.push_back(
+                {static_cast<DWORD>(ground::Number(answer[i])), ground::UnhexText(answer[i + 1])});
         }
     }
     return set;
@@ -81,8 +86,8 @@ WINBOOL WINAPI SetupDiDestroyDeviceInfoList(HDEVINFO handle) {
     return TRUE;
 }
 
-WINBOOL WINAPI SetupDiEnumDeviceInterfaces(HDEVINFO handle, PSP_DEVINFO_DATA, const GUID* guid, DWORD index,
-                                           PSP_DEVICE_INTERFACE_DATA data) {
+WINBOOL WINAPI SetupDiEnumDeviceInterfaces(HDEVINFO handle, PSP_DEVINFO_DATA, const GUID* guid,
+                                           DWORD index, PSP_DEVICE_INTERFACE_DATA data) {
     InterfaceSet* set = SetOf(handle);
     if (set == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -103,8 +108,9 @@ WINBOOL WINAPI SetupDiEnumDeviceInterfaces(HDEVINFO handle, PSP_DEVINFO_DATA, co
 }
 
 WINBOOL WINAPI SetupDiGetDeviceInterfaceDetailA(HDEVINFO handle, PSP_DEVICE_INTERFACE_DATA data,
-                                                PSP_DEVICE_INTERFACE_DETAIL_DATA_A detail, DWORD size,
-                                                PDWORD required, PSP_DEVINFO_DATA info) {
+                                                PSP_DEVICE_INTERFACE_DETAIL_DATA_A detail,
+                                                DWORD size, PDWORD required,
+                                                PSP_DEVINFO_DATA info) {
     InterfaceSet* set = SetOf(handle);
     if (set == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -119,8 +125,8 @@ WINBOOL WINAPI SetupDiGetDeviceInterfaceDetailA(HDEVINFO handle, PSP_DEVICE_INTE
         SetLastError(ERROR_NO_SUCH_DEVINST);
         return FALSE;
     }
-    const DWORD needed = static_cast<DWORD>(offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath) +
-                                            member.path.size() + 1);
+    const DWORD needed = static_cast<DWORD>(
+        offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath) + member.path.size() + 1);
     if (required != nullptr) {
         *required = needed;
     }

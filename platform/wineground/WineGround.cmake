@@ -23,6 +23,7 @@ set_target_properties(ground_wnaspi32 PROPERTIES OUTPUT_NAME wnaspi32 PREFIX "" 
                       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/wineground)
 
 add_executable(OmbiGround WIN32 ${wineground}/GroundDriver.cpp)
+target_include_directories(OmbiGround PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(OmbiGround PRIVATE ombi_ground_link)
 target_link_options(OmbiGround PRIVATE ${ombi_ground_static})
 set_target_properties(OmbiGround PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/wineground)
