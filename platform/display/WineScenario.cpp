@@ -46,6 +46,8 @@ constexpr int kHaStatTimeout = 0x09;
 constexpr unsigned kRegSz = 1;
 // The driver gets this long to carry out a line whose window is not there yet.
 constexpr milliseconds kInputPatience{8000};
+// How long a click waits for its control to be enabled.
+constexpr milliseconds kEnablePatience{3000};
 // What Wine needs to take in an input before the next line.
 constexpr milliseconds kSettle{150};
 
@@ -846,6 +848,17 @@ void WineScenario::Input(const ScriptLine& line) {
         }
     };
     if (command == "click") {
+        // Timers run late on a loaded host: a control that the program enables a moment
+        // from now gets that moment before the click (a click on a disabled one does nothing).
+        const auto enabledBy = std::chrono::steady_clock::now() + kEnablePatience;
+        for (;;) {
+            auto w = Driver(line, "control " + Word(line, 1));
+            if ((w.size() >= 2 && w[0] == "ok" && w[1] == "1") ||
+                std::chrono::steady_clock::now() >= enabledBy) {
+                break;
+            }
+            m_server->ServeFor(milliseconds(100));
+        }
         DriverInput(line, "click " + Word(line, 1));
     } else if (command == "type") {
         DriverInput(line, "type " + Word(line, 1) + " " + Hex(ProgramText(Word(line, 2))));
