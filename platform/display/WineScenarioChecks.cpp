@@ -130,6 +130,7 @@ WineScenario::Outcome WineScenario::WindowCheck(const ScriptLine& line) {
     // hwnd visible enabled left top right bottom class caption
     constexpr std::size_t kFields = 9;
     std::optional<std::string> state;
+    std::string where;
     for (std::size_t i = 1; i + kFields <= w.size() + 1 && i + kFields - 1 < w.size();
          i += kFields) {
         if (Utf8(LinkUnhex(w[i + 8])) != caption) {
@@ -142,6 +143,7 @@ WineScenario::Outcome WineScenario::WindowCheck(const ScriptLine& line) {
         const long top = std::stol(w[i + 4]);
         const bool onScreen = right > 0 && bottom > 0 && left < 4096 && top < 4096 && left > -1000;
         state = !visible ? "hidden" : onScreen ? "on screen" : "offscreen";
+        where = " at " + std::to_string(left) + "," + std::to_string(top);
         if (*state != "hidden") {
             break;
         }
@@ -153,7 +155,7 @@ WineScenario::Outcome WineScenario::WindowCheck(const ScriptLine& line) {
     if (wanted != "on screen" && wanted != "hidden" && wanted != "offscreen") {
         throw ScriptError(line.number, "a window is on screen, hidden or offscreen");
     }
-    return {state == wanted, "window " + Quoted(caption) + " " + wanted, state.value_or("none")};
+    return {state == wanted, "window " + Quoted(caption) + " " + wanted, state.value_or("none") + where};
 }
 
 WineScenario::Outcome WineScenario::ControlCheck(const ScriptLine& line) {
