@@ -155,7 +155,8 @@ WineScenario::Outcome WineScenario::WindowCheck(const ScriptLine& line) {
     if (wanted != "on screen" && wanted != "hidden" && wanted != "offscreen") {
         throw ScriptError(line.number, "a window is on screen, hidden or offscreen");
     }
-    return {state == wanted, "window " + Quoted(caption) + " " + wanted, state.value_or("none") + where};
+    return {state == wanted, "window " + Quoted(caption) + " " + wanted,
+            state.value_or("none") + where};
 }
 
 WineScenario::Outcome WineScenario::ControlCheck(const ScriptLine& line) {
