@@ -586,6 +586,11 @@ void WineScenario::Announce(machine::FlashDisk& disk, bool plugged) {
 
 void WineScenario::Shutdown() {
     if (!m_bBooted) {
+        // A prefix that could not be made whole goes too.
+        std::error_code ignored;
+        if (!m_work.empty()) {
+            std::filesystem::remove_all(m_work, ignored);
+        }
         return;
     }
     m_bBooted = false;
