@@ -69,8 +69,8 @@ HostOptions DesktopHostOptions() {
     HostOptions options;
     options.language = LanguageOfEnvironment();
     options.machine.clock = machine::Clock::Mode::Real;
-    options.machine.userHiveFile = machine::DefaultUserHivePath();
-    options.machine.hostLockFolder = machine::DefaultHostLockFolder();
+    options.machine.userHiveFile = machine::DefaultUserHivePath(kHostSettingsProfile);
+    options.machine.hostLockFolder = machine::DefaultHostLockFolder(kHostSettingsProfile);
     return options;
 }
 

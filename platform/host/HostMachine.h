@@ -33,6 +33,11 @@ machine::Language LanguageFromLocale(const char* locale);
 // The language of this process's locale (LC_ALL, LC_MESSAGES, LANG, in that order).
 machine::Language LanguageOfEnvironment();
 
+// The folder of the host program's settings and single-instance lock, below the built-in
+// PC's: the host's disks and the simulated ones never share a setting, and the simulated
+// desktop never keeps `ombi --host` from starting.
+constexpr const char* kHostSettingsProfile = "host";
+
 // The interactive host machine: real clock, the settings in the user's configuration
 // folder, the single-instance lock across processes, language from the locale.
 HostOptions DesktopHostOptions();

@@ -67,8 +67,8 @@ std::filesystem::path MutexLockFile(const std::filesystem::path& folder, std::st
     return folder / file;
 }
 
-std::filesystem::path DefaultHostLockFolder() {
-    std::filesystem::path folder = DefaultUserHivePath().parent_path();
+std::filesystem::path DefaultHostLockFolder(const std::filesystem::path& profile) {
+    std::filesystem::path folder = DefaultUserHivePath(profile).parent_path();
     // A folder that cannot be made leaves each program its own mutexes; such a program
     // cannot save its settings either.
     std::error_code error;

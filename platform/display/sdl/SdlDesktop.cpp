@@ -1,6 +1,7 @@
 #include "platform/display/sdl/SdlDesktop.h"
 
 #include "platform/display/DefaultMachine.h"
+#include "platform/display/SettingsProfile.h"
 #include "platform/display/TextCodec.h"
 #include "platform/display/sdl/DiskPanel.h"
 #include "platform/display/sdl/KeyMap.h"
@@ -749,10 +750,10 @@ int RunDesktop(const CommandLine& cl, Program program) {
     }
     machine::MachineOptions options;
     options.clock = machine::Clock::Mode::Real;
-    options.userHiveFile = machine::DefaultUserHivePath();
+    options.userHiveFile = machine::DefaultUserHivePath(SettingsProfileOf(cl));
     // Two desktops on one host are two processes of the same PC: the program's
     // single-instance mutex holds across them.
-    options.hostLockFolder = machine::DefaultHostLockFolder();
+    options.hostLockFolder = machine::DefaultHostLockFolder(SettingsProfileOf(cl));
     std::unique_ptr<machine::Machine> m;
     try {
         m = cl.host ? host::MakeHostMachine(host::DesktopHostOptions())
