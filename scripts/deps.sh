@@ -14,6 +14,9 @@ packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev pkg-config
     fonts-wqy-microhei xvfb xauth xdotool
     # the host machine: udev's monitor of the host's disks
     libudev-dev
+    # the icon in the host's notification area over the session bus; a bus of their own
+    # for its tests (dbus-daemon, dbus-run-session)
+    libdbus-1-dev dbus-daemon dbus-bin
     # the fuzz targets (scripts/fuzz): clang with libFuzzer and its sanitizers
     clang libclang-rt-14-dev)
 windows_packages=(g++-mingw-w64-i686 mingw-w64-tools

@@ -55,7 +55,8 @@ public:
     // change.
     void Rescan();
 
-    void PollDeviceEvents() override;
+    std::vector<WaitDescriptor> DeviceEventDescriptors() const override;
+    void PollDeviceEvents(bool bSignalled) override;
     std::uint64_t DeviceEventPollMs() const override;
     bool OpenFolderOnHost(char letter, const std::filesystem::path& hostFolder) override;
 
@@ -69,6 +70,8 @@ private:
         std::shared_ptr<HostDisk> backend;
     };
 
+    // 0 when the sysfs look is due, kNever (no look needed) while udev is watched.
+    std::uint64_t MsUntilSysfsScan() const;
     void Arrive(const HostDiskInfo& info, const MountTable& mounts);
     Tracked* Reusable(const HostDisk& probed);
     std::string NewDiskName(const HostDiskInfo& info);

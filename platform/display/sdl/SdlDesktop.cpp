@@ -8,6 +8,8 @@
 #include "platform/display/sdl/Png.h"
 #include "platform/display/sdl/ShellPainter.h"
 #include "platform/display/sdl/ViewFit.h"
+#include "platform/display/tray/DescriptorWaiter.h"
+#include "platform/display/tray/HostTray.h"
 #include "platform/host/HostMachine.h"
 #include "platform/machine/MachineScript.h"
 #include "platform/machine/NamedMutexes.h"
@@ -15,6 +17,7 @@
 #include "platform/win32/driver.h"
 
 #include <SDL.h>
+#include <poll.h>
 #include <strings.h>
 #include <sys/resource.h>
 
@@ -99,6 +102,11 @@ private:
     void Screenshot(const std::string& path);
 
     void EnsureWindow();
+    // --host: the icon in the host's notification area, and the wait on the host's
+    // descriptors (its disks, the session bus) beside the window's events.
+    void StartHostWaits();
+    void TakeHostEvents();
+    void UpdateHostTray();
     // Takes SDL events, waiting up to `timeoutMs` for the first; true when any came.
     bool Pump(std::uint64_t timeoutMs);
     void Handle(const SDL_Event& event);
@@ -156,6 +164,12 @@ private:
     std::ofstream m_transcript;
     bool m_bStartMenuAsked = false; // the Start button was pressed; its menu may be open
     std::set<unsigned> m_keysDown;  // keys the window layer was told are held
+
+    std::unique_ptr<HostTray> m_pTray;
+    std::unique_ptr<DescriptorWaiter> m_pWaiter;
+    bool m_bTrayIconSet = false;
+    bool m_bNoTrayTold = false;
+    bool m_bWindowHidden = false; // the program shows nothing and its icon is in the panel
 };
 
 DesktopWindow::DesktopWindow(machine::Machine& m, Fonts& fonts, Program program,
@@ -200,6 +214,7 @@ int DesktopWindow::Run() {
     } catch (const EndOfRun& end) {
         return end.code;
     }
+    StartHostWaits();
     m_bProgramRunning = true;
     try {
         if (m_program.run) {
@@ -220,6 +235,7 @@ int DesktopWindow::Run() {
         ended = true;
     }
     m_bProgramRunning = false;
+    m_pWaiter.reset();
     driver::EndProcess();
     m_machine.GetClock().SetRealWaitHook(nullptr);
     m_machine.Log().SetSink(nullptr);
@@ -409,13 +425,93 @@ POINT DesktopWindow::ToCanvas(int x, int y) const {
     return POINT{p.x, p.y};
 }
 
+void DesktopWindow::StartHostWaits() {
+    if (!m_cl.host) {
+        return;
+    }
+    std::string error;
+    m_pTray = HostTray::Connect(HostTray::SessionBusAddress(), &error);
+    if (!m_pTray) {
+        std::cerr << "ombi: no notification area on this desktop (" << error
+                  << "); Ombi's icon stays in its window's taskbar\n";
+        m_bNoTrayTold = true;
+    }
+    std::vector<DescriptorWaiter::Descriptor> descriptors;
+    for (const auto& d : m_machine.DeviceEventDescriptors()) {
+        descriptors.push_back({d.fd, d.events});
+    }
+    if (m_pTray) {
+        descriptors.push_back({m_pTray->Descriptor(), POLLIN});
+    }
+    if (descriptors.empty()) {
+        return;
+    }
+    // The waiter's thread only posts an event, which ends the window's wait.
+    const Uint32 wakeEvent = SDL_RegisterEvents(1);
+    m_pWaiter = std::make_unique<DescriptorWaiter>([wakeEvent] {
+        SDL_Event wake{};
+        wake.type = wakeEvent;
+        SDL_PushEvent(&wake);
+    });
+    m_pWaiter->Watch(std::move(descriptors));
+}
+
+void DesktopWindow::TakeHostEvents() {
+    const bool signalled = m_pWaiter != nullptr && m_pWaiter->TakeSignal();
+    // A machine over a real host hears of its disks between our own events.
+    m_machine.PollDeviceEvents(signalled);
+    UpdateHostTray();
+    if (signalled) {
+        m_pWaiter->Rearm();
+    }
+}
+
+void DesktopWindow::UpdateHostTray() {
+    if (!m_pTray) {
+        return;
+    }
+    m_pTray->Update();
+    if (!m_bTrayIconSet && m_pTray->WasOffered()) {
+        const auto icons = driver::TrayIcons();
+        if (!icons.empty()) {
+            const auto bytes = driver::IconBytes(icons.front().icon);
+            if (const Image* icon = m_images.Icon(bytes, ScreenMetrics::kIcon)) {
+                m_pTray->SetIcon(TrayPicture{
+                    icon->width, icon->height, {icon->pixels.begin(), icon->pixels.end()}});
+            }
+            m_bTrayIconSet = true;
+        }
+    }
+    if (m_pTray->WasOffered() && !m_pTray->IsShown() && !m_bNoTrayTold) {
+        std::cerr << "ombi: no notification area on this desktop (no StatusNotifierWatcher on "
+                     "the session bus); Ombi's icon stays in its window's taskbar\n";
+        m_bNoTrayTold = true;
+    }
+    // With its icon in the panel, the window shows only while the program shows a window:
+    // minimised into the notification area, Ombi leaves nothing on the host's screen.
+    const bool hide = m_pTray->IsShown() && driver::ScreenWindows().empty();
+    if (m_window != nullptr && hide != m_bWindowHidden) {
+        if (hide) {
+            SDL_HideWindow(m_window);
+        } else {
+            SDL_ShowWindow(m_window);
+            SDL_RaiseWindow(m_window);
+        }
+        m_bWindowHidden = hide;
+    }
+}
+
 bool DesktopWindow::Pump(std::uint64_t timeoutMs) {
     SDL_Event event;
     bool any = false;
-    // A machine over a real host hears of its disks between our own events.
-    m_machine.PollDeviceEvents();
+    TakeHostEvents();
     if (const std::uint64_t pollMs = m_machine.DeviceEventPollMs(); pollMs != 0) {
         timeoutMs = std::min(timeoutMs, pollMs);
+    }
+    if (m_pTray) {
+        if (const auto due = m_pTray->MsUntilDue()) {
+            timeoutMs = std::min(timeoutMs, *due);
+        }
     }
     if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min(timeoutMs, kNoDeadlineMs))) != 0) {
         any = true;
