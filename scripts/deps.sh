@@ -17,6 +17,8 @@ packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev pkg-config
     # the icon in the host's notification area over the session bus; a bus of their own
     # for its tests (dbus-daemon, dbus-run-session)
     libdbus-1-dev dbus-daemon dbus-bin
+    # a real notification area for its test: Xfce's panel with its status tray plugin
+    xfce4-panel
     # the fuzz targets (scripts/fuzz): clang with libFuzzer and its sanitizers
     clang libclang-rt-14-dev)
 windows_packages=(g++-mingw-w64-i686 mingw-w64-tools

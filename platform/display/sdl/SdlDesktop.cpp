@@ -505,6 +505,10 @@ bool DesktopWindow::Pump(std::uint64_t timeoutMs) {
     SDL_Event event;
     bool any = false;
     TakeHostEvents();
+    // What came from the host (a disk, a click in the panel) is for the program at once.
+    if (!driver::IsIdle()) {
+        timeoutMs = 0;
+    }
     if (const std::uint64_t pollMs = m_machine.DeviceEventPollMs(); pollMs != 0) {
         timeoutMs = std::min(timeoutMs, pollMs);
     }

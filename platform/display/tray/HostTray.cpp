@@ -14,8 +14,6 @@ namespace driver = win32::driver;
 // A program that opens no menu for a right click leaves the panel's question unanswered no
 // longer than this.
 constexpr auto kMenuAnswerTimeout = std::chrono::milliseconds(500);
-// The panel closes its menu just before it reports the item chosen in it.
-constexpr auto kDismissDelay = std::chrono::milliseconds(200);
 
 std::optional<driver::TrayIconInfo> ProgramIcon() {
     const auto icons = driver::TrayIcons();
@@ -60,7 +58,6 @@ std::unique_ptr<HostTray> HostTray::Connect(const std::string& busAddress, std::
     handlers.onClick = [self](StatusNotifier::Click click) { self->OnClick(click); };
     handlers.onMenuAboutToShow = [self] { self->OnMenuAboutToShow(); };
     handlers.onMenuChosen = [self](unsigned command) { self->OnMenuChosen(command); };
-    handlers.onMenuClosed = [self] { self->OnMenuClosed(); };
     tray->m_pNotifier = StatusNotifier::Connect(busAddress, std::move(handlers), error);
     if (!tray->m_pNotifier) {
         return nullptr;
@@ -74,7 +71,7 @@ HostTray::HostTray(std::unique_ptr<StatusNotifier> notifier) : m_pNotifier(std::
 bool HostTray::TrayMenuOpen() const {
     const auto menu = driver::OpenMenu();
     const auto icon = ProgramIcon();
-    return menu && icon && menu->owner == icon->hwnd && !menu->bSystem;
+    return menu && icon && menu->owner == icon->hwnd && !menu->bSystem && menu->menu != m_dismissed;
 }
 
 void HostTray::Update() {
@@ -88,6 +85,9 @@ void HostTray::Update() {
         // panel that comes later is told when it appears.
         m_pNotifier->Register();
         m_bOffered = true;
+        // Panels show the menu they have before they ask for a fresh one (Xfce shows none
+        // when it is empty): have the program open its menu once, for its items.
+        AskForMenu();
     }
     // The title is the caption of the icon's window (the product name), seen once it shows;
     // the tooltip is the icon's own tip, or the title when it has none.
@@ -105,21 +105,20 @@ void HostTray::Update() {
                 {item.bSeparator ? 0U : item.id, item.text, !item.bGreyed, item.bSeparator});
         }
         m_pNotifier->SetMenu(std::move(entries));
+        if (!m_menuAsked) {
+            return; // opened in the window (a click there, or the panel's ContextMenu)
+        }
+        // Asked for by the panel: it shows the items itself, so the program's menu closes
+        // again at once; a choice made in the panel opens it once more and is made there.
         m_pNotifier->AnswerAboutToShow(true);
         m_menuAsked.reset();
-        if (m_pendingChoice) {
-            if (!driver::ChooseMenuItem(*m_pendingChoice)) {
-                driver::DismissMenu();
-            }
-            m_pendingChoice.reset();
-            m_dismissDue.reset();
-        } else if (m_dismissDue && MsUntil(*m_dismissDue) == 0) {
+        if (!m_pendingChoice || !driver::ChooseMenuItem(*m_pendingChoice)) {
             driver::DismissMenu();
-            m_dismissDue.reset();
+            m_dismissed = menu->menu;
         }
+        m_pendingChoice.reset();
         return;
     }
-    m_dismissDue.reset();
     if (m_menuAsked && MsUntil(*m_menuAsked + kMenuAnswerTimeout) == 0) {
         // The program opened no menu: the panel keeps what it has.
         m_pNotifier->AnswerAboutToShow(false);
@@ -129,15 +128,10 @@ void HostTray::Update() {
 }
 
 std::optional<std::uint64_t> HostTray::MsUntilDue() const {
-    std::optional<std::uint64_t> due;
     if (m_menuAsked) {
-        due = MsUntil(*m_menuAsked + kMenuAnswerTimeout);
+        return MsUntil(*m_menuAsked + kMenuAnswerTimeout);
     }
-    if (m_dismissDue) {
-        const std::uint64_t ms = MsUntil(*m_dismissDue);
-        due = due ? std::min(*due, ms) : ms;
-    }
-    return due;
+    return std::nullopt;
 }
 
 void HostTray::OnClick(StatusNotifier::Click click) {
@@ -161,7 +155,11 @@ void HostTray::OnClick(StatusNotifier::Click click) {
 }
 
 void HostTray::AskForMenu() {
-    if (TrayMenuOpen() || m_menuAsked) {
+    if (m_menuAsked) {
+        return;
+    }
+    if (TrayMenuOpen()) {
+        m_menuAsked = Clock::now(); // the menu open in the window serves
         return;
     }
     const auto icon = ProgramIcon();
@@ -172,31 +170,17 @@ void HostTray::AskForMenu() {
 
 void HostTray::OnMenuAboutToShow() {
     // The program reads the disk and picks its menu at the right click: ask it now.
-    if (!TrayMenuOpen()) {
-        AskForMenu();
-        if (!m_menuAsked) {
-            m_pNotifier->AnswerAboutToShow(false);
-        }
+    AskForMenu();
+    if (!m_menuAsked) {
+        m_pNotifier->AnswerAboutToShow(false);
     }
-    m_dismissDue.reset();
 }
 
 void HostTray::OnMenuChosen(unsigned command) {
-    m_dismissDue.reset();
-    if (TrayMenuOpen()) {
-        if (!driver::ChooseMenuItem(command)) {
-            driver::DismissMenu();
-        }
-        return;
-    }
-    // The panel showed the menu it had without asking: open the program's, then choose.
     m_pendingChoice = command;
     AskForMenu();
-}
-
-void HostTray::OnMenuClosed() {
-    if (TrayMenuOpen() && !m_pendingChoice) {
-        m_dismissDue = Clock::now() + kDismissDelay;
+    if (!m_menuAsked) {
+        m_pendingChoice.reset();
     }
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/display/tray/StatusNotifier.h"
+#include "platform/win32/driver.h"
 
 #include <chrono>
 #include <cstdint>
@@ -37,7 +38,7 @@ public:
     // program waits.
     void Update();
     // How long until Update has something to do without a message (an unanswered menu
-    // question, a menu the panel closed); nullopt when nothing is due.
+    // question); nullopt when nothing is due.
     std::optional<std::uint64_t> MsUntilDue() const;
 
 private:
@@ -47,16 +48,16 @@ private:
     void OnClick(StatusNotifier::Click click);
     void OnMenuAboutToShow();
     void OnMenuChosen(unsigned command);
-    void OnMenuClosed();
-    // Right-clicks the program's icon unless its menu is open or asked for already.
+    // Right-clicks the program's icon unless its menu was asked for already: the program
+    // opens the menu of its tray state, which the panel is then given.
     void AskForMenu();
     bool TrayMenuOpen() const;
 
     std::unique_ptr<StatusNotifier> m_pNotifier;
     bool m_bOffered = false;
-    std::optional<Clock::time_point> m_menuAsked;  // a right-click was queued for it
-    std::optional<unsigned> m_pendingChoice;       // chosen before the menu was open
-    std::optional<Clock::time_point> m_dismissDue; // the panel closed its menu
+    std::optional<Clock::time_point> m_menuAsked; // a right-click was queued for it
+    std::optional<unsigned> m_pendingChoice;      // chosen before the menu was open
+    HMENU m_dismissed = nullptr;                  // the program's menu that was told to close
 };
 
 } // namespace display

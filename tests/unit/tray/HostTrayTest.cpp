@@ -1,8 +1,8 @@
 // Ombi's icon in a panel of the host, the panel played by a test watcher on a private bus:
 // the program's own right-click handling picks the menu the panel shows (the full menu
 // with a locked disk, Exit alone once the disk is gone), the panel's choices become the
-// program's commands, its click brings the minimised window back, and a choice made in a
-// menu the panel showed without asking still reaches the program.
+// program's commands (its menu opens again for each and the choice is made there), and
+// its click brings the minimised window back.
 #include "platform/display/tray/HostTray.h"
 
 #include "platform/display/OmbiProgram.h"
@@ -15,9 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -143,6 +141,16 @@ TEST_F(HostTrayTest, ThePanelShowsAndChoosesTheProgramsOwnMenus) {
             EXPECT_EQ(bus.Registered(), std::vector<std::string>{Item()});
             EXPECT_TRUE(tray->IsShown());
             main = driver::TrayIcons().at(0).hwnd;
+        },
+        [&] {
+            // Asked once at the start, the program's menu gives the panel its items, and
+            // closes again at once.
+            ASSERT_TRUE(driver::OpenMenu());
+            tray->Update();
+            EXPECT_EQ(Layout(), kFullLayout);
+        },
+        [&] {
+            EXPECT_FALSE(driver::OpenMenu());
             driver::LetTimePass(2000);
         },
         [&] {
@@ -151,10 +159,16 @@ TEST_F(HostTrayTest, ThePanelShowsAndChoosesTheProgramsOwnMenus) {
             AskForMenu();
         },
         [&] {
-            // A locked disk with a password: the full menu, Login enabled.
+            // A locked disk with a password: the full menu, Login enabled; the program's
+            // own menu closes once the panel has its items.
             EXPECT_EQ(Answer(), "true");
             EXPECT_EQ(Layout(), kFullLayout);
             MenuEvent(3, "clicked");
+        },
+        [&] {
+            // The choice opens the program's menu again and is made there.
+            ASSERT_TRUE(driver::OpenMenu());
+            tray->Update();
         },
         [&] {
             EXPECT_EQ(WindowText(GetForegroundWindow()), "Login");
@@ -171,11 +185,6 @@ TEST_F(HostTrayTest, ThePanelShowsAndChoosesTheProgramsOwnMenus) {
             EXPECT_EQ(Layout(), kExitOnlyLayout);
             bus.Pump(10);
             EXPECT_EQ(bus.Signals().back(), "LayoutUpdated 3");
-            // The panel closed its menu with no choice: the program's closes too.
-            MenuEvent(0, "closed");
-            ASSERT_TRUE(driver::OpenMenu());
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
-            tray->Update();
         },
         [&] {
             EXPECT_FALSE(driver::OpenMenu());
@@ -187,11 +196,9 @@ TEST_F(HostTrayTest, ThePanelShowsAndChoosesTheProgramsOwnMenus) {
         },
         [&] {
             EXPECT_TRUE(IsWindowVisible(main));
-            // Exit chosen in the menu the panel kept, without asking first: the program's
-            // menu opens for it and the choice is made there.
             MenuEvent(4, "clicked");
         },
-        [&] { tray->Update(); },
+        [&] { tray->Update(); }, // Exit, in the menu opened for it
     });
     EXPECT_EQ(display::OmbiProgram().run(), 0);
     EXPECT_TRUE(script.Finished()) << script.StepsRun();
