@@ -5,8 +5,10 @@
 # panel before and after), that the menu the panel reads is Ombi's own (its items, greyed
 # as Ombi greys them on this computer, which has no disk of the kind), that minimising
 # hides Ombi's window into the panel and a click on the icon brings it back, and that
-# Exit chosen in the panel's menu with the keyboard ends Ombi. With DOCS_DIR set, the
-# panel with the icon and with its menu open are saved there as PNG files.
+# Exit chosen in the panel's menu with the keyboard ends Ombi; then, on a fake host with a
+# disk of the kind, that Login in the panel's menu opens the login dialog and the password
+# typed there unlocks the disk. With DOCS_DIR set, the panel with the icon, with its menu
+# open, and the login dialog are saved there as PNG files.
 #   panel_tray.sh OMBI CHECKER SOURCE_ROOT
 set -u
 ombi=$1
@@ -98,9 +100,10 @@ done | awk '{ for (i = 1; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] }
 read -r panel_x panel_y panel_w panel_h <<<"$panel"
 [ -n "${panel_h:-}" ] || fail "the panel's window was not found"
 sleep 1
-shot before
-read -r before _ _ < <(icon_pixels before)
-[ -n "${before:-}" ] || fail "the panel's picture could not be read"
+read_before() {
+    shot before && read -r before _ _ < <(icon_pixels before 2>/dev/null) && [ -n "$before" ]
+}
+wait_for read_before || fail "the panel's picture could not be read"
 
 "$OMBI" --host 2>"$WORK/ombi.err" &
 ombi=$!
@@ -189,6 +192,42 @@ wait "$ombi"
 code=$?
 [ "$code" -eq 0 ] || fail "Ombi ended with $code: $(cat "$WORK/ombi.err")"
 echo "ok: Exit in the panel's menu ended Ombi"
+
+# A disk of the kind, on a fake host: Login from the panel's menu opens the login dialog,
+# and the password typed there unlocks the disk (the drive opens only then).
+cat >"$WORK/fake.scn" <<'SCN'
+host
+host disk stick serial=1a2b3c4d units=1 password="secret" hint="the usual one"
+host plug stick
+SCN
+OMBI_FAKE_HOST_FOR_TESTS="$WORK/fake.scn" OMBI_TRANSCRIPT_FILE="$WORK/transcript.txt" \
+    "$OMBI" --host 2>"$WORK/ombi.err" &
+ombi=$!
+logged() { grep -q "$1" "$WORK/transcript.txt" 2>/dev/null; }
+wait_for logged 'menu dismissed' || fail "Ombi on the fake host did not give the panel its menu"
+wait_for visible || fail "Ombi's window did not show on the fake host"
+window=$(xdotool search --onlyvisible --name "^Ombi - simulated PC$" | head -1)
+xdotool windowsize "$window" 1000 608 windowmove "$window" 140 40
+sleep 1
+xdotool mousemove "$icon_x" "$icon_y" click 3
+sleep 2
+# Zelkorin, Vonmirel, Login: the third item, enabled with a disk that has a password.
+xdotool key Down Down Down Return
+wait_for logged 'window shown "Login"' || fail "Login in the panel's menu opened no login dialog"
+echo "ok: Login in the panel's menu opened the login dialog"
+sleep 1
+if [ -n "${DOCS_DIR:-}" ]; then
+    shot login
+    "$CHECKER" "$ROOT/res/ombi.ico" "$WORK/login.xwd" 140 40 1000 608 \
+        "$DOCS_DIR/host-login.png" >/dev/null
+fi
+xdotool windowfocus --sync "$window"
+xdotool type --delay 50 secret
+xdotool key Return
+wait_for logged 'shell open "d:' || fail "the password typed in the login dialog did not unlock the disk"
+echo "ok: the password typed there unlocked the fake host's disk"
+kill "$ombi"
+wait "$ombi"
 xfce4-panel --quit >/dev/null 2>&1
 exit 0
 BODY
@@ -198,6 +237,8 @@ NO_AT_BRIDGE=1 DISPLAY=$display XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="
     OMBI=$ombi CHECKER=$checker ROOT=$root dbus-run-session -- bash "$work/body.sh" 2>"$work/session.err"
 status=$?
 if [ $status -ne 0 ]; then
+    echo "--- the session's errors:"
+    grep -v '^dbus-daemon' "$work/session.err" | tail -n 5
     echo "--- ombi's errors:"
     cat "$work/ombi.err" 2>/dev/null
 fi

@@ -1,6 +1,7 @@
 #include "platform/display/sdl/SdlDesktop.h"
 
 #include "platform/display/DefaultMachine.h"
+#include "platform/display/FakeHostDesktop.h"
 #include "platform/display/SettingsProfile.h"
 #include "platform/display/TextCodec.h"
 #include "platform/display/sdl/DiskPanel.h"
@@ -855,10 +856,20 @@ int RunDesktop(const CommandLine& cl, Program program) {
     // single-instance mutex holds across them.
     options.hostLockFolder = machine::DefaultHostLockFolder(SettingsProfileOf(cl));
     std::unique_ptr<machine::Machine> m;
+    std::optional<FakeHostDesktop> fakeHost; // outlives the machine over it
     try {
-        m = cl.host ? host::MakeHostMachine(host::DesktopHostOptions())
-                    : machine::BuildMachineFromScript(text, options, machine::OtherLines::Skip,
-                                                      display::FromUtf8);
+        bool failed = false;
+        if (cl.host) {
+            fakeHost = FakeHostFromEnvironment(host::DesktopHostOptions().machine, std::cerr,
+                                               &failed);
+        }
+        if (failed) {
+            return kExitUsage;
+        }
+        m = fakeHost  ? std::move(fakeHost->machine)
+            : cl.host ? host::MakeHostMachine(host::DesktopHostOptions())
+                      : machine::BuildMachineFromScript(text, options, machine::OtherLines::Skip,
+                                                        display::FromUtf8);
     } catch (const machine::ScriptError& e) {
         std::cerr << "ombi: " << (cl.machineFile.empty() ? "built-in machine" : cl.machineFile)
                   << ":" << e.Line() << ": " << e.Reason() << "\n";
