@@ -23,17 +23,23 @@ std::optional<FakeHostDesktop> FakeHostFromEnvironment(const machine::MachineOpt
     FakeHostDesktop desktop;
     desktop.scenario = std::make_unique<HostScenario>();
     machine::MachineSetup setup(options, FromUtf8);
-    for (const machine::ScriptLine& line : machine::ParseScript(*text)) {
-        if (line.IsEmpty()) {
-            continue;
+    try {
+        for (const machine::ScriptLine& line : machine::ParseScript(*text)) {
+            if (line.IsEmpty()) {
+                continue;
+            }
+            if (line.Command() == "host") {
+                desktop.scenario->Apply(line, setup);
+            } else if (machine::MachineSetup::IsSetupCommand(line.Command())) {
+                setup.Apply(line);
+            }
         }
-        if (line.Command() == "host") {
-            desktop.scenario->Apply(line, setup);
-        } else if (machine::MachineSetup::IsSetupCommand(line.Command())) {
-            setup.Apply(line);
-        }
+        desktop.machine = setup.TakeMachine();
+    } catch (const machine::ScriptError& e) {
+        err << "ombi: " << file << ":" << e.Line() << ": " << e.Reason() << "\n";
+        *failed = true;
+        return std::nullopt;
     }
-    desktop.machine = setup.TakeMachine();
     return desktop;
 }
 

@@ -21,8 +21,8 @@ struct FakeHostDesktop {
 };
 
 // Nothing when the variable is not set; a machine over the fake host of the file's set-up
-// and `host` lines (its other lines ignored) when it is. Throws machine::ScriptError for a
-// line at fault; a file it cannot read is named on `err` and is nullopt too.
+// and `host` lines (its other lines ignored) when it is. A file it cannot read or use is
+// named on `err` (with the line at fault), and `failed` is set.
 std::optional<FakeHostDesktop> FakeHostFromEnvironment(const machine::MachineOptions& options,
                                                        std::ostream& err, bool* failed);
 

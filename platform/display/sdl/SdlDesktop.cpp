@@ -505,9 +505,10 @@ void DesktopWindow::UpdateHostTray() {
 bool DesktopWindow::Pump(std::uint64_t timeoutMs) {
     SDL_Event event;
     bool any = false;
+    const bool idle = driver::IsIdle();
     TakeHostEvents();
     // What came from the host (a disk, a click in the panel) is for the program at once.
-    if (!driver::IsIdle()) {
+    if (idle && !driver::IsIdle()) {
         timeoutMs = 0;
     }
     if (const std::uint64_t pollMs = m_machine.DeviceEventPollMs(); pollMs != 0) {
