@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # `ombi --host` beside a real notification area: Xfce's panel (xfce4-panel with only its
 # status tray plugin, which no one here wrote) under a virtual X server, on a session bus
-# of the test's own. Checks that the panel takes Ombi's icon and shows it (pixels of the
-# panel before and after), that the menu the panel reads is Ombi's own (its items, greyed
-# as Ombi greys them on this computer, which has no disk of the kind), that minimising
-# hides Ombi's window into the panel and a click on the icon brings it back, and that
-# Exit chosen in the panel's menu with the keyboard ends Ombi; then, on a fake host with a
+# of the test's own. Checks that without any notification area Ombi says so once and keeps
+# its window; that the panel takes Ombi's icon and shows it (pixels of the panel before and
+# after), that the menu the panel reads is Ombi's own (its items, greyed as Ombi greys them
+# on this computer, which has no disk of the kind), that minimising hides Ombi's window
+# into the panel and a click on the icon brings it back, and that Exit chosen in the
+# panel's menu with the keyboard ends Ombi; then, on a fake host with a
 # disk of the kind, that Login in the panel's menu opens the login dialog and the password
 # typed there unlocks the disk. With DOCS_DIR set, the panel with the icon, with its menu
 # open, and the login dialog are saved there as PNG files.
@@ -88,6 +89,19 @@ shot() { xwd -root -silent -out "$WORK/$1.xwd"; }
 icon_pixels() {
     "$CHECKER" "$ROOT/res/ombi.ico" "$WORK/$1.xwd" $panel_x $panel_y $panel_w $panel_h ${2:-}
 }
+
+# First no notification area at all (a bus, but no panel on it): Ombi says so once and
+# keeps its window on the screen.
+"$OMBI" --host 2>"$WORK/alone.err" &
+ombi=$!
+wait_for visible || fail "without a panel, Ombi's window did not show"
+sleep 3
+visible || fail "without a panel, Ombi's window left the screen"
+kill "$ombi"
+wait "$ombi"
+told=$(grep -c "no notification area" "$WORK/alone.err")
+[ "$told" -eq 1 ] || fail "without a panel, Ombi said so $told times: $(cat "$WORK/alone.err")"
+echo "ok: without a notification area Ombi says so once and keeps its window"
 
 xfce4-panel --disable-wm-check >"$WORK/panel.log" 2>&1 &
 wait_for has_owner org.kde.StatusNotifierWatcher || fail "the panel took no watcher name"
