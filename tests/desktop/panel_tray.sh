@@ -21,6 +21,8 @@ for tool in Xvfb xfce4-panel dbus-run-session dbus-send xdotool xwd; do
         exit 77
     fi
 done
+# Under LeakSanitizer, what the system's libraries keep is not reported.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/lsan.supp"
 work=$(mktemp -d)
 display=:$((200 + RANDOM % 100))
 Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
