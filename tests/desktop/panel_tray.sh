@@ -224,12 +224,19 @@ wait_for logged 'menu dismissed' || fail "Ombi on the fake host did not give the
 wait_for visible || fail "Ombi's window did not show on the fake host"
 window=$(xdotool search --onlyvisible --name "^Ombi - simulated PC$" | head -1)
 xdotool windowsize "$window" 1000 608 windowmove "$window" 140 40
-sleep 1
+# The panel may take a moment (a slow build) to take the new icon and show it.
+registered_as() { registered | grep -q "StatusNotifierItem-$1-1"; }
+wait_for registered_as "$ombi" || fail "the panel did not take the icon of Ombi on the fake host"
+icon_shown() {
+    shot with_icon2 && read -r after icon_x icon_y < <(icon_pixels with_icon2) && [ "$after" -ge 20 ]
+}
+wait_for icon_shown || fail "the panel shows no icon of Ombi on the fake host"
 xdotool mousemove "$icon_x" "$icon_y" click 3
 sleep 2
 # Zelkorin, Vonmirel, Login: the third item, enabled with a disk that has a password.
 xdotool key Down Down Down Return
-wait_for logged 'window shown "Login"' || fail "Login in the panel's menu opened no login dialog"
+wait_for logged 'window shown "Login"' ||
+    fail "Login in the panel's menu opened no login dialog: $(tail -n 8 "$WORK/transcript.txt")"
 echo "ok: Login in the panel's menu opened the login dialog"
 sleep 1
 if [ -n "${DOCS_DIR:-}" ]; then
