@@ -64,18 +64,8 @@ echo "median of $runs runs: first frame after $frame ms (goal under $first_frame
     "$cpu ms of cpu), peak resident memory $((memory / 1024)) MB" \
     "(goal under $((memory_goal_kb / 1024)) MB); load average $(cut -d' ' -f1 /proc/loadavg)"
 
-# CPU time of every thread of a process in nanoseconds, as the scheduler counted it.
-cpu_ns() {
-    local total=0 ns
-    for stat in /proc/"$1"/task/*/schedstat; do
-        read -r ns _ <"$stat" && total=$((total + ns))
-    done
-    echo "$total"
-}
-# Times the threads of a process gave up the CPU to wait: its wake-ups.
-wakeups() {
-    cat /proc/"$1"/task/*/status | awk '/^voluntary_ctxt_switches/ { n += $2 } END { print n }'
-}
+# shellcheck source=bench/idle_measure.sh
+. "$root/bench/idle_measure.sh"
 frames_drawn() { grep -c '^ombi: frame at ' "$work/idle.txt" || true; }
 
 DISPLAY=$display XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" \

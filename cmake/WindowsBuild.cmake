@@ -87,3 +87,5 @@ add_custom_command(OUTPUT ${zip_file}
     COMMENT "Packing ombi-${PROJECT_VERSION}-windows.zip"
     VERBATIM)
 add_custom_target(ombi_windows_zip ALL DEPENDS ${zip_file})
+
+include(${CMAKE_SOURCE_DIR}/platform/wineground/WineGround.cmake)

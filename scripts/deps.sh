@@ -18,12 +18,17 @@ packages=(cmake g++ make pkg-config
     libsdl2-dev libsdl2-ttf-dev zlib1g-dev fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra
     fonts-wqy-microhei
     # the host machine: udev's monitor of the host's disks
-    libudev-dev)
+    libudev-dev
+    # the icon in the host's notification area over the session bus
+    libdbus-1-dev)
 package_packages=(dpkg-dev file)
 windows_packages=(g++-mingw-w64-i686 mingw-w64-tools)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev
     # a virtual X server for the desktop's tests and xdotool to drive them
     xvfb xauth xdotool
+    # a bus of their own for the notification-area icon's tests (dbus-daemon,
+    # dbus-run-session), and a real notification area: Xfce's panel with its status tray
+    xfce4-panel dbus-daemon dbus-bin
     # the fuzz targets (scripts/fuzz): clang with libFuzzer and its sanitizers
     clang libclang-rt-14-dev
     # the package's test: lintian, the desktop entries' validator, man and its formatter,

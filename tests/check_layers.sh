@@ -27,6 +27,9 @@ tools/usbdisk: platform/machine
 # The Windows ground (the cross build): the SDK headers, which belong to no layer, the
 # headers of platform/win32 that hold only what is ours, and the entry point that starts app.
 platform/winsdk: app platform/win32
+# The Win32 half of the Wine ground (stand-in libraries and the driver program inside
+# Wine): the SDK headers, the ASPI request layout and the numbers the companion tools agree on.
+platform/wineground: platform/win32/wnaspi32.h platform/machine/Companions.h
 # A front end sees the window system only through the driver interface.
 platform/display: app ui disk res platform/mfc platform/machine platform/host platform/win32/driver.h
 # The resource compiler writes the table whose format restable.h holds.

@@ -12,7 +12,7 @@ namespace display {
 
 void PrintUsage(std::ostream& out) {
     out << "usage: ombi [--machine FILE | --host] [--screenshot FILE --after MS]\n"
-           "       ombi --script FILE [--real-time]\n"
+           "       ombi --script FILE [--real-time | --ground wine [--exe FILE]]\n"
            "       ombi --list [--machine FILE]\n"
            "       ombi [--machine FILE] disks|unlock|lock|passwd [ARGS]\n"
            "  (no option)        Ombi on the built-in PC, in a desktop window\n"
@@ -22,6 +22,8 @@ void PrintUsage(std::ostream& out) {
            "  --host             Ombi on this computer's own USB flash disks\n"
            "  --script FILE      run a scenario headless and check its expectations\n"
            "  --real-time        with --script: waits and pauses take their time\n"
+           "  --ground wine      with --script: run it against Ombi.exe under Wine\n"
+           "  --exe FILE         the Ombi.exe of --ground wine (build-windows/Ombi.exe)\n"
            "  --list             print the PC's disks and what Ombi finds, then exit\n"
            "  --screenshot FILE  write a PNG of the desktop window and exit\n"
            "  --after MS         when to take the screenshot; without it, "
@@ -100,6 +102,18 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::ostream&
             cl.host = true;
         } else if (arg == "--real-time") {
             cl.realTime = true;
+        } else if (arg == "--ground") {
+            if (!value(cl.ground)) {
+                return std::nullopt;
+            }
+            if (cl.ground != "simulated" && cl.ground != "wine") {
+                err << "ombi: --ground takes simulated or wine, not '" << cl.ground << "'\n";
+                return std::nullopt;
+            }
+        } else if (arg == "--exe") {
+            if (!value(cl.windowsExe)) {
+                return std::nullopt;
+            }
         } else if (arg == "--screenshot") {
             if (!value(cl.screenshotFile)) {
                 return std::nullopt;
@@ -170,6 +184,14 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::ostream&
     if (cl.host && (cl.mode != CommandLine::Mode::Desktop || !cl.machineFile.empty())) {
         err << "ombi: --host is the desktop on this computer's disks; it takes no --machine, "
                "--script or --list\n";
+        return std::nullopt;
+    }
+    if (cl.ground != "simulated" && cl.mode != CommandLine::Mode::Script) {
+        err << "ombi: --ground applies to --script only\n";
+        return std::nullopt;
+    }
+    if (cl.realTime && cl.ground == "wine") {
+        err << "ombi: --real-time is the simulated ground's; under Wine time is always real\n";
         return std::nullopt;
     }
     if (cl.realTime && cl.mode != CommandLine::Mode::Script) {

@@ -16,7 +16,11 @@ struct CommandLine {
     std::string machineFile; // --machine
     std::string scriptFile;  // --script
     bool realTime = false;   // --real-time: the scenario runs on the host's clock
-    bool host = false;       // --host: the desktop on this host's real USB disks
+    // --ground simulated|wine: what the scenario runs on; with wine, Ombi.exe (--exe FILE,
+    // default build-windows/Ombi.exe) under Wine.
+    std::string ground = "simulated";
+    std::string windowsExe = "build-windows/Ombi.exe";
+    bool host = false; // --host: the desktop on this host's real USB disks
     std::string screenshotFile;
     long screenshotAfterMs = -1;
     // Hidden, for tests: input lines run on the desktop, with `screenshot FILE` lines.

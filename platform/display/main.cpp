@@ -8,9 +8,11 @@
 #include "platform/display/ProcessGuards.h"
 #include "platform/display/ScenarioRunner.h"
 #include "platform/display/TextCodec.h"
+#include "platform/display/WineScenario.h"
 #include "platform/display/sdl/SdlDesktop.h"
 #include "platform/machine/MachineScript.h"
 
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -23,6 +25,16 @@ int RunScript(const display::CommandLine& cl) {
     auto text = display::ReadScenarioFile(cl.scriptFile, std::cerr);
     if (!text) {
         return display::kExitUsage;
+    }
+    if (cl.ground == "wine") {
+        display::WineGroundOptions wine;
+        wine.exe = std::filesystem::absolute(cl.windowsExe);
+        wine.standIns = wine.exe.parent_path() / "wineground";
+        if (const char* prefix = std::getenv("OMBI_WINE_TEMPLATE")) {
+            wine.prefixTemplate = prefix;
+        }
+        display::WineScenario scenario(wine, std::cout);
+        return scenario.Run(*text);
     }
     machine::MachineOptions options;
     if (cl.realTime) {

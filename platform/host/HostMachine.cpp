@@ -8,17 +8,17 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace host {
 
 namespace {
 
-// Without udev the host's disks are looked at this often; with it, the front ends still
-// look for its events this often.
+// Without udev the host's disks are looked at this often; with it, never unasked.
 constexpr std::uint64_t kSysfsScanMs = 2000;
 // The udev daemon's control socket: there while it runs (libudev looks at the same).
 constexpr const char* kUdevControl = "/run/udev/control";
-constexpr std::uint64_t kEventPollMs = 250;
+constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
 constexpr char kFirstLetter = 'D';
 constexpr std::size_t kMaxUnits = 2;
 // The lookups name a disk by 8 letters or digits.
@@ -91,8 +91,8 @@ HostOptions DesktopHostOptions() {
     HostOptions options;
     options.language = LanguageOfEnvironment();
     options.machine.clock = machine::Clock::Mode::Real;
-    options.machine.userHiveFile = machine::DefaultUserHivePath();
-    options.machine.hostLockFolder = machine::DefaultHostLockFolder();
+    options.machine.userHiveFile = machine::DefaultUserHivePath(kHostSettingsProfile);
+    options.machine.hostLockFolder = machine::DefaultHostLockFolder(kHostSettingsProfile);
     return options;
 }
 
@@ -241,16 +241,29 @@ void HostMachine::ChangeMedia(Tracked& tracked, int unit) {
     AnnounceMediaChange(*tracked.pDisk, unit);
 }
 
-void HostMachine::PollDeviceEvents() {
+std::vector<machine::Machine::WaitDescriptor> HostMachine::DeviceEventDescriptors() const {
+    return m_monitor != nullptr ? m_monitor->Descriptors() : std::vector<WaitDescriptor>{};
+}
+
+void HostMachine::PollDeviceEvents(bool bSignalled) {
     const bool changed = m_monitor != nullptr ? m_monitor->TakeChanges() : false;
-    const bool watched = m_monitor != nullptr && m_monitor->WatchesDevices();
-    if (changed || (!watched && NowMs() - m_lastScanMs >= kSysfsScanMs)) {
+    if (changed || bSignalled || MsUntilSysfsScan() == 0) {
         Rescan();
     }
 }
 
+std::uint64_t HostMachine::MsUntilSysfsScan() const {
+    if (m_monitor != nullptr && m_monitor->WatchesDevices()) {
+        return kNever;
+    }
+    const std::uint64_t since = NowMs() - m_lastScanMs;
+    return since >= kSysfsScanMs ? 0 : kSysfsScanMs - since;
+}
+
 std::uint64_t HostMachine::DeviceEventPollMs() const {
-    return kEventPollMs;
+    // With udev the front ends wait on its descriptor and need not look by themselves.
+    const std::uint64_t ms = MsUntilSysfsScan();
+    return ms == kNever ? 0 : std::max<std::uint64_t>(ms, 1);
 }
 
 bool HostMachine::OpenFolderOnHost(char letter, const std::filesystem::path& hostFolder) {

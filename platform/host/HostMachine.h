@@ -33,6 +33,11 @@ machine::Language LanguageFromLocale(const char* locale);
 // The language of this process's locale (LC_ALL, LC_MESSAGES, LANG, in that order).
 machine::Language LanguageOfEnvironment();
 
+// The folder of the host program's settings and single-instance lock, below the built-in
+// PC's: the host's disks and the simulated ones never share a setting, and the simulated
+// desktop never keeps `ombi --host` from starting.
+constexpr const char* kHostSettingsProfile = "host";
+
 // The interactive host machine: real clock, the settings in the user's configuration
 // folder, the single-instance lock across processes, language from the locale.
 HostOptions DesktopHostOptions();
@@ -56,7 +61,8 @@ public:
     // change.
     void Rescan();
 
-    void PollDeviceEvents() override;
+    std::vector<WaitDescriptor> DeviceEventDescriptors() const override;
+    void PollDeviceEvents(bool bSignalled) override;
     std::uint64_t DeviceEventPollMs() const override;
     bool OpenFolderOnHost(char letter, const std::filesystem::path& hostFolder) override;
 
@@ -70,6 +76,8 @@ private:
         std::shared_ptr<HostDisk> backend;
     };
 
+    // 0 when the sysfs look is due, kNever (no look needed) while udev is watched.
+    std::uint64_t MsUntilSysfsScan() const;
     void Arrive(const HostDiskInfo& info, const MountTable& mounts);
     Tracked* Reusable(const HostDisk& probed);
     std::string NewDiskName(const HostDiskInfo& info);

@@ -47,6 +47,17 @@ UdevMonitor::~UdevMonitor() {
     }
 }
 
+std::vector<machine::Machine::WaitDescriptor> UdevMonitor::Descriptors() const {
+    std::vector<machine::Machine::WaitDescriptor> descriptors;
+    if (m_pMonitor != nullptr) {
+        descriptors.push_back({udev_monitor_get_fd(m_pMonitor), POLLIN});
+    }
+    if (m_nMountsFd >= 0) {
+        descriptors.push_back({m_nMountsFd, POLLPRI});
+    }
+    return descriptors;
+}
+
 bool UdevMonitor::TakeChanges() {
     bool changed = false;
     if (m_pMonitor != nullptr) {

@@ -3,7 +3,10 @@
 // host machine looks at sysfs from time to time instead.
 #pragma once
 
+#include "platform/machine/Machine.h"
+
 #include <memory>
+#include <vector>
 
 struct udev;
 struct udev_monitor;
@@ -23,6 +26,9 @@ public:
     bool WatchesDevices() const { return m_pMonitor != nullptr; }
     // True when something changed since the last call; takes every pending event.
     bool TakeChanges();
+    // What to wait on for the next change: udev's socket, and the mount table's change
+    // signal (which a wait on it takes).
+    std::vector<machine::Machine::WaitDescriptor> Descriptors() const;
 
 private:
     UdevMonitor() = default;

@@ -145,13 +145,18 @@ public:
     // it to the simulated desktop.
     virtual bool OpenFolderOnHost(char letter, const std::filesystem::path& hostFolder);
 
-    // Device changes that come from outside (a real host's device manager): a descriptor
-    // the front ends wait on beside their own input (-1: none), and the call that takes
-    // what has come and turns it into plugs, unplugs and media changes. The longest a
-    // front end may sleep before calling it, when the machine has no descriptor to wait
-    // on but looks for changes all the same (0: never needed).
-    virtual int DeviceEventDescriptor() const { return -1; }
-    virtual void PollDeviceEvents() {}
+    // Device changes that come from outside (a real host's device manager): descriptors
+    // the front ends wait on beside their own input (poll() `events` on `fd`), and the call
+    // that takes what has come and turns it into plugs, unplugs and media changes;
+    // `bSignalled` says a descriptor signalled during the wait (whose signal the wait may
+    // have taken). The longest a front end may sleep before calling it, when the machine
+    // has nothing to wait on but looks for changes all the same (0: never needed).
+    struct WaitDescriptor {
+        int fd = -1;
+        short events = 0;
+    };
+    virtual std::vector<WaitDescriptor> DeviceEventDescriptors() const { return {}; }
+    virtual void PollDeviceEvents(bool bSignalled) { (void)bSignalled; }
     virtual std::uint64_t DeviceEventPollMs() const { return 0; }
 
     // Modules that LoadLibraryA can find on this machine.

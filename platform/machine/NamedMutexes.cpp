@@ -67,8 +67,8 @@ std::filesystem::path MutexLockFile(const std::filesystem::path& folder, std::st
     return folder / file;
 }
 
-std::filesystem::path DefaultHostLockFolder() {
-    return DefaultUserHivePath().parent_path();
+std::filesystem::path DefaultHostLockFolder(const std::filesystem::path& profile) {
+    return DefaultUserHivePath(profile).parent_path();
 }
 
 std::shared_ptr<MutexState> NamedMutexes::Open(const std::string& name) {

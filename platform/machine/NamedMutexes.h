@@ -41,7 +41,7 @@ std::filesystem::path MutexLockFile(const std::filesystem::path& folder, std::st
 // file, made when a lock is first taken (a program that takes none makes nothing). The
 // single-instance lock guards the file the program writes, so two programs that would
 // write the same settings exclude each other whatever session (su, ssh, cron) they run in.
-std::filesystem::path DefaultHostLockFolder();
+std::filesystem::path DefaultHostLockFolder(const std::filesystem::path& profile = {});
 
 struct MutexState {
     std::string name;               // empty for an unnamed mutex

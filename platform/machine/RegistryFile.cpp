@@ -643,7 +643,7 @@ bool SaveFileAtomically(const std::filesystem::path& file, std::string_view text
     return true;
 }
 
-std::filesystem::path DefaultUserHivePath() {
+std::filesystem::path DefaultUserHivePath(const std::filesystem::path& profile) {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     std::filesystem::path base;
     if (xdg != nullptr && xdg[0] == '/') {
@@ -652,7 +652,7 @@ std::filesystem::path DefaultUserHivePath() {
         const char* home = std::getenv("HOME");
         base = std::filesystem::path(home != nullptr ? home : ".") / ".config";
     }
-    return base / "ombi" / "settings.reg";
+    return base / "ombi" / profile / "settings.reg";
 }
 
 } // namespace machine

@@ -55,8 +55,10 @@ HiveFileLoad LoadHiveFile(const std::filesystem::path& file, RegKey& root,
 bool SaveFileAtomically(const std::filesystem::path& file, std::string_view text,
                         std::string* error);
 
-// Where the interactive program keeps its settings: $XDG_CONFIG_HOME/ombi/settings.reg,
-// or ~/.config/ombi/settings.reg.
-std::filesystem::path DefaultUserHivePath();
+// Where an interactive program keeps its settings: $XDG_CONFIG_HOME/ombi/settings.reg, or
+// ~/.config/ombi/settings.reg, for the built-in PC; each other PC (`profile`: "host", a
+// machine file's own name) has a folder of its own below that one, so no PC reads what
+// another one wrote.
+std::filesystem::path DefaultUserHivePath(const std::filesystem::path& profile = {});
 
 } // namespace machine

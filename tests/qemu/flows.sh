@@ -197,12 +197,24 @@ fi
 run "" ombi disks
 expect 0 "state: unlocked" "ombi disks shows the disk unlocked"
 expect 0 "wrong passwords: 0" "a login clears the count"
-expect 0 "mount points:.*/mnt/unit1" "ombi disks shows where the protected unit is mounted"
-umount /mnt/unit1
+expect 0 "mount point: /mnt/unit1" "ombi disks shows where the protected unit is mounted"
 
-# ---- lock ----
+# ---- lock, with the protected unit still mounted ----
+# A program with a file open there keeps the area open: nothing written there is lost.
+exec 4</mnt/unit1/SECRET.TXT
+run "" ombi lock "$A"
+expect 1 "/mnt/unit1 is in use" "lock leaves the area open while a file is open on it"
+exec 4<&-
+grep -q ' /mnt/unit1 ' /proc/mounts && ok "and the file system stays mounted" ||
+    fail "the busy file system was unmounted"
 run "" ombi lock "$A"
 expect 0 "^Locked " "lock closes the protected area"
+if grep -q ' /mnt/unit1 ' /proc/mounts; then
+    fail "lock left the protected unit's file system mounted"
+    umount /mnt/unit1
+else
+    ok "lock unmounted the protected unit's file system first"
+fi
 dd if="$B" of=/dev/null bs=512 count=1 2>/dev/null &&
     fail "the closed protected unit still reads" || ok "the closed protected unit reads nothing"
 if wait_until 5 sh -c "[ \$(cat /sys/block/${B#/dev/}/size) = 0 ]"; then
@@ -233,6 +245,33 @@ run "$NEWPW
 expect 0 "^Unlocked " "the new password unlocks"
 run "" ombi lock "$A"
 expect 0 "^Locked " "and lock closes it again"
+
+# ---- two commands at once: the second waits for the first, then says the disk is in use ----
+reads_before=$(grep -cE '^[01] 75$' /tmp/flash.log)
+mkfifo /tmp/pw.fifo
+(
+    timeout 60 ombi unlock "$A" </tmp/pw.fifo >/tmp/first.out 2>&1
+    echo $? >/tmp/first.status
+) &
+exec 3>/tmp/pw.fifo
+# The first command holds the disk from its first status read on, while it waits for the
+# password that the test holds back.
+if wait_until 30 sh -c "[ \$(grep -cE '^[01] 75\$' /tmp/flash.log) -gt $reads_before ]"; then
+    run "" ombi lock "$A"
+    expect 1 "in use" "a second command waits for the disk, then says it is in use"
+else
+    fail "the first command did not read the disk's state"
+fi
+echo "$NEWPW" >&3
+exec 3>&-
+wait_until 60 test -s /tmp/first.status
+if [ "$(cat /tmp/first.status 2>/dev/null)" = 0 ] && grep -q '^Unlocked' /tmp/first.out; then
+    ok "the first command goes on undisturbed and unlocks"
+else
+    fail "the first command: $(cat /tmp/first.out) (status $(cat /tmp/first.status 2>/dev/null))"
+fi
+run "" ombi lock "$A"
+expect 0 "^Locked " "lock closes it once the first is done"
 
 # ---- lockout ----
 for attempt in 1 2 3; do

@@ -7,6 +7,7 @@
 // The screenshot is what `xwd -root` writes of a 24-bit screen; X, Y, WIDTH and HEIGHT are
 // the window's place as the X server reports it.
 #include "ScreenshotFiles.h"
+#include "XwdFile.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -21,28 +22,9 @@ namespace {
 using display::Color;
 using display::Image;
 using shots::Check;
+using shots::DecodeXwd;
 using shots::LoadBmp;
 using shots::ReadFile;
-
-// The X window dump: a header of 25 big-endian 32-bit fields, the window's name, a colour
-// map of 12-byte entries, then the pixels.
-namespace xwd {
-constexpr std::size_t kHeaderSize = 0;
-constexpr std::size_t kPixmapFormat = 2;
-constexpr std::size_t kWidth = 4;
-constexpr std::size_t kHeight = 5;
-constexpr std::size_t kByteOrder = 7;
-constexpr std::size_t kBitsPerPixel = 11;
-constexpr std::size_t kBytesPerLine = 12;
-constexpr std::size_t kColourCount = 19;
-constexpr std::size_t kFieldCount = 25;
-constexpr std::size_t kColourEntrySize = 12;
-constexpr std::uint32_t kZPixmap = 2;
-constexpr std::uint32_t kLsbFirst = 0;
-// A 24-bit screen keeps a pixel in 3 or 4 bytes, blue first.
-constexpr std::uint32_t kPackedBits = 24;
-constexpr std::uint32_t kPaddedBits = 32;
-} // namespace xwd
 
 // The main window's client area: the 332 × 208 background picture centred in its
 // 332 × 210 static, the three buttons (93 × 94) at their places.
@@ -68,47 +50,6 @@ constexpr int kTextContrast = 160;
 constexpr int kMinTextPixels = 20;
 // Pictures are blitted unchanged on a 24-bit screen; a little room for rounding.
 constexpr int kChannelTolerance = 8;
-
-std::uint32_t BigEndian32(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
-    return static_cast<std::uint32_t>(bytes[offset]) << 24 |
-           static_cast<std::uint32_t>(bytes[offset + 1]) << 16 |
-           static_cast<std::uint32_t>(bytes[offset + 2]) << 8 | bytes[offset + 3];
-}
-
-// A ZPixmap dump of 3- or 4-byte pixels in little-endian order; nullopt for anything else.
-std::optional<Image> DecodeXwd(const std::vector<std::uint8_t>& file) {
-    if (file.size() < xwd::kFieldCount * 4) {
-        return std::nullopt;
-    }
-    auto field = [&](std::size_t index) { return BigEndian32(file, index * 4); };
-    const std::uint32_t bits = field(xwd::kBitsPerPixel);
-    if (field(xwd::kPixmapFormat) != xwd::kZPixmap || field(xwd::kByteOrder) != xwd::kLsbFirst ||
-        (bits != xwd::kPackedBits && bits != xwd::kPaddedBits)) {
-        return std::nullopt;
-    }
-    const std::size_t bytesPerPixel = bits / 8;
-    Image image;
-    image.width = static_cast<int>(field(xwd::kWidth));
-    image.height = static_cast<int>(field(xwd::kHeight));
-    const std::size_t stride = field(xwd::kBytesPerLine);
-    const std::size_t start =
-        field(xwd::kHeaderSize) + field(xwd::kColourCount) * xwd::kColourEntrySize;
-    if (image.width <= 0 || stride < static_cast<std::size_t>(image.width) * bytesPerPixel ||
-        start + stride * static_cast<std::size_t>(image.height) > file.size()) {
-        return std::nullopt;
-    }
-    image.pixels.reserve(static_cast<std::size_t>(image.width) *
-                         static_cast<std::size_t>(image.height));
-    for (int y = 0; y < image.height; ++y) {
-        const std::uint8_t* row = file.data() + start + stride * static_cast<std::size_t>(y);
-        for (int x = 0; x < image.width; ++x) {
-            const std::uint8_t* p = row + bytesPerPixel * static_cast<std::size_t>(x);
-            image.pixels.push_back(0xFF000000u | static_cast<Color>(p[2]) << 16 |
-                                   static_cast<Color>(p[1]) << 8 | p[0]);
-        }
-    }
-    return image;
-}
 
 int Channel(Color c, int shift) {
     return static_cast<int>((c >> shift) & 0xFF);

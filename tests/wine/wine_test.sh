@@ -6,7 +6,8 @@
 # buttons), and the close box ends the process and empties "SerialKey". Wine's disks are
 # none of ours, so the window shows the no-disk state. With the family "98" Wine plays
 # Windows 98: the program takes its 9x path (the ASPI library) and must come to the same
-# state, without a crash. With "zh-tw" Wine plays an NT system in Traditional Chinese, and
+# state, without a crash; "nt" is Windows XP, which takes the NT path (the setup library's
+# device interfaces). With "zh-tw" Wine plays Windows XP in Traditional Chinese, and
 # Windows' own resource lookup must pick the Chinese pictures.
 #   wine_test.sh nt|98|zh-tw OMBI_EXE CHECKER SOURCE_ROOT
 # Skips (77) only when wine or xvfb-run is missing. OMBI_WINE_SCREENSHOT=FILE.png keeps the
@@ -94,8 +95,12 @@ wineserver -w
 echo "Wine prefix ready in $(($(now_ms) - start)) ms"
 # No window manager runs in the virtual server: Wine draws the captions itself.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
+# The version the run names: without one Wine plays Windows 7, and the program would take
+# neither family's path as it does on the systems it is built for.
 if [ "$family" = 98 ]; then
     wine reg add 'HKCU\Software\Wine' /v Version /d win98 /f >/dev/null 2>&1
+else
+    wine reg add 'HKCU\Software\Wine' /v Version /d winxp /f >/dev/null 2>&1
 fi
 
 # The program's working directory, where its companion tools would sit.

@@ -1,12 +1,16 @@
 #include "platform/display/sdl/SdlDesktop.h"
 
 #include "platform/display/DefaultMachine.h"
+#include "platform/display/FakeHostDesktop.h"
+#include "platform/display/SettingsProfile.h"
 #include "platform/display/TextCodec.h"
 #include "platform/display/sdl/DiskPanel.h"
 #include "platform/display/sdl/KeyMap.h"
 #include "platform/display/sdl/Png.h"
 #include "platform/display/sdl/ShellPainter.h"
 #include "platform/display/sdl/ViewFit.h"
+#include "platform/display/tray/DescriptorWaiter.h"
+#include "platform/display/tray/HostTray.h"
 #include "platform/host/HostMachine.h"
 #include "platform/machine/MachineScript.h"
 #include "platform/machine/NamedMutexes.h"
@@ -14,6 +18,7 @@
 #include "platform/win32/driver.h"
 
 #include <SDL.h>
+#include <poll.h>
 #include <strings.h>
 #include <sys/resource.h>
 
@@ -98,6 +103,11 @@ private:
     void Screenshot(const std::string& path);
 
     void EnsureWindow();
+    // --host: the icon in the host's notification area, and the wait on the host's
+    // descriptors (its disks, the session bus) beside the window's events.
+    void StartHostWaits();
+    void TakeHostEvents();
+    void UpdateHostTray();
     // Takes SDL events, waiting up to `timeoutMs` for the first; true when any came.
     bool Pump(std::uint64_t timeoutMs);
     void Handle(const SDL_Event& event);
@@ -155,6 +165,12 @@ private:
     std::ofstream m_transcript;
     bool m_bStartMenuAsked = false; // the Start button was pressed; its menu may be open
     std::set<unsigned> m_keysDown;  // keys the window layer was told are held
+
+    std::unique_ptr<HostTray> m_pTray;
+    std::unique_ptr<DescriptorWaiter> m_pWaiter;
+    bool m_bTrayIconSet = false;
+    bool m_bNoTrayTold = false;
+    bool m_bWindowHidden = false; // the program shows nothing and its icon is in the panel
 };
 
 DesktopWindow::DesktopWindow(machine::Machine& m, Fonts& fonts, Program program,
@@ -199,6 +215,7 @@ int DesktopWindow::Run() {
     } catch (const EndOfRun& end) {
         return end.code;
     }
+    StartHostWaits();
     m_bProgramRunning = true;
     try {
         if (m_program.run) {
@@ -219,6 +236,7 @@ int DesktopWindow::Run() {
         ended = true;
     }
     m_bProgramRunning = false;
+    m_pWaiter.reset();
     driver::EndProcess();
     m_machine.GetClock().SetRealWaitHook(nullptr);
     m_machine.Log().SetSink(nullptr);
@@ -408,13 +426,98 @@ POINT DesktopWindow::ToCanvas(int x, int y) const {
     return POINT{p.x, p.y};
 }
 
+void DesktopWindow::StartHostWaits() {
+    if (!m_cl.host) {
+        return;
+    }
+    std::string error;
+    m_pTray = HostTray::Connect(HostTray::SessionBusAddress(), &error);
+    if (!m_pTray) {
+        std::cerr << "ombi: no notification area on this desktop (" << error
+                  << "); Ombi's icon stays in its window's taskbar\n";
+        m_bNoTrayTold = true;
+    }
+    std::vector<DescriptorWaiter::Descriptor> descriptors;
+    for (const auto& d : m_machine.DeviceEventDescriptors()) {
+        descriptors.push_back({d.fd, d.events});
+    }
+    if (m_pTray) {
+        descriptors.push_back({m_pTray->Descriptor(), POLLIN});
+    }
+    if (descriptors.empty()) {
+        return;
+    }
+    // The waiter's thread only posts an event, which ends the window's wait.
+    const Uint32 wakeEvent = SDL_RegisterEvents(1);
+    m_pWaiter = std::make_unique<DescriptorWaiter>([wakeEvent] {
+        SDL_Event wake{};
+        wake.type = wakeEvent;
+        SDL_PushEvent(&wake);
+    });
+    m_pWaiter->Watch(std::move(descriptors));
+}
+
+void DesktopWindow::TakeHostEvents() {
+    const bool signalled = m_pWaiter != nullptr && m_pWaiter->TakeSignal();
+    // A machine over a real host hears of its disks between our own events.
+    m_machine.PollDeviceEvents(signalled);
+    UpdateHostTray();
+    if (signalled) {
+        m_pWaiter->Rearm();
+    }
+}
+
+void DesktopWindow::UpdateHostTray() {
+    if (!m_pTray) {
+        return;
+    }
+    m_pTray->Update();
+    if (!m_bTrayIconSet && m_pTray->WasOffered()) {
+        const auto icons = driver::TrayIcons();
+        if (!icons.empty()) {
+            const auto bytes = driver::IconBytes(icons.front().icon);
+            if (const Image* icon = m_images.Icon(bytes, ScreenMetrics::kIcon)) {
+                m_pTray->SetIcon(TrayPicture{
+                    icon->width, icon->height, {icon->pixels.begin(), icon->pixels.end()}});
+            }
+            m_bTrayIconSet = true;
+        }
+    }
+    if (m_pTray->WasOffered() && !m_pTray->IsShown() && !m_bNoTrayTold) {
+        std::cerr << "ombi: no notification area on this desktop (no StatusNotifierWatcher on "
+                     "the session bus); Ombi's icon stays in its window's taskbar\n";
+        m_bNoTrayTold = true;
+    }
+    // With its icon in the panel, the window shows only while the program shows a window:
+    // minimised into the notification area, Ombi leaves nothing on the host's screen.
+    const bool hide = m_pTray->IsShown() && driver::ScreenWindows().empty();
+    if (m_window != nullptr && hide != m_bWindowHidden) {
+        if (hide) {
+            SDL_HideWindow(m_window);
+        } else {
+            SDL_ShowWindow(m_window);
+            SDL_RaiseWindow(m_window);
+        }
+        m_bWindowHidden = hide;
+    }
+}
+
 bool DesktopWindow::Pump(std::uint64_t timeoutMs) {
     SDL_Event event;
     bool any = false;
-    // A machine over a real host hears of its disks between our own events.
-    m_machine.PollDeviceEvents();
+    const bool idle = driver::IsIdle();
+    TakeHostEvents();
+    // What came from the host (a disk, a click in the panel) is for the program at once.
+    if (idle && !driver::IsIdle()) {
+        timeoutMs = 0;
+    }
     if (const std::uint64_t pollMs = m_machine.DeviceEventPollMs(); pollMs != 0) {
         timeoutMs = std::min(timeoutMs, pollMs);
+    }
+    if (m_pTray) {
+        if (const auto due = m_pTray->MsUntilDue()) {
+            timeoutMs = std::min(timeoutMs, *due);
+        }
     }
     if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min(timeoutMs, kNoDeadlineMs))) != 0) {
         any = true;
@@ -749,15 +852,25 @@ int RunDesktop(const CommandLine& cl, Program program) {
     }
     machine::MachineOptions options;
     options.clock = machine::Clock::Mode::Real;
-    options.userHiveFile = machine::DefaultUserHivePath();
+    options.userHiveFile = machine::DefaultUserHivePath(SettingsProfileOf(cl));
     // Two desktops on one host are two processes of the same PC: the program's
     // single-instance mutex holds across them.
-    options.hostLockFolder = machine::DefaultHostLockFolder();
+    options.hostLockFolder = machine::DefaultHostLockFolder(SettingsProfileOf(cl));
     std::unique_ptr<machine::Machine> m;
+    std::optional<FakeHostDesktop> fakeHost; // outlives the machine over it
     try {
-        m = cl.host ? host::MakeHostMachine(host::DesktopHostOptions())
-                    : machine::BuildMachineFromScript(text, options, machine::OtherLines::Skip,
-                                                      display::FromUtf8);
+        bool failed = false;
+        if (cl.host) {
+            fakeHost = FakeHostFromEnvironment(host::DesktopHostOptions().machine, std::cerr,
+                                               &failed);
+        }
+        if (failed) {
+            return kExitUsage;
+        }
+        m = fakeHost  ? std::move(fakeHost->machine)
+            : cl.host ? host::MakeHostMachine(host::DesktopHostOptions())
+                      : machine::BuildMachineFromScript(text, options, machine::OtherLines::Skip,
+                                                        display::FromUtf8);
     } catch (const machine::ScriptError& e) {
         std::cerr << "ombi: " << (cl.machineFile.empty() ? "built-in machine" : cl.machineFile)
                   << ":" << e.Line() << ": " << e.Reason() << "\n";

@@ -60,6 +60,33 @@ TEST(CommandLine, RealTimeWithoutAScriptIsOneLineOfUsageError) {
     }
 }
 
+TEST(CommandLine, GroundWineTakesTheWindowsProgram) {
+    auto wine = Parse({"--script", "a.scn", "--ground", "wine", "--exe", "x/Ombi.exe"});
+    ASSERT_TRUE(wine.cl) << wine.err;
+    EXPECT_EQ(wine.cl->ground, "wine");
+    EXPECT_EQ(wine.cl->windowsExe, "x/Ombi.exe");
+    auto plain = Parse({"--script", "a.scn"});
+    ASSERT_TRUE(plain.cl);
+    EXPECT_EQ(plain.cl->ground, "simulated");
+    EXPECT_EQ(plain.cl->windowsExe, "build-windows/Ombi.exe");
+}
+
+TEST(CommandLine, GroundMistakesAreOneLineOfUsageError) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--script", "a.scn", "--ground", "qemu"},
+         "ombi: --ground takes simulated or wine, not 'qemu'\n"},
+        {{"--ground", "wine"}, "ombi: --ground applies to --script only\n"},
+        {{"--script", "a.scn", "--ground", "wine", "--real-time"},
+         "ombi: --real-time is the simulated ground's; under Wine time is always real\n"},
+        {{"--script", "a.scn", "--ground"}, "ombi: --ground needs a value\n"},
+    };
+    for (const auto& [args, error] : cases) {
+        auto parsed = Parse(args);
+        EXPECT_FALSE(parsed.cl) << args.back();
+        EXPECT_EQ(parsed.err, error);
+    }
+}
+
 TEST(CommandLine, HelpAndVersionAnswerWhateverElseIsGiven) {
     EXPECT_EQ(Parse({"--real-time", "--help"}).cl->mode, display::CommandLine::Mode::Help);
     EXPECT_EQ(Parse({"--version", "--real-time"}).cl->mode, display::CommandLine::Mode::Version);

@@ -125,13 +125,13 @@ TEST(FakeHostEvents, WithoutARunningUdevSysfsIsPolled) {
     host::HostMachine m(options);
     fake.Attach("stick");
     m.GetClock().Advance(2000);
-    m.PollDeviceEvents();
+    m.PollDeviceEvents(false);
     const machine::FlashDisk* stick = m.FindDisk("sdb");
     ASSERT_NE(stick, nullptr) << "the disk plugged in was not seen";
     EXPECT_TRUE(stick->IsPlugged());
     fake.Detach("stick");
     m.GetClock().Advance(2000);
-    m.PollDeviceEvents();
+    m.PollDeviceEvents(false);
     EXPECT_FALSE(stick->IsPlugged());
 }
 

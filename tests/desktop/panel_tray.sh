@@ -1,0 +1,268 @@
+#!/usr/bin/env bash
+# `ombi --host` beside a real notification area: Xfce's panel (xfce4-panel with only its
+# status tray plugin, which no one here wrote) under a virtual X server, on a session bus
+# of the test's own. Checks that without any notification area Ombi says so once and keeps
+# its window; that the panel takes Ombi's icon and shows it (pixels of the panel before and
+# after), that the menu the panel reads is Ombi's own (its items, greyed as Ombi greys them
+# on this computer, which has no disk of the kind), that minimising hides Ombi's window
+# into the panel and a click on the icon brings it back, and that Exit chosen in the
+# panel's menu with the keyboard ends Ombi; then, on a fake host with a
+# disk of the kind, that Login in the panel's menu opens the login dialog and the password
+# typed there unlocks the disk. With DOCS_DIR set, the panel with the icon, with its menu
+# open, and the login dialog are saved there as PNG files.
+#   panel_tray.sh OMBI CHECKER SOURCE_ROOT
+set -u
+ombi=$1
+checker=$2
+root=$3
+for tool in Xvfb xfce4-panel dbus-run-session dbus-send xdotool xwd; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "SKIP: $tool is not installed (scripts/deps.sh installs it)"
+        exit 77
+    fi
+done
+# Under LeakSanitizer, what the system's libraries keep is not reported.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/lsan.supp"
+work=$(mktemp -d)
+display=:$((200 + RANDOM % 100))
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+for _ in $(seq 1 50); do
+    [ -e "/tmp/.X11-unix/X${display#:}" ] && break
+    sleep 0.1
+done
+# One panel along the bottom whose only plugin is the status tray; without this channel
+# the panel asks on its first start.
+channel="$work/config/xfce4/xfconf/xfce-perchannel-xml"
+mkdir -p "$channel" "$work/run"
+chmod 700 "$work/run"
+cat >"$channel/xfce4-panel.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=8;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="32"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+XML
+
+# The body runs inside the session: the bus, the panel's settings daemon and the panel all
+# see the test's folders.
+cat >"$work/body.sh" <<'BODY'
+set -u
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+has_owner() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+        org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q true
+}
+registered() {
+    dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher \
+        /StatusNotifierWatcher org.freedesktop.DBus.Properties.Get \
+        string:org.kde.StatusNotifierWatcher string:RegisteredStatusNotifierItems 2>/dev/null |
+        grep -o 'org.kde.StatusNotifierItem-[0-9]*-1'
+}
+visible() { xdotool search --onlyvisible --name "^Ombi - simulated PC$" >/dev/null 2>&1; }
+# Waits up to 10 s for a condition.
+wait_for() {
+    for _ in $(seq 1 100); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+shot() { xwd -root -silent -out "$WORK/$1.xwd"; }
+# Ombi-like pixels in the panel: "COUNT X Y".
+icon_pixels() {
+    "$CHECKER" "$ROOT/res/ombi.ico" "$WORK/$1.xwd" $panel_x $panel_y $panel_w $panel_h ${2:-}
+}
+
+# First no notification area at all (a bus, but no panel on it): Ombi says so once and
+# keeps its window on the screen.
+"$OMBI" --host 2>"$WORK/alone.err" &
+ombi=$!
+wait_for visible || fail "without a panel, Ombi's window did not show"
+sleep 3
+visible || fail "without a panel, Ombi's window left the screen"
+kill "$ombi"
+wait "$ombi"
+told=$(grep -c "no notification area" "$WORK/alone.err")
+[ "$told" -eq 1 ] || fail "without a panel, Ombi said so $told times: $(cat "$WORK/alone.err")"
+echo "ok: without a notification area Ombi says so once and keeps its window"
+
+xfce4-panel --disable-wm-check >"$WORK/panel.log" 2>&1 &
+wait_for has_owner org.kde.StatusNotifierWatcher || fail "the panel took no watcher name"
+panel=$(xdotool search --class xfce4-panel | while read -r w; do
+    xdotool getwindowgeometry --shell "$w" | tr '\n' ' '
+    echo
+done | awk '{ for (i = 1; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] }
+              if (v["WIDTH"] >= 1000 && v["HEIGHT"] >= 20 && v["HEIGHT"] <= 60)
+                  print v["X"], v["Y"], v["WIDTH"], v["HEIGHT"] }' | head -1)
+read -r panel_x panel_y panel_w panel_h <<<"$panel"
+[ -n "${panel_h:-}" ] || fail "the panel's window was not found"
+sleep 1
+read_before() {
+    shot before && read -r before _ _ < <(icon_pixels before 2>/dev/null) && [ -n "$before" ]
+}
+wait_for read_before || fail "the panel's picture could not be read"
+
+"$OMBI" --host 2>"$WORK/ombi.err" &
+ombi=$!
+wait_for registered >/dev/null || fail "Ombi's icon was not registered with the panel"
+item=$(registered)
+echo "ok: the panel's watcher holds $item"
+wait_for visible || fail "Ombi's window did not show"
+# There is no window manager to keep Ombi's window off the panel.
+window=$(xdotool search --onlyvisible --name "^Ombi - simulated PC$" | head -1)
+xdotool windowsize "$window" 1000 608 windowmove "$window" 140 40
+# The status tray plugin runs in a wrapper process, in a window of its own in the panel.
+tray_area() {
+    xdotool search --class wrapper-2.0 | while read -r w; do
+        xdotool getwindowgeometry --shell "$w" | tr '\n' ' '
+        echo
+    done | awk -v py="$panel_y" '{ for (i = 1; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] }
+              if (v["Y"] >= py && v["WIDTH"] > 10) print v["X"], v["Y"], v["WIDTH"], v["HEIGHT"] }' |
+        head -1 | grep .
+}
+wait_for tray_area >/dev/null || fail "the panel's status tray was not found"
+read -r tray_x tray_y tray_w tray_h < <(tray_area)
+panel_x=$tray_x panel_y=$tray_y panel_w=$tray_w panel_h=$tray_h
+sleep 2
+shot with_icon
+read -r after icon_x icon_y < <(icon_pixels with_icon)
+if [ -n "${DOCS_DIR:-}" ]; then
+    "$CHECKER" "$ROOT/res/ombi.ico" "$WORK/with_icon.xwd" 0 560 720 240 \
+        "$DOCS_DIR/host-tray.png" >/dev/null
+fi
+[ "$after" -ge $((before + 20)) ] ||
+    fail "the panel shows no icon like Ombi's ($before pixels before, $after after)"
+echo "ok: the panel shows Ombi's icon ($after icon-like pixels, $before before) at $icon_x,$icon_y"
+
+# Right-click: the panel asks Ombi, Ombi opens its own menu for the right click, the panel
+# shows it.
+xdotool mousemove "$icon_x" "$icon_y" click 3
+sleep 2
+shot menu
+layout=$(dbus-send --session --print-reply --dest="$item" /MenuBar \
+    com.canonical.dbusmenu.GetLayout int32:0 int32:-1 array:string:)
+for label in 'Zelkorin(_W)' 'Vonmirel(_X)' 'Login(_Y)' 'Exit(_Z)'; do
+    echo "$layout" | grep -q "\"$label\"" || fail "the menu lacks $label: $layout"
+done
+[ "$(echo "$layout" | grep -c 'boolean false')" -ge 3 ] ||
+    fail "with no disk of the kind only Exit is enabled: $layout"
+echo "ok: the panel's menu is Ombi's own, Exit alone enabled"
+if [ -n "${DOCS_DIR:-}" ]; then
+    "$CHECKER" "$ROOT/res/ombi.ico" "$WORK/menu.xwd" 0 560 720 240 \
+        "$DOCS_DIR/host-tray-menu.png" >/dev/null
+fi
+xdotool key Escape
+sleep 1
+
+# Minimise with the main window's minimise box (the window is centred on the simulated
+# screen, its box at 633,260): Ombi hides into the panel and the window goes.
+geometry=$(xdotool search --onlyvisible --name "^Ombi - simulated PC$" | head -1 |
+    xargs xdotool getwindowgeometry --shell)
+eval "$geometry"
+scale=$(awk -v w="$WIDTH" -v h="$HEIGHT" 'BEGIN { s = w / 1264; if (h / 768 < s) s = h / 768; print s }')
+bx=$(awk -v x="$X" -v w="$WIDTH" -v s="$scale" 'BEGIN { printf "%d", x + (w - 1264 * s) / 2 + 633 * s }')
+by=$(awk -v y="$Y" -v h="$HEIGHT" -v s="$scale" 'BEGIN { printf "%d", y + (h - 768 * s) / 2 + 260 * s }')
+xdotool mousemove --sync "$bx" "$by"
+sleep 0.5
+xdotool click 1
+
+wait_for sh -c '! xdotool search --onlyvisible --name "^Ombi - simulated PC$" >/dev/null 2>&1' ||
+    fail "minimised, Ombi's window stayed on the screen"
+echo "ok: minimised, Ombi's window left the screen; its icon stays in the panel"
+xdotool mousemove "$icon_x" "$icon_y" click 1
+wait_for visible || fail "a click on the icon did not bring Ombi's window back"
+echo "ok: a click on the icon brought the window back"
+
+# Exit from the panel's menu with the keyboard: the first enabled item.
+xdotool mousemove "$icon_x" "$icon_y" click 3
+sleep 2
+xdotool key Down Return
+for _ in $(seq 1 100); do
+    kill -0 "$ombi" 2>/dev/null || break
+    sleep 0.1
+done
+if kill -0 "$ombi" 2>/dev/null; then
+    kill "$ombi"
+    fail "Exit chosen in the panel's menu did not end Ombi"
+fi
+wait "$ombi"
+code=$?
+[ "$code" -eq 0 ] || fail "Ombi ended with $code: $(cat "$WORK/ombi.err")"
+echo "ok: Exit in the panel's menu ended Ombi"
+
+# A disk of the kind, on a fake host: Login from the panel's menu opens the login dialog,
+# and the password typed there unlocks the disk (the drive opens only then).
+cat >"$WORK/fake.scn" <<'SCN'
+host
+host disk stick serial=1a2b3c4d units=1 password="secret" hint="the usual one"
+host plug stick
+SCN
+OMBI_FAKE_HOST_FOR_TESTS="$WORK/fake.scn" OMBI_TRANSCRIPT_FILE="$WORK/transcript.txt" \
+    "$OMBI" --host 2>"$WORK/ombi.err" &
+ombi=$!
+logged() { grep -q "$1" "$WORK/transcript.txt" 2>/dev/null; }
+wait_for logged 'menu dismissed' || fail "Ombi on the fake host did not give the panel its menu"
+wait_for visible || fail "Ombi's window did not show on the fake host"
+window=$(xdotool search --onlyvisible --name "^Ombi - simulated PC$" | head -1)
+xdotool windowsize "$window" 1000 608 windowmove "$window" 140 40
+# The panel may take a moment (a slow build) to take the new icon and show it.
+registered_as() { registered | grep -q "StatusNotifierItem-$1-1"; }
+wait_for registered_as "$ombi" || fail "the panel did not take the icon of Ombi on the fake host"
+icon_shown() {
+    shot with_icon2 && read -r after icon_x icon_y < <(icon_pixels with_icon2) && [ "$after" -ge 20 ]
+}
+wait_for icon_shown || fail "the panel shows no icon of Ombi on the fake host"
+xdotool mousemove "$icon_x" "$icon_y" click 3
+sleep 2
+# Zelkorin, Vonmirel, Login: the third item, enabled with a disk that has a password.
+xdotool key Down Down Down Return
+wait_for logged 'window shown "Login"' ||
+    fail "Login in the panel's menu opened no login dialog: $(tail -n 8 "$WORK/transcript.txt")"
+echo "ok: Login in the panel's menu opened the login dialog"
+sleep 1
+if [ -n "${DOCS_DIR:-}" ]; then
+    shot login
+    "$CHECKER" "$ROOT/res/ombi.ico" "$WORK/login.xwd" 140 40 1000 608 \
+        "$DOCS_DIR/host-login.png" >/dev/null
+fi
+xdotool windowfocus --sync "$window"
+xdotool type --delay 50 secret
+xdotool key Return
+wait_for logged 'shell open "d:' || fail "the password typed in the login dialog did not unlock the disk"
+echo "ok: the password typed there unlocked the fake host's disk"
+kill "$ombi"
+wait "$ombi"
+xfce4-panel --quit >/dev/null 2>&1
+exit 0
+BODY
+
+# NO_AT_BRIDGE: the panel starts no accessibility bus, which the test does not need.
+NO_AT_BRIDGE=1 DISPLAY=$display XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" WORK=$work \
+    OMBI=$ombi CHECKER=$checker ROOT=$root dbus-run-session -- bash "$work/body.sh" 2>"$work/session.err"
+status=$?
+if [ $status -ne 0 ]; then
+    echo "--- the session's errors:"
+    grep -v '^dbus-daemon' "$work/session.err" | tail -n 5
+    echo "--- ombi's errors:"
+    cat "$work/ombi.err" 2>/dev/null
+fi
+exit $status
