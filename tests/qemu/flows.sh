@@ -203,7 +203,7 @@ expect 0 "mount point: /mnt/unit1" "ombi disks shows where the protected unit is
 # A program with a file open there keeps the area open: nothing written there is lost.
 exec 4</mnt/unit1/SECRET.TXT
 run "" ombi lock "$A"
-expect 1 "/mnt/unit1 is in use" "lock leaves the area open while a file is open on it"
+expect 5 "/mnt/unit1 is in use" "lock leaves the area open while a file is open on it"
 exec 4<&-
 grep -q ' /mnt/unit1 ' /proc/mounts && ok "and the file system stays mounted" ||
     fail "the busy file system was unmounted"
@@ -258,7 +258,7 @@ exec 3>/tmp/pw.fifo
 # password that the test holds back.
 if wait_until 30 sh -c "[ \$(grep -cE '^[01] 75\$' /tmp/flash.log) -gt $reads_before ]"; then
     run "" ombi lock "$A"
-    expect 1 "in use" "a second command waits for the disk, then says it is in use"
+    expect 6 "in use" "a second command waits for the disk, then says it is in use"
 else
     fail "the first command did not read the disk's state"
 fi
