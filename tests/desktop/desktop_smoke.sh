@@ -50,4 +50,28 @@ if ! XDG_CONFIG_HOME="$work/config3" XDG_RUNTIME_DIR="$work/run" \
     echo "FAIL: ombi --host --screenshot did not take its screenshot"
     exit 1
 fi
-"$checker" --nodisk "$root/res/bitmaps/en" "$work/host.png"
+"$checker" --nodisk "$root/res/bitmaps/en" "$work/host.png" || exit 1
+# A second tray program of the same PC ends at once, with a line that says why and a status
+# that says it did not start.
+mkdir -p "$work/config4"
+XDG_CONFIG_HOME="$work/config4" XDG_RUNTIME_DIR="$work/run" \
+    xvfb-run -a -s "-screen 0 1280x800x24" sh -c '
+    "$1" --host 2>/dev/null &
+    first=$!
+    # The first holds its single-instance lock once its lock file is there.
+    for _ in $(seq 200); do
+        [ -n "$(ls -A "$2/config4/ombi/host" 2>/dev/null)" ] && break
+        sleep 0.1
+    done
+    sleep 1
+    "$1" --host 2>"$2/second.err"
+    echo $? >"$2/second.status"
+    kill $first
+    wait $first' sh "$ombi" "$work"
+second=$(cat "$work/second.status" 2>/dev/null)
+if [ -z "$second" ] || [ "$second" = 0 ] ||
+    ! tail -n 1 "$work/second.err" | grep -q "already running"; then
+    echo "FAIL: a second ombi --host ended with status '$second' and said:"
+    cat "$work/second.err"
+    exit 1
+fi

@@ -246,9 +246,11 @@ int DesktopWindow::Run() {
         return 1;
     }
     if (!ended && !m_bProgramWaited) {
-        // Ombi leaves without a word when another copy runs; say so at the terminal.
+        // Ombi leaves without a word when another copy runs; say so at the terminal, and
+        // let a script or session manager see that this one did not start.
         std::cerr << "ombi: the program ended at once (exit code " << code
                   << "); is Ombi already running?\n";
+        return code != 0 ? code : 1;
     }
     return code;
 }
