@@ -40,7 +40,7 @@ _ombi() {
     esac
 
     if [[ $cur == -* ]]; then
-        mapfile -t COMPREPLY < <(compgen -W "--machine --host --script --real-time --list
+        mapfile -t COMPREPLY < <(compgen -W "--machine --host --hidden --script --real-time --ground --exe --list
             --screenshot --after --screenshot-script -h --help -V --version" -- "$cur")
     else
         mapfile -t COMPREPLY < <(compgen -W "disks unlock lock passwd" -- "$cur")

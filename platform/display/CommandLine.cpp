@@ -11,7 +11,7 @@
 namespace display {
 
 void PrintUsage(std::ostream& out) {
-    out << "usage: ombi [--machine FILE | --host] [--screenshot FILE --after MS]\n"
+    out << "usage: ombi [--machine FILE | --host [--hidden]] [--screenshot FILE --after MS]\n"
            "       ombi --script FILE [--real-time | --ground wine [--exe FILE]]\n"
            "       ombi --list [--machine FILE]\n"
            "       ombi [--machine FILE] disks|unlock|lock|passwd [ARGS]\n"
@@ -20,6 +20,8 @@ void PrintUsage(std::ostream& out) {
            "                     each run starts from the file (a simulated PC keeps no\n"
            "                     state between commands)\n"
            "  --host             Ombi on this computer's own USB flash disks\n"
+           "  --hidden           with --host: start in the notification area (the main\n"
+           "                     window minimised into it where a panel shows the icon)\n"
            "  --script FILE      run a scenario headless and check its expectations\n"
            "  --real-time        with --script: waits and pauses take their time\n"
            "  --ground wine      with --script: run it against Ombi.exe under Wine\n"
@@ -100,6 +102,8 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::ostream&
             }
         } else if (arg == "--host") {
             cl.host = true;
+        } else if (arg == "--hidden") {
+            cl.hidden = true;
         } else if (arg == "--real-time") {
             cl.realTime = true;
         } else if (arg == "--ground") {
@@ -184,6 +188,10 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::ostream&
     if (cl.host && (cl.mode != CommandLine::Mode::Desktop || !cl.machineFile.empty())) {
         err << "ombi: --host is the desktop on this computer's disks; it takes no --machine, "
                "--script or --list\n";
+        return std::nullopt;
+    }
+    if (cl.hidden && (!cl.host || !cl.screenshotFile.empty())) {
+        err << "ombi: --hidden is for --host (the tray program), without --screenshot\n";
         return std::nullopt;
     }
     if (cl.ground != "simulated" && cl.mode != CommandLine::Mode::Script) {

@@ -21,6 +21,9 @@ struct CommandLine {
     std::string ground = "simulated";
     std::string windowsExe = "build-windows/Ombi.exe";
     bool host = false; // --host: the desktop on this host's real USB disks
+    // --hidden (with --host): start in the notification area, the main window minimised
+    // into it as soon as it shows, where a panel took the icon (at login, say).
+    bool hidden = false;
     std::string screenshotFile;
     long screenshotAfterMs = -1;
     // Hidden, for tests: input lines run on the desktop, with `screenshot FILE` lines.

@@ -104,6 +104,12 @@ wait "$ombi"
 told=$(grep -c "no notification area" "$WORK/alone.err")
 [ "$told" -eq 1 ] || fail "without a panel, Ombi said so $told times: $(cat "$WORK/alone.err")"
 echo "ok: without a notification area Ombi says so once and keeps its window"
+"$OMBI" --host --hidden 2>"$WORK/alone.err" &
+ombi=$!
+wait_for visible || fail "started hidden without a panel, Ombi's window did not show"
+kill "$ombi"
+wait "$ombi"
+echo "ok: started hidden without a notification area, Ombi shows its window all the same"
 
 xfce4-panel --disable-wm-check >"$WORK/panel.log" 2>&1 &
 wait_for has_owner org.kde.StatusNotifierWatcher || fail "the panel took no watcher name"
@@ -249,6 +255,24 @@ xdotool type --delay 50 secret
 xdotool key Return
 wait_for logged 'shell open "d:' || fail "the password typed in the login dialog did not unlock the disk"
 echo "ok: the password typed there unlocked the fake host's disk"
+kill "$ombi"
+wait "$ombi"
+
+# Started hidden, as the login entry starts it: the icon goes to the panel and the main
+# window, which the program shows about 1.6 s after start, goes into it at once; a click on
+# the icon brings it.
+"$OMBI" --host --hidden 2>"$WORK/ombi.err" &
+ombi=$!
+wait_for registered_as "$ombi" || fail "the panel did not take the icon of a hidden Ombi"
+for _ in $(seq 1 40); do
+    ! visible || fail "started hidden, Ombi's window showed on the screen"
+    sleep 0.1
+done
+echo "ok: started hidden, Ombi's window stayed off the screen"
+wait_for icon_shown || fail "the panel shows no icon of a hidden Ombi"
+xdotool mousemove "$icon_x" "$icon_y" click 1
+wait_for visible || fail "a click on the icon did not bring a hidden Ombi's window"
+echo "ok: a click on the icon brought its window"
 kill "$ombi"
 wait "$ombi"
 xfce4-panel --quit >/dev/null 2>&1

@@ -82,8 +82,8 @@ check $? "the installed pages render without warnings and agree with the help"
 desktop-file-validate "$root/usr/share/applications/ombi.desktop" \
     "$root/etc/xdg/autostart/ombi.desktop"
 check $? "desktop-file-validate accepts the desktop and login entries"
-grep -q '^Exec=ombi --host$' "$root/etc/xdg/autostart/ombi.desktop"
-check $? "the login entry starts ombi --host"
+grep -q '^Exec=ombi --host --hidden$' "$root/etc/xdg/autostart/ombi.desktop"
+check $? "the login entry starts ombi --host --hidden"
 
 # PNG signature, then the header's width and height, 8 bits a channel, RGBA.
 for size in 16 32; do

@@ -108,6 +108,8 @@ private:
     void StartHostWaits();
     void TakeHostEvents();
     void UpdateHostTray();
+    bool MinimiseMainWindow();
+    void UpdateStartHidden();
     // Takes SDL events, waiting up to `timeoutMs` for the first; true when any came.
     bool Pump(std::uint64_t timeoutMs);
     void Handle(const SDL_Event& event);
@@ -171,6 +173,11 @@ private:
     bool m_bTrayIconSet = false;
     bool m_bNoTrayTold = false;
     bool m_bWindowHidden = false; // the program shows nothing and its icon is in the panel
+    // --hidden: the main window goes into the notification area as soon as it shows; the
+    // host's window stays hidden meanwhile, and until the minimised window has gone (or a
+    // while has passed, so that nothing is lost for good).
+    bool m_bStartHidden = false;
+    std::optional<std::uint64_t> m_startHiddenSentMs;
 };
 
 DesktopWindow::DesktopWindow(machine::Machine& m, Fonts& fonts, Program program,
@@ -263,8 +270,11 @@ void DesktopWindow::EnsureWindow() {
     SDL_Rect usable{0, 0, kCanvasWidth, kCanvasHeight};
     SDL_GetDisplayUsableBounds(0, &usable);
     const Size size = InitialWindowSize(kCanvasWidth, kCanvasHeight, usable.w, usable.h);
-    m_window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                size.width, size.height, SDL_WINDOW_RESIZABLE);
+    m_window =
+        SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                         size.height, SDL_WINDOW_RESIZABLE | (m_cl.hidden ? SDL_WINDOW_HIDDEN : 0));
+    m_bStartHidden = m_cl.hidden;
+    m_bWindowHidden = m_cl.hidden;
     if (m_window == nullptr) {
         std::cerr << "ombi: cannot open a window: " << SDL_GetError() << "\n";
         throw EndOfRun{1};
@@ -434,6 +444,12 @@ void DesktopWindow::StartHostWaits() {
     }
     std::string error;
     m_pTray = HostTray::Connect(HostTray::SessionBusAddress(), &error);
+    if (!m_pTray && m_bWindowHidden) {
+        // Started hidden, with no notification area to hide into: the window shows.
+        m_bStartHidden = false;
+        m_bWindowHidden = false;
+        SDL_ShowWindow(m_window);
+    }
     if (!m_pTray) {
         std::cerr << "ombi: no notification area on this desktop (" << error
                   << "); Ombi's icon stays in its window's taskbar\n";
@@ -469,6 +485,35 @@ void DesktopWindow::TakeHostEvents() {
     }
 }
 
+void DesktopWindow::UpdateStartHidden() {
+    constexpr std::uint64_t kMinimiseGraceMs = 2000;
+    if (!m_bStartHidden) {
+        return;
+    }
+    const std::uint64_t now = SDL_GetTicks64();
+    if (m_pTray->WasOffered() && !m_pTray->IsShown()) {
+        m_bStartHidden = false; // no panel to hide into: the window shows
+    } else if (!m_startHiddenSentMs) {
+        if (m_pTray->IsShown() && MinimiseMainWindow()) {
+            m_startHiddenSentMs = now;
+        }
+    } else if (driver::ScreenWindows().empty() || now - *m_startHiddenSentMs > kMinimiseGraceMs) {
+        m_bStartHidden = false;
+    }
+}
+
+// Minimises the program's main window (the one with a minimise box) as a person would;
+// false while it has not shown yet.
+bool DesktopWindow::MinimiseMainWindow() {
+    for (const driver::ScreenWindow& window : driver::ScreenWindows()) {
+        if ((window.style & WS_MINIMIZEBOX) != 0 && !driver::IsOtherProcessWindow(window.hwnd)) {
+            driver::SendFromOutside(window.hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+            return true;
+        }
+    }
+    return false;
+}
+
 void DesktopWindow::UpdateHostTray() {
     if (!m_pTray) {
         return;
@@ -490,9 +535,10 @@ void DesktopWindow::UpdateHostTray() {
                      "the session bus); Ombi's icon stays in its window's taskbar\n";
         m_bNoTrayTold = true;
     }
+    UpdateStartHidden();
     // With its icon in the panel, the window shows only while the program shows a window:
     // minimised into the notification area, Ombi leaves nothing on the host's screen.
-    const bool hide = m_pTray->IsShown() && driver::ScreenWindows().empty();
+    const bool hide = m_bStartHidden || (m_pTray->IsShown() && driver::ScreenWindows().empty());
     if (m_window != nullptr && hide != m_bWindowHidden) {
         if (hide) {
             SDL_HideWindow(m_window);
@@ -863,8 +909,8 @@ int RunDesktop(const CommandLine& cl, Program program) {
     try {
         bool failed = false;
         if (cl.host) {
-            fakeHost = FakeHostFromEnvironment(host::DesktopHostOptions().machine, std::cerr,
-                                               &failed);
+            fakeHost =
+                FakeHostFromEnvironment(host::DesktopHostOptions().machine, std::cerr, &failed);
         }
         if (failed) {
             return kExitUsage;

@@ -192,3 +192,22 @@ TEST(CommandLine, HelpNamesEveryOption) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(CommandLine, HiddenGoesWithTheHostDesktopOnly) {
+    auto hidden = Parse({"--hidden", "--host"});
+    ASSERT_TRUE(hidden.cl) << hidden.err;
+    EXPECT_TRUE(hidden.cl->hidden);
+    EXPECT_TRUE(hidden.cl->host);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--hidden"},
+                                                 {"--machine", "pc.scn", "--hidden"},
+                                                 {"--host", "--hidden", "--screenshot", "x.png"}}) {
+        auto parsed = Parse(args);
+        EXPECT_FALSE(parsed.cl) << args.back();
+        EXPECT_EQ(parsed.err,
+                  "ombi: --hidden is for --host (the tray program), without --screenshot\n");
+    }
+}
+
+} // namespace
