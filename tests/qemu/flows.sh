@@ -358,7 +358,7 @@ expect 0 "no access to $A for reading \(Permission denied\); install the udev ru
 refute "no access to $O" "nobody is told to get access to a disk of another kind"
 run "$NEWPW
 " su -s /bin/sh tester -c "ombi unlock $A"
-expect 1 "no access to $A" "unlock as a user without access says why it cannot"
+expect 5 "no access to $A" "unlock as a user without access says why it cannot (not ready, status 5)"
 # What the udev rule's access list gives: the disk's nodes open for the user.
 for node in $A $B; do
     chown tester "$node" "$(generic_of "$node")"
