@@ -18,6 +18,32 @@ struct CommandTexts {
     const char* noPasswordOpen;
     const char* wrongCount;
     const char* noDiskAttached;
+    // The listing: the word before a serial (also inside a disk's name), each field's
+    // label, and the state words. The --json result keeps its own English words.
+    const char* serial;
+    const char* device;
+    const char* drives;
+    const char* mountPoint;
+    const char* state;
+    const char* wrongPasswords;
+    const char* hint;
+    const char* unknown;
+    const char* noPassword;
+    const char* lockedState;
+    const char* unlockedState;
+    const char* lockedOutNote;
+    // Errors of a typed password or hint; {what} is `password` or `hintWord`, {code} the
+    // code page's number.
+    const char* password;
+    const char* hintWord;
+    const char* noPasswordGiven;
+    const char* echoNotOff;
+    const char* nulByte;
+    const char* notInCodePage;
+    const char* atMostChars;
+    const char* atMostBytes;
+    // After "ombi COMMAND: "; {device} is what was typed.
+    const char* noDiskAt;
 };
 
 const CommandTexts& CommandTextsFor(machine::Language language);

@@ -101,11 +101,12 @@ std::string DriveList(const FoundDisk& disk) {
     return text;
 }
 
-// How messages name a disk: "/dev/sdb (serial 1a2b3c4d, E: F:)". What the disk and the
-// host said is escaped: a serial is the device's own word.
-std::string DiskName(const FoundDisk& disk) {
+// How messages name a disk: "/dev/sdb (serial 1a2b3c4d, E: F:)", with the word for a
+// serial in the machine's language. What the disk and the host said is escaped: a serial
+// is the device's own word.
+std::string DiskName(const FoundDisk& disk, const CommandTexts& texts) {
     std::string text = disk.place.node.empty() ? "" : Printable(disk.place.node) + " (";
-    text += "serial " + Printable(disk.serial);
+    text += std::string(texts.serial) + " " + Printable(disk.serial);
     if (!disk.letters.empty()) {
         text += ", " + DriveList(disk);
     }
@@ -216,6 +217,13 @@ private:
     // "ombi: a password has at most 8 characters", in bytes where the code page says so.
     std::string AtMost(const char* what, int limit) const;
     std::string Prompt(UINT id) const;
+    std::string DiskName(const FoundDisk& disk) const { return display::DiskName(disk, m_texts); }
+    // A table's text with {what} filled in.
+    std::string About(const char* text, const char* what) const {
+        return Filled(text, "what", what);
+    }
+    // The listing's word for a state the --json result names in English.
+    const char* ListedState(const char* state) const;
     int WrongPassword(const DiskStatus& status);
     // A held signal came during the sequence: says what became of the disk and returns 128
     // plus the signal's number.
@@ -231,6 +239,17 @@ private:
     std::ostream* m_pNotes;
     std::optional<FoundDisk> m_found;
 };
+
+const char* CDiskCommandRunner::ListedState(const char* state) const {
+    const std::string_view word = state;
+    if (word == "no password") {
+        return m_texts.noPassword;
+    }
+    if (word == "locked") {
+        return m_texts.lockedState;
+    }
+    return word == "unlocked" ? m_texts.unlockedState : state;
+}
 
 std::string CDiskCommandRunner::Text(UINT id) const {
     CString text;
@@ -300,8 +319,8 @@ std::optional<FoundDisk> CDiskCommandRunner::Find(std::string_view command, std:
             return std::move(disk);
         }
     }
-    m_io.err << "ombi " << command << ": no disk of the supported kind at '" << Printable(device)
-             << "' (ombi disks lists them)\n";
+    m_io.err << "ombi " << command << ": " << Filled(m_texts.noDiskAt, "device", Printable(device))
+             << "\n";
     status = kExitBadUsage;
     return std::nullopt;
 }
@@ -402,55 +421,54 @@ void CDiskCommandRunner::ListDiskJson(const FoundDisk& disk, const DiskReport& r
 void CDiskCommandRunner::ListDisk(const FoundDisk& disk, const DiskReport& report) {
     // One field a line, each text escaped: nothing a disk or the host says can end a line
     // or forge one.
-    m_io.out << "serial " << Printable(disk.serial) << "\n";
+    const CommandTexts& t = m_texts;
+    m_io.out << t.serial << " " << Printable(disk.serial) << "\n";
     if (!disk.place.node.empty()) {
-        m_io.out << "  device: " << Printable(disk.place.node);
+        m_io.out << "  " << t.device << ": " << Printable(disk.place.node);
         for (const std::string& node : disk.place.otherNodes) {
             m_io.out << " " << Printable(node);
         }
         m_io.out << "\n";
     }
-    m_io.out << "  drives: " << DriveList(disk) << "\n";
+    m_io.out << "  " << t.drives << ": " << DriveList(disk) << "\n";
     // A folder's name may hold blanks: one a line.
     for (const std::string& point : disk.place.mountPoints) {
-        m_io.out << "  mount point: " << Printable(point) << "\n";
+        m_io.out << "  " << t.mountPoint << ": " << Printable(point) << "\n";
     }
     if (!report.bKnown) {
-        m_io.out << "  state: unknown: " << report.problem << "\n";
+        m_io.out << "  " << t.state << ": " << t.unknown << ": " << report.problem << "\n";
         return;
     }
-    m_io.out << "  state: " << report.state << "\n";
-    m_io.out << "  wrong passwords: " << report.failedAttempts;
+    m_io.out << "  " << t.state << ": " << ListedState(report.state) << "\n";
+    m_io.out << "  " << t.wrongPasswords << ": " << report.failedAttempts;
     if (report.failedAttempts >= kAttemptsExhausted) {
-        m_io.out << " (no password is taken until the disk is plugged in again)";
+        m_io.out << t.lockedOutNote;
     }
-    m_io.out << "\n  hint: \"" << Printable(report.hint, true) << "\"\n";
+    m_io.out << "\n  " << t.hint << ": \"" << Printable(report.hint, true) << "\"\n";
 }
 
 // ---- passwords ----
 
 std::string CDiskCommandRunner::AtMost(const char* what, int limit) const {
-    std::string text = std::string("ombi: a ") + what + " has at most " + std::to_string(limit);
     // The dialog's edit counts bytes of the code page, and so does the check here: where a
     // character may take two, the limit is said in bytes.
-    if (IsDoubleByteCodePage(m_nCodePage)) {
-        return text + " bytes of code page " + std::to_string(m_nCodePage) +
-               " (a double-byte character counts as 2)";
-    }
-    return text + " characters";
+    const bool bBytes = IsDoubleByteCodePage(m_nCodePage);
+    return Filled(Filled(About(bBytes ? m_texts.atMostBytes : m_texts.atMostChars, what), "limit",
+                         std::to_string(limit)),
+                  "code", std::to_string(m_nCodePage));
 }
 
 std::optional<int> CDiskCommandRunner::AskPassword(UINT promptId, CInputLine& password) {
     CInputLine typed;
     switch (m_io.input.ReadLine(Prompt(promptId), Echo::Hidden, typed)) {
     case LineRead::End:
-        m_io.err << "ombi: no password was given (the input ended)\n";
+        m_io.err << m_texts.noPasswordGiven << "\n";
         return kExitBadUsage;
     case LineRead::TooLong:
-        m_io.err << AtMost("password", kMaxPasswordChars) << "\n";
+        m_io.err << AtMost(m_texts.password, kMaxPasswordChars) << "\n";
         return kExitBadUsage;
     case LineRead::NoHiddenEcho:
-        m_io.err << "ombi: the terminal's echo could not be turned off, so no password is read\n";
+        m_io.err << m_texts.echoNotOff << "\n";
         return kExitRefused;
     case LineRead::Line:
         break;
@@ -458,21 +476,22 @@ std::optional<int> CDiskCommandRunner::AskPassword(UINT promptId, CInputLine& pa
     // The disk takes a password as a C string: a NUL would cut it short (or empty it) while
     // the two typed copies still compare equal.
     if (typed.Text().find('\0') != std::string_view::npos) {
-        m_io.err << "ombi: a password cannot hold a NUL byte (Ctrl+@); nothing was sent\n";
+        m_io.err << About(m_texts.nulByte, m_texts.password) << "\n";
         return kExitBadUsage;
     }
     std::size_t length = 0;
     if (!FromUtf8Into(typed.Text(), m_nCodePage, password.Buffer(), CInputLine::kCapacity + 1,
                       length)) {
         password.Clear();
-        m_io.err << "ombi: the password holds characters that code page " << m_nCodePage
-                 << " of this machine cannot hold\n";
+        m_io.err << Filled(About(m_texts.notInCodePage, m_texts.password), "code",
+                           std::to_string(m_nCodePage))
+                 << "\n";
         return kExitBadUsage;
     }
     password.SetLength(length);
     if (length > static_cast<std::size_t>(kMaxPasswordChars)) {
         password.Clear();
-        m_io.err << AtMost("password", kMaxPasswordChars) << "\n";
+        m_io.err << AtMost(m_texts.password, kMaxPasswordChars) << "\n";
         return kExitBadUsage;
     }
     return std::nullopt;
@@ -482,11 +501,11 @@ std::optional<int> CDiskCommandRunner::AskHint(const CString& current, CInputLin
     CInputLine typed;
     const LineRead read = m_io.input.ReadLine(Prompt(IDS_PASSWORD_HINT), Echo::Shown, typed);
     if (read == LineRead::TooLong) {
-        m_io.err << AtMost("hint", kMaxHintChars) << "\n";
+        m_io.err << AtMost(m_texts.hintWord, kMaxHintChars) << "\n";
         return kExitBadUsage;
     }
     if (typed.Text().find('\0') != std::string_view::npos) {
-        m_io.err << "ombi: a hint cannot hold a NUL byte (Ctrl+@); nothing was sent\n";
+        m_io.err << About(m_texts.nulByte, m_texts.hintWord) << "\n";
         return kExitBadUsage;
     }
     if (read == LineRead::End || typed.IsEmpty()) {
@@ -500,13 +519,14 @@ std::optional<int> CDiskCommandRunner::AskHint(const CString& current, CInputLin
     std::size_t length = 0;
     if (!FromUtf8Into(typed.Text(), m_nCodePage, hint.Buffer(), CInputLine::kCapacity + 1,
                       length)) {
-        m_io.err << "ombi: the hint holds characters that code page " << m_nCodePage
-                 << " of this machine cannot hold\n";
+        m_io.err << Filled(About(m_texts.notInCodePage, m_texts.hintWord), "code",
+                           std::to_string(m_nCodePage))
+                 << "\n";
         return kExitBadUsage;
     }
     hint.SetLength(length);
     if (length > static_cast<std::size_t>(kMaxHintChars)) {
-        m_io.err << AtMost("hint", kMaxHintChars) << "\n";
+        m_io.err << AtMost(m_texts.hintWord, kMaxHintChars) << "\n";
         return kExitBadUsage;
     }
     return std::nullopt;
