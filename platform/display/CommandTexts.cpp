@@ -35,6 +35,18 @@ const CommandTexts kEnglish = {
     "ombi: a {what} has at most {limit} bytes of code page {code} (a double-byte character "
     "counts as 2)",
     "no disk of the supported kind at '{device}' (ombi disks lists them)",
+    "{disk} has no password, so it cannot be locked (ombi passwd sets one)",
+    "the disk kept its old password and hint",
+    "stopped by signal {signal} ({name}) at the end of the disk's sequence; {what}",
+    "{disk} stays locked",
+    "{disk} is locked",
+    "{disk} could not be locked: {why}",
+    "{disk} was locked again",
+    "{disk} could not be locked again: {why}",
+    "the old password was not taken",
+    "the password and hint were changed",
+    "the disk was locked again",
+    "the disk could not be locked again: {why}",
 };
 
 const CommandTexts kTraditionalChinese = {
@@ -66,6 +78,18 @@ const CommandTexts kTraditionalChinese = {
     "ombi: {what}最多 {limit} 個字元",
     "ombi: {what}最多 {limit} 個位元組 (字碼頁 {code}, 雙位元組字元算 2 個)",
     "'{device}' 沒有支援的隨身碟 (ombi disks 會列出它們)",
+    "{disk} 沒有密碼, 因此無法鎖定 (可用 ombi passwd 設定密碼)",
+    "隨身碟保留原來的密碼和提示",
+    "在隨身碟的操作結束時被訊號 {signal} 中止; {what}",
+    "{disk} 仍然鎖定",
+    "{disk} 已鎖定",
+    "{disk} 無法鎖定: {why}",
+    "{disk} 已重新鎖定",
+    "{disk} 無法重新鎖定: {why}",
+    "舊密碼未被接受",
+    "密碼和提示已變更",
+    "隨身碟已重新鎖定",
+    "隨身碟無法重新鎖定: {why}",
 };
 
 const CommandTexts kSimplifiedChinese = {
@@ -97,6 +121,18 @@ const CommandTexts kSimplifiedChinese = {
     "ombi: {what}最多 {limit} 个字符",
     "ombi: {what}最多 {limit} 个字节 (代码页 {code}, 双字节字符算 2 个)",
     "'{device}' 没有支持的U盘 (ombi disks 会列出它们)",
+    "{disk} 没有密码, 因此无法锁定 (可用 ombi passwd 设置密码)",
+    "U盘保留原来的密码和提示",
+    "在U盘的操作结束时被信号 {signal} 中止; {what}",
+    "{disk} 仍然锁定",
+    "{disk} 已锁定",
+    "{disk} 无法锁定: {why}",
+    "{disk} 已重新锁定",
+    "{disk} 无法重新锁定: {why}",
+    "旧密码未被接受",
+    "密码和提示已更改",
+    "U盘已重新锁定",
+    "U盘无法重新锁定: {why}",
 };
 
 } // namespace

@@ -44,6 +44,21 @@ struct CommandTexts {
     const char* atMostBytes;
     // After "ombi COMMAND: "; {device} is what was typed.
     const char* noDiskAt;
+    // lock and passwd; {why} is the program's own message.
+    const char* lockNoPassword;
+    const char* keptOld;
+    // What a held signal found done: {signal} its number, {name} its name (the C
+    // library's English words, left out in Chinese), {what} what became of the disk.
+    const char* stoppedBySignal;
+    const char* staysLocked;
+    const char* isLocked;
+    const char* notLocked;
+    const char* lockedAgain;
+    const char* notLockedAgain;
+    const char* oldNotTaken;
+    const char* changed;
+    const char* diskLockedAgain;
+    const char* diskNotLockedAgain;
 };
 
 const CommandTexts& CommandTextsFor(machine::Language language);

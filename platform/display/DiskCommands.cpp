@@ -218,6 +218,10 @@ private:
     std::string AtMost(const char* what, int limit) const;
     std::string Prompt(UINT id) const;
     std::string DiskName(const FoundDisk& disk) const { return display::DiskName(disk, m_texts); }
+    // A table's text with {disk} filled in.
+    std::string Named(const char* text, const FoundDisk& disk) const {
+        return Filled(text, "disk", DiskName(disk));
+    }
     // A table's text with {what} filled in.
     std::string About(const char* text, const char* what) const {
         return Filled(text, "what", what);
@@ -583,7 +587,7 @@ int CDiskCommandRunner::Unlock(std::string_view device) {
         if (outcome == PasswordOutcome::Done) {
             return Interrupted("unlock", signal, RelockAfterSignal(session, *disk));
         }
-        return Interrupted("unlock", signal, DiskName(*disk) + " stays locked");
+        return Interrupted("unlock", signal, Named(m_texts.staysLocked, *disk));
     }
     switch (outcome) {
     case PasswordOutcome::Done:
@@ -598,14 +602,17 @@ int CDiskCommandRunner::Unlock(std::string_view device) {
 
 std::string CDiskCommandRunner::RelockAfterSignal(DiskSession& session, const FoundDisk& disk) {
     if (session.operations.LockDisk() == PasswordOutcome::Done && session.Status().isLocked) {
-        return DiskName(disk) + " was locked again";
+        return Named(m_texts.lockedAgain, disk);
     }
-    return DiskName(disk) + " could not be locked again: " + Text(IDS_NOT_READY);
+    return Filled(Named(m_texts.notLockedAgain, disk), "why", Text(IDS_NOT_READY));
 }
 
 int CDiskCommandRunner::Interrupted(const char* command, int signal, const std::string& what) {
-    m_io.err << "ombi " << command << ": stopped by signal " << signal << " (" << strsignal(signal)
-             << ") at the end of the disk's sequence; " << what << "\n";
+    m_io.err << "ombi " << command << ": "
+             << Filled(Filled(Filled(m_texts.stoppedBySignal, "signal", std::to_string(signal)),
+                              "name", strsignal(signal)),
+                       "what", what)
+             << "\n";
     return kSignalExitBase + signal;
 }
 
@@ -622,8 +629,7 @@ int CDiskCommandRunner::Lock(std::string_view device) {
         return *failed;
     }
     if (!session.Status().hasPassword) {
-        m_io.err << "ombi lock: " << DiskName(*disk)
-                 << " has no password, so it cannot be locked (ombi passwd sets one)\n";
+        m_io.err << "ombi lock: " << Named(m_texts.lockNoPassword, *disk) << "\n";
         return kExitRefused;
     }
     if (session.Status().isLocked) {
@@ -634,10 +640,10 @@ int CDiskCommandRunner::Lock(std::string_view device) {
     const bool bLocked =
         session.operations.LockDisk() == PasswordOutcome::Done && session.Status().isLocked;
     if (const int signal = held.TakeSignal()) {
-        return Interrupted("lock", signal,
-                           bLocked
-                               ? DiskName(*disk) + " is locked"
-                               : DiskName(*disk) + " could not be locked: " + Text(IDS_NOT_READY));
+        return Interrupted(
+            "lock", signal,
+            bLocked ? Named(m_texts.isLocked, *disk)
+                    : Filled(Named(m_texts.notLocked, *disk), "why", Text(IDS_NOT_READY)));
     }
     if (!bLocked) {
         return Say(IDS_NOT_READY, kExitNotReady);
@@ -712,7 +718,7 @@ int CDiskCommandRunner::Passwd(std::string_view device, bool bClearHint) {
         break;
     case PasswordOutcome::WrongPassword:
         if (const int signal = held.TakeSignal()) {
-            return Interrupted("passwd", signal, "the old password was not taken");
+            return Interrupted("passwd", signal, m_texts.oldNotTaken);
         }
         return WrongPassword(session.Status());
     default:
@@ -720,25 +726,25 @@ int CDiskCommandRunner::Passwd(std::string_view device, bool bClearHint) {
         if (const int signal = held.TakeSignal()) {
             return Interrupted("passwd", signal,
                                bWasLocked ? RelockAfterSignal(session, *disk)
-                                          : "the disk kept its old password and hint");
+                                          : std::string(m_texts.keptOld));
         }
         return Say(IDS_NOT_READY, kExitNotReady);
     }
     if (const int signal = held.TakeSignal()) {
         // Stopped before the change: the disk keeps what it had.
         return Interrupted("passwd", signal,
-                           "the disk kept its old password and hint" +
+                           m_texts.keptOld +
                                (bWasLocked ? "; " + RelockAfterSignal(session, *disk) : ""));
     }
     const BOOL bChanged = session.operations.SetPassword(newPassword.CStr(), hint.CStr());
     // Even when the change failed, a disk that was locked is not left open.
     const bool bLocked = !bWasLocked || session.operations.LockDisk() == PasswordOutcome::Done;
     if (const int signal = held.TakeSignal()) {
-        std::string what = bChanged ? "the password and hint were changed"
-                                    : "the disk kept its old password and hint";
+        std::string what = bChanged ? m_texts.changed : m_texts.keptOld;
         if (bWasLocked) {
-            what += bLocked ? "; the disk was locked again"
-                            : "; the disk could not be locked again: " + Text(IDS_NOT_READY);
+            what +=
+                "; " + (bLocked ? std::string(m_texts.diskLockedAgain)
+                                : Filled(m_texts.diskNotLockedAgain, "why", Text(IDS_NOT_READY)));
         }
         return Interrupted("passwd", signal, what);
     }
@@ -749,7 +755,7 @@ int CDiskCommandRunner::Passwd(std::string_view device, bool bClearHint) {
         if (bLocked) {
             Say(IDS_NOT_READY, kExitRefused);
         }
-        m_io.err << "ombi passwd: the disk kept its old password and hint\n";
+        m_io.err << "ombi passwd: " << m_texts.keptOld << "\n";
         return kExitNotReady;
     }
     m_io.out << Text(IDS_PASSWORD_CHANGED) << "\n";

@@ -273,6 +273,7 @@ TEST(DiskCommandLanguage, ChineseListingsAndRefusalsHoldNoEnglishWords) {
         {"listing of a locked-out disk", DiskCommand::Disks, {}, "", "failed=3"},
         {"a wrong password", DiskCommand::Unlock, {"E:"}, std::string(kWrong) + "\n", ""},
         {"no disk at the name", DiskCommand::Unlock, {"/dev/zz"}, "", ""},
+        {"locking an open disk", DiskCommand::Lock, {"E:"}, "", "locked=no"},
         {"the input ends", DiskCommand::Unlock, {"E:"}, "", ""},
         {"a NUL byte", DiskCommand::Unlock, {"E:"}, std::string("a\0b\n", 4), ""},
         {"too long", DiskCommand::Unlock, {"E:"}, "寵物寵物寵\n", ""},
