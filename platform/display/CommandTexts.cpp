@@ -47,6 +47,17 @@ const CommandTexts kEnglish = {
     "the password and hint were changed",
     "the disk was locked again",
     "the disk could not be locked again: {why}",
+    ", ",
+    " and ",
+    "{disks} have serials that differ only in case, and Ombi cannot tell such disks apart: no "
+    "command goes to any of them while they are plugged in together (plug in one at a time)",
+    "{plugged} disks of the supported kind are plugged in, and Ombi handles {scanned} at a time: "
+    "{disks} is left out (unplug another disk first)",
+    "{plugged} disks of the supported kind are plugged in, and Ombi handles {scanned} at a time: "
+    "{disks} are left out (unplug another disk first)",
+    "{disks} was plugged in while a disk whose serial differs only in case was, and Ombi cannot "
+    "find it by its serial until it is plugged in again: plug it in again",
+    "that names {disks}; name one of them by its device",
 };
 
 const CommandTexts kTraditionalChinese = {
@@ -90,6 +101,17 @@ const CommandTexts kTraditionalChinese = {
     "密碼和提示已變更",
     "隨身碟已重新鎖定",
     "隨身碟無法重新鎖定: {why}",
+    "、",
+    " 和 ",
+    "{disks} 的序號只有大小寫不同, Ombi 無法分辨這些隨身碟: 它們同時插著時不會對任何一個下指令 "
+    "(請一次只插一個)",
+    "插著 {plugged} 個支援的隨身碟, Ombi 一次只處理 {scanned} 個: {disks} 未被處理 "
+    "(請先拔掉另一個隨身碟)",
+    "插著 {plugged} 個支援的隨身碟, Ombi 一次只處理 {scanned} 個: {disks} 未被處理 "
+    "(請先拔掉另一個隨身碟)",
+    "{disks} 插入時另有一個序號只有大小寫不同的隨身碟, 在重新插入之前 Ombi 無法依序號找到它: "
+    "請重新插入",
+    "這個名稱指向 {disks}; 請以裝置名稱指定其中一個",
 };
 
 const CommandTexts kSimplifiedChinese = {
@@ -133,6 +155,17 @@ const CommandTexts kSimplifiedChinese = {
     "密码和提示已更改",
     "U盘已重新锁定",
     "U盘无法重新锁定: {why}",
+    "、",
+    " 和 ",
+    "{disks} 的序列号只有大小写不同, Ombi 无法区分这些U盘: 它们同时插着时不会对任何一个发送命令 "
+    "(请一次只插一个)",
+    "插着 {plugged} 个支持的U盘, Ombi 一次只处理 {scanned} 个: {disks} 未被处理 "
+    "(请先拔掉另一个U盘)",
+    "插着 {plugged} 个支持的U盘, Ombi 一次只处理 {scanned} 个: {disks} 未被处理 "
+    "(请先拔掉另一个U盘)",
+    "{disks} 插入时另有一个序列号只有大小写不同的U盘, 在重新插入之前 Ombi 无法按序列号找到它: "
+    "请重新插入",
+    "这个名称指向 {disks}; 请以设备名称指定其中一个",
 };
 
 } // namespace

@@ -59,6 +59,15 @@ struct CommandTexts {
     const char* changed;
     const char* diskLockedAgain;
     const char* diskNotLockedAgain;
+    // What a host's disks stand in the way: {disks} a list of "NODE (serial X)", joined
+    // by `listComma` and, before the last, `listAnd`; {plugged} and {scanned} numbers.
+    const char* listComma;
+    const char* listAnd;
+    const char* sameSerials;
+    const char* leftOutOne;
+    const char* leftOutMany;
+    const char* plugAgain;
+    const char* namesMany;
 };
 
 const CommandTexts& CommandTextsFor(machine::Language language);
