@@ -58,6 +58,14 @@ const CommandTexts kEnglish = {
     "{disks} was plugged in while a disk whose serial differs only in case was, and Ombi cannot "
     "find it by its serial until it is plugged in again: plug it in again",
     "that names {disks}; name one of them by its device",
+    "{option} needs a value",
+    "--password-fd and --password-file name one source, once",
+    "--password-file needs a file name",
+    "--password-fd takes the number of an open file descriptor",
+    "unknown option '{option}' (see ombi {command} --help)",
+    "which disk? usage: {usage}",
+    "too many arguments; usage: {usage}\n(passwords are asked for, never given on the command "
+    "line)",
 };
 
 const CommandTexts kTraditionalChinese = {
@@ -112,6 +120,13 @@ const CommandTexts kTraditionalChinese = {
     "{disks} 插入時另有一個序號只有大小寫不同的隨身碟, 在重新插入之前 Ombi 無法依序號找到它: "
     "請重新插入",
     "這個名稱指向 {disks}; 請以裝置名稱指定其中一個",
+    "{option} 需要一個值",
+    "--password-fd 和 --password-file 只能指定一個來源, 且只能一次",
+    "--password-file 需要一個檔案名稱",
+    "--password-fd 需要一個已開啟的檔案描述元編號",
+    "不明的選項 '{option}' (請見 ombi {command} --help)",
+    "要哪個隨身碟? 用法: {usage}",
+    "引數太多; 用法: {usage}\n(密碼會另外詢問, 不在命令列上輸入)",
 };
 
 const CommandTexts kSimplifiedChinese = {
@@ -166,6 +181,13 @@ const CommandTexts kSimplifiedChinese = {
     "{disks} 插入时另有一个序列号只有大小写不同的U盘, 在重新插入之前 Ombi 无法按序列号找到它: "
     "请重新插入",
     "这个名称指向 {disks}; 请以设备名称指定其中一个",
+    "{option} 需要一个值",
+    "--password-fd 和 --password-file 只能指定一个来源, 且只能一次",
+    "--password-file 需要一个文件名",
+    "--password-fd 需要一个已打开的文件描述符编号",
+    "未知的选项 '{option}' (请见 ombi {command} --help)",
+    "要哪个U盘? 用法: {usage}",
+    "参数太多; 用法: {usage}\n(密码会另外询问, 不在命令行上输入)",
 };
 
 } // namespace

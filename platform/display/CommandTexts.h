@@ -68,6 +68,15 @@ struct CommandTexts {
     const char* leftOutMany;
     const char* plugAgain;
     const char* namesMany;
+    // Usage errors after "ombi COMMAND: "; {option}, {command} and {usage} as typed or
+    // as the usage line has them.
+    const char* needsValue;
+    const char* oneSource;
+    const char* needsFileName;
+    const char* fdNumber;
+    const char* unknownOption;
+    const char* whichDisk;
+    const char* tooManyArguments;
 };
 
 const CommandTexts& CommandTextsFor(machine::Language language);

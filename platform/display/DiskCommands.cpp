@@ -838,7 +838,7 @@ std::optional<int> DescriptorNumber(const std::string& text) {
 // Nothing a person typed after the command is repeated in a message beyond an option's
 // name: a password typed there by mistake must not be shown again.
 std::optional<Arguments> ParseArguments(DiskCommand command, const std::vector<std::string>& args,
-                                        std::ostream& err) {
+                                        const CommandTexts& texts, std::ostream& err) {
     const CommandInfo& info = InfoOf(command);
     Arguments parsed;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -852,25 +852,24 @@ std::optional<Arguments> ParseArguments(DiskCommand command, const std::vector<s
             } else if (i + 1 < args.size()) {
                 value = args[++i];
             } else {
-                err << "ombi " << info.name << ": " << name << " needs a value\n";
+                err << "ombi " << info.name << ": " << Filled(texts.needsValue, "option", name)
+                    << "\n";
                 return std::nullopt;
             }
             if (parsed.passwordFd >= 0 || !parsed.passwordFile.empty()) {
-                err << "ombi " << info.name
-                    << ": --password-fd and --password-file name one source, once\n";
+                err << "ombi " << info.name << ": " << texts.oneSource << "\n";
                 return std::nullopt;
             }
             if (name == "--password-file") {
                 if (value.empty()) {
-                    err << "ombi " << info.name << ": --password-file needs a file name\n";
+                    err << "ombi " << info.name << ": " << texts.needsFileName << "\n";
                     return std::nullopt;
                 }
                 parsed.passwordFile = value;
             } else if (const auto fd = DescriptorNumber(value)) {
                 parsed.passwordFd = *fd;
             } else {
-                err << "ombi " << info.name
-                    << ": --password-fd takes the number of an open file descriptor\n";
+                err << "ombi " << info.name << ": " << texts.fdNumber << "\n";
                 return std::nullopt;
             }
         } else if (arg == "--help" || arg == "-h") {
@@ -882,8 +881,9 @@ std::optional<Arguments> ParseArguments(DiskCommand command, const std::vector<s
         } else if (command == DiskCommand::Passwd && arg == "--clear-hint") {
             parsed.bClearHint = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
-            err << "ombi " << info.name << ": unknown option '" << arg.substr(0, arg.find('='))
-                << "' (see ombi " << info.name << " --help)\n";
+            err << "ombi " << info.name << ": "
+                << Filled(Filled(texts.unknownOption, "option", name), "command", info.name)
+                << "\n";
             return std::nullopt;
         } else {
             parsed.words.push_back(arg);
@@ -894,12 +894,12 @@ std::optional<Arguments> ParseArguments(DiskCommand command, const std::vector<s
     }
     const std::size_t wanted = command == DiskCommand::Disks ? 0 : 1;
     if (parsed.words.size() < wanted) {
-        err << "ombi " << info.name << ": which disk? usage: " << info.usage << "\n";
+        err << "ombi " << info.name << ": " << Filled(texts.whichDisk, "usage", info.usage) << "\n";
         return std::nullopt;
     }
     if (parsed.words.size() > wanted) {
-        err << "ombi " << info.name << ": too many arguments; usage: " << info.usage
-            << "\n(passwords are asked for, never given on the command line)\n";
+        err << "ombi " << info.name << ": " << Filled(texts.tooManyArguments, "usage", info.usage)
+            << "\n";
         return std::nullopt;
     }
     return parsed;
@@ -1055,7 +1055,8 @@ void PrintDiskCommandsSummary(std::ostream& out) {
 
 int RunDiskCommand(machine::Machine& machine, DiskCommand command,
                    const std::vector<std::string>& args, DiskCommandIo& given) {
-    const auto parsed = ParseArguments(command, args, given.err);
+    const auto parsed =
+        ParseArguments(command, args, CommandTextsFor(machine.Lang().language), given.err);
     if (!parsed) {
         return kExitBadUsage;
     }
