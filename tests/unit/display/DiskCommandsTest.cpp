@@ -247,7 +247,7 @@ TEST(DiskCommandUnlock, ResultsAreSaidInTheMachinesLanguage) {
 // holds no English word.
 bool HoldsEnglishWord(std::string text) {
     for (const char* own : {"1a2b3c4d", "ombi disks", "ombi unlock", "ombi passwd", "ombi", "NUL",
-                            "Ctrl", "/dev/zz", "pet"}) {
+                            "Ctrl", "/dev/zz", "pet", "--zz", "--help"}) {
         for (auto at = text.find(own); at != std::string::npos; at = text.find(own)) {
             text.erase(at, std::string(own).size());
         }
@@ -274,6 +274,7 @@ TEST(DiskCommandLanguage, ChineseListingsAndRefusalsHoldNoEnglishWords) {
         {"a wrong password", DiskCommand::Unlock, {"E:"}, std::string(kWrong) + "\n", ""},
         {"no disk at the name", DiskCommand::Unlock, {"/dev/zz"}, "", ""},
         {"locking an open disk", DiskCommand::Lock, {"E:"}, "", "locked=no"},
+        {"an unknown option", DiskCommand::Unlock, {"--zz", "E:"}, "", ""},
         {"the input ends", DiskCommand::Unlock, {"E:"}, "", ""},
         {"a NUL byte", DiskCommand::Unlock, {"E:"}, std::string("a\0b\n", 4), ""},
         {"too long", DiskCommand::Unlock, {"E:"}, "寵物寵物寵\n", ""},
