@@ -66,6 +66,10 @@ const CommandTexts kEnglish = {
     "which disk? usage: {usage}",
     "too many arguments; usage: {usage}\n(passwords are asked for, never given on the command "
     "line)",
+    "{file}: cannot open: {why}",
+    "--password-fd {fd} is not an open file descriptor",
+    "the password source cannot be read as lines",
+    "{file}: others can read or change this file; make it yours alone (chmod 600)",
 };
 
 const CommandTexts kTraditionalChinese = {
@@ -127,6 +131,10 @@ const CommandTexts kTraditionalChinese = {
     "不明的選項 '{option}' (請見 ombi {command} --help)",
     "要哪個隨身碟? 用法: {usage}",
     "引數太多; 用法: {usage}\n(密碼會另外詢問, 不在命令列上輸入)",
+    "{file}: 無法開啟: {why}",
+    "--password-fd {fd} 不是已開啟的檔案描述元",
+    "無法以逐行方式讀取密碼來源",
+    "{file}: 其他使用者可以讀取或修改這個檔案; 請設為只有您能存取 (chmod 600)",
 };
 
 const CommandTexts kSimplifiedChinese = {
@@ -188,6 +196,10 @@ const CommandTexts kSimplifiedChinese = {
     "未知的选项 '{option}' (请见 ombi {command} --help)",
     "要哪个U盘? 用法: {usage}",
     "参数太多; 用法: {usage}\n(密码会另外询问, 不在命令行上输入)",
+    "{file}: 无法打开: {why}",
+    "--password-fd {fd} 不是已打开的文件描述符",
+    "无法按行读取密码来源",
+    "{file}: 其他用户可以读取或修改这个文件; 请设为只有您能访问 (chmod 600)",
 };
 
 } // namespace

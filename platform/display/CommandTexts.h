@@ -77,6 +77,11 @@ struct CommandTexts {
     const char* unknownOption;
     const char* whichDisk;
     const char* tooManyArguments;
+    // The password file or descriptor: {file}, {fd}, {why} (the C library's words).
+    const char* cannotOpen;
+    const char* notOpenFd;
+    const char* notLines;
+    const char* othersCanRead;
 };
 
 const CommandTexts& CommandTextsFor(machine::Language language);

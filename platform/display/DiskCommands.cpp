@@ -778,18 +778,21 @@ public:
     CPasswordSource& operator=(const CPasswordSource&) = delete;
 
     // False, having said why after `prefix`, when the source cannot be used.
-    bool Open(int fd, const std::string& file, const std::string& prefix, std::ostream& err) {
+    bool Open(int fd, const std::string& file, const std::string& prefix, const CommandTexts& texts,
+              std::ostream& err) {
         if (!file.empty()) {
             m_fd = ::open(file.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
             m_bOwned = m_fd >= 0;
             if (m_fd < 0) {
-                err << prefix << Printable(file) << ": cannot open: " << std::strerror(errno)
+                const std::string why = std::strerror(errno);
+                err << prefix
+                    << Filled(Filled(texts.cannotOpen, "file", Printable(file)), "why", why)
                     << "\n";
                 return false;
             }
         } else if (fd >= 0) {
             if (::fcntl(fd, F_GETFD) < 0) {
-                err << prefix << "--password-fd " << fd << " is not an open file descriptor\n";
+                err << prefix << Filled(texts.notOpenFd, "fd", std::to_string(fd)) << "\n";
                 return false;
             }
             m_fd = fd;
@@ -798,13 +801,12 @@ public:
         }
         struct stat info {};
         if (::fstat(m_fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-            err << prefix << "the password source cannot be read as lines\n";
+            err << prefix << texts.notLines << "\n";
             return false;
         }
         if (!file.empty() && S_ISREG(info.st_mode) &&
             (info.st_mode & (S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH)) != 0) {
-            err << prefix << Printable(file)
-                << ": others can read or change this file; make it yours alone (chmod 600)\n";
+            err << prefix << Filled(texts.othersCanRead, "file", Printable(file)) << "\n";
             return false;
         }
         return true;
@@ -1055,8 +1057,8 @@ void PrintDiskCommandsSummary(std::ostream& out) {
 
 int RunDiskCommand(machine::Machine& machine, DiskCommand command,
                    const std::vector<std::string>& args, DiskCommandIo& given) {
-    const auto parsed =
-        ParseArguments(command, args, CommandTextsFor(machine.Lang().language), given.err);
+    const CommandTexts& texts = CommandTextsFor(machine.Lang().language);
+    const auto parsed = ParseArguments(command, args, texts, given.err);
     if (!parsed) {
         return kExitBadUsage;
     }
@@ -1067,7 +1069,7 @@ int RunDiskCommand(machine::Machine& machine, DiskCommand command,
     // The lines come from the file or descriptor the command line named, if any.
     const std::string prefix = std::string("ombi ") + InfoOf(command).name + ": ";
     CPasswordSource source;
-    if (!source.Open(parsed->passwordFd, parsed->passwordFile, prefix, given.err)) {
+    if (!source.Open(parsed->passwordFd, parsed->passwordFile, prefix, texts, given.err)) {
         return kExitBadUsage;
     }
     std::optional<CTerminalInput> sourceInput;
