@@ -1,5 +1,6 @@
 #include "platform/display/CommandLineMachine.h"
 
+#include "platform/display/CommandTexts.h"
 #include "platform/host/HostMachine.h"
 #include "platform/machine/Drives.h"
 
@@ -73,16 +74,17 @@ bool NamesHostDisk(machine::Machine& machine, const HostEntry& entry, std::strin
            machine.GetDrives().VolumeDisk(letter) == entry.disk;
 }
 
-// "/dev/sdb (serial 1a2b3c4d)".
-std::string Described(const HostEntry& entry) {
-    return entry.backend->Info().units.front().node + " (serial " + entry.disk->Serial() + ")";
+// "/dev/sdb (serial 1a2b3c4d)", in the machine's language.
+std::string Described(const HostEntry& entry, const CommandTexts& texts) {
+    return entry.backend->Info().units.front().node + " (" + texts.serial + " " +
+           entry.disk->Serial() + ")";
 }
 
-std::string Listed(const std::vector<HostEntry>& entries) {
+std::string Listed(const std::vector<HostEntry>& entries, const CommandTexts& texts) {
     std::string text;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        text += i == 0 ? "" : i + 1 == entries.size() ? " and " : ", ";
-        text += Described(entries[i]);
+        text += i == 0 ? "" : i + 1 == entries.size() ? texts.listAnd : texts.listComma;
+        text += Described(entries[i], texts);
     }
     return text;
 }
@@ -96,11 +98,8 @@ std::vector<HostEntry> SameSerialGroup(const std::vector<HostEntry>& all, const 
     return group;
 }
 
-std::string SameSerialMessage(const std::vector<HostEntry>& group) {
-    return Listed(group) +
-           " have serials that differ only in case, and Ombi cannot tell such disks apart: no "
-           "command goes to any of them while they are plugged in together (plug in one at a "
-           "time)";
+std::string SameSerialMessage(const std::vector<HostEntry>& group, const CommandTexts& texts) {
+    return Filled(texts.sameSerials, "disks", Listed(group, texts));
 }
 
 // A disk of the kind that a scan would have found had its table had room.
@@ -114,18 +113,19 @@ bool WasScanned(const HostEntry& entry, const std::vector<std::string>& scanned)
 }
 
 std::string LeftOutMessage(const std::vector<HostEntry>& all, std::size_t scanned,
-                           const std::vector<HostEntry>& leftOut) {
+                           const std::vector<HostEntry>& leftOut, const CommandTexts& texts) {
     const auto plugged = std::count_if(all.begin(), all.end(),
                                        [](const HostEntry& entry) { return entry.bOfTheKind; });
-    return std::to_string(plugged) + " disks of the supported kind are plugged in, and Ombi " +
-           "handles " + std::to_string(scanned) + " at a time: " + Listed(leftOut) +
-           (leftOut.size() == 1 ? " is" : " are") + " left out (unplug another disk first)";
+    return Filled(Filled(Filled(leftOut.size() == 1 ? texts.leftOutOne : texts.leftOutMany,
+                                "plugged", std::to_string(plugged)),
+                         "scanned", std::to_string(scanned)),
+                  "disks", Listed(leftOut, texts));
 }
 
 // What stands in the way of any disk: every group of look-alike serials, and the disks the
 // scan left out.
-std::string AllRefusals(const std::vector<HostEntry>& all,
-                        const std::vector<std::string>& scanned) {
+std::string AllRefusals(const std::vector<HostEntry>& all, const std::vector<std::string>& scanned,
+                        const CommandTexts& texts) {
     std::vector<std::string> messages;
     std::vector<const machine::FlashDisk*> told;
     std::vector<HostEntry> leftOut;
@@ -134,14 +134,14 @@ std::string AllRefusals(const std::vector<HostEntry>& all,
         if (group.size() > 1 &&
             std::find(told.begin(), told.end(), group.front().disk) == told.end()) {
             told.push_back(group.front().disk);
-            messages.push_back(SameSerialMessage(group));
+            messages.push_back(SameSerialMessage(group, texts));
         }
         if (group.size() == 1 && !WasScanned(entry, scanned)) {
             leftOut.push_back(entry);
         }
     }
     if (!leftOut.empty()) {
-        messages.push_back(LeftOutMessage(all, scanned.size(), leftOut));
+        messages.push_back(LeftOutMessage(all, scanned.size(), leftOut, texts));
     }
     std::string text;
     for (const std::string& message : messages) {
@@ -189,8 +189,9 @@ DiskPlace HostDiskPlace(machine::Machine& machine, const std::string& serial) {
 std::string HostDiskRefusal(machine::Machine& machine, std::string_view device,
                             const std::vector<std::string>& scanned) {
     const std::vector<HostEntry> all = PluggedDisks(machine);
+    const CommandTexts& texts = CommandTextsFor(machine.Lang().language);
     if (device.empty()) {
-        return AllRefusals(all, scanned);
+        return AllRefusals(all, scanned, texts);
     }
     std::vector<HostEntry> named;
     std::copy_if(all.begin(), all.end(), std::back_inserter(named),
@@ -200,21 +201,19 @@ std::string HostDiskRefusal(machine::Machine& machine, std::string_view device,
     }
     for (const HostEntry& entry : named) {
         if (const auto group = SameSerialGroup(all, entry); group.size() > 1) {
-            return SameSerialMessage(group);
+            return SameSerialMessage(group, texts);
         }
     }
     // Names are given at the plug: one made while a look-alike was there stays until the next.
     if (named.size() == 1 &&
         !SameSerial(named.front().disk->Names().unitIdBase, named.front().disk->Serial())) {
-        return Described(named.front()) +
-               " was plugged in while a disk whose serial differs only in case was, and Ombi "
-               "cannot find it by its serial until it is plugged in again: plug it in again";
+        return Filled(texts.plugAgain, "disks", Described(named.front(), texts));
     }
     if (named.size() > 1) {
-        return "that names " + Listed(named) + "; name one of them by its device";
+        return Filled(texts.namesMany, "disks", Listed(named, texts));
     }
     if (!WasScanned(named.front(), scanned)) {
-        return LeftOutMessage(all, scanned.size(), named);
+        return LeftOutMessage(all, scanned.size(), named, texts);
     }
     return "";
 }

@@ -101,11 +101,12 @@ std::string DriveList(const FoundDisk& disk) {
     return text;
 }
 
-// How messages name a disk: "/dev/sdb (serial 1a2b3c4d, E: F:)". What the disk and the
-// host said is escaped: a serial is the device's own word.
-std::string DiskName(const FoundDisk& disk) {
+// How messages name a disk: "/dev/sdb (serial 1a2b3c4d, E: F:)", with the word for a
+// serial in the machine's language. What the disk and the host said is escaped: a serial
+// is the device's own word.
+std::string DiskName(const FoundDisk& disk, const CommandTexts& texts) {
     std::string text = disk.place.node.empty() ? "" : Printable(disk.place.node) + " (";
-    text += "serial " + Printable(disk.serial);
+    text += std::string(texts.serial) + " " + Printable(disk.serial);
     if (!disk.letters.empty()) {
         text += ", " + DriveList(disk);
     }
@@ -216,6 +217,17 @@ private:
     // "ombi: a password has at most 8 characters", in bytes where the code page says so.
     std::string AtMost(const char* what, int limit) const;
     std::string Prompt(UINT id) const;
+    std::string DiskName(const FoundDisk& disk) const { return display::DiskName(disk, m_texts); }
+    // A table's text with {disk} filled in.
+    std::string Named(const char* text, const FoundDisk& disk) const {
+        return Filled(text, "disk", DiskName(disk));
+    }
+    // A table's text with {what} filled in.
+    std::string About(const char* text, const char* what) const {
+        return Filled(text, "what", what);
+    }
+    // The listing's word for a state the --json result names in English.
+    const char* ListedState(const char* state) const;
     int WrongPassword(const DiskStatus& status);
     // A held signal came during the sequence: says what became of the disk and returns 128
     // plus the signal's number.
@@ -231,6 +243,17 @@ private:
     std::ostream* m_pNotes;
     std::optional<FoundDisk> m_found;
 };
+
+const char* CDiskCommandRunner::ListedState(const char* state) const {
+    const std::string_view word = state;
+    if (word == "no password") {
+        return m_texts.noPassword;
+    }
+    if (word == "locked") {
+        return m_texts.lockedState;
+    }
+    return word == "unlocked" ? m_texts.unlockedState : state;
+}
 
 std::string CDiskCommandRunner::Text(UINT id) const {
     CString text;
@@ -300,8 +323,8 @@ std::optional<FoundDisk> CDiskCommandRunner::Find(std::string_view command, std:
             return std::move(disk);
         }
     }
-    m_io.err << "ombi " << command << ": no disk of the supported kind at '" << Printable(device)
-             << "' (ombi disks lists them)\n";
+    m_io.err << "ombi " << command << ": " << Filled(m_texts.noDiskAt, "device", Printable(device))
+             << "\n";
     status = kExitBadUsage;
     return std::nullopt;
 }
@@ -402,55 +425,54 @@ void CDiskCommandRunner::ListDiskJson(const FoundDisk& disk, const DiskReport& r
 void CDiskCommandRunner::ListDisk(const FoundDisk& disk, const DiskReport& report) {
     // One field a line, each text escaped: nothing a disk or the host says can end a line
     // or forge one.
-    m_io.out << "serial " << Printable(disk.serial) << "\n";
+    const CommandTexts& t = m_texts;
+    m_io.out << t.serial << " " << Printable(disk.serial) << "\n";
     if (!disk.place.node.empty()) {
-        m_io.out << "  device: " << Printable(disk.place.node);
+        m_io.out << "  " << t.device << ": " << Printable(disk.place.node);
         for (const std::string& node : disk.place.otherNodes) {
             m_io.out << " " << Printable(node);
         }
         m_io.out << "\n";
     }
-    m_io.out << "  drives: " << DriveList(disk) << "\n";
+    m_io.out << "  " << t.drives << ": " << DriveList(disk) << "\n";
     // A folder's name may hold blanks: one a line.
     for (const std::string& point : disk.place.mountPoints) {
-        m_io.out << "  mount point: " << Printable(point) << "\n";
+        m_io.out << "  " << t.mountPoint << ": " << Printable(point) << "\n";
     }
     if (!report.bKnown) {
-        m_io.out << "  state: unknown: " << report.problem << "\n";
+        m_io.out << "  " << t.state << ": " << t.unknown << ": " << report.problem << "\n";
         return;
     }
-    m_io.out << "  state: " << report.state << "\n";
-    m_io.out << "  wrong passwords: " << report.failedAttempts;
+    m_io.out << "  " << t.state << ": " << ListedState(report.state) << "\n";
+    m_io.out << "  " << t.wrongPasswords << ": " << report.failedAttempts;
     if (report.failedAttempts >= kAttemptsExhausted) {
-        m_io.out << " (no password is taken until the disk is plugged in again)";
+        m_io.out << t.lockedOutNote;
     }
-    m_io.out << "\n  hint: \"" << Printable(report.hint, true) << "\"\n";
+    m_io.out << "\n  " << t.hint << ": \"" << Printable(report.hint, true) << "\"\n";
 }
 
 // ---- passwords ----
 
 std::string CDiskCommandRunner::AtMost(const char* what, int limit) const {
-    std::string text = std::string("ombi: a ") + what + " has at most " + std::to_string(limit);
     // The dialog's edit counts bytes of the code page, and so does the check here: where a
     // character may take two, the limit is said in bytes.
-    if (IsDoubleByteCodePage(m_nCodePage)) {
-        return text + " bytes of code page " + std::to_string(m_nCodePage) +
-               " (a double-byte character counts as 2)";
-    }
-    return text + " characters";
+    const bool bBytes = IsDoubleByteCodePage(m_nCodePage);
+    return Filled(Filled(About(bBytes ? m_texts.atMostBytes : m_texts.atMostChars, what), "limit",
+                         std::to_string(limit)),
+                  "code", std::to_string(m_nCodePage));
 }
 
 std::optional<int> CDiskCommandRunner::AskPassword(UINT promptId, CInputLine& password) {
     CInputLine typed;
     switch (m_io.input.ReadLine(Prompt(promptId), Echo::Hidden, typed)) {
     case LineRead::End:
-        m_io.err << "ombi: no password was given (the input ended)\n";
+        m_io.err << m_texts.noPasswordGiven << "\n";
         return kExitBadUsage;
     case LineRead::TooLong:
-        m_io.err << AtMost("password", kMaxPasswordChars) << "\n";
+        m_io.err << AtMost(m_texts.password, kMaxPasswordChars) << "\n";
         return kExitBadUsage;
     case LineRead::NoHiddenEcho:
-        m_io.err << "ombi: the terminal's echo could not be turned off, so no password is read\n";
+        m_io.err << m_texts.echoNotOff << "\n";
         return kExitRefused;
     case LineRead::Line:
         break;
@@ -458,21 +480,22 @@ std::optional<int> CDiskCommandRunner::AskPassword(UINT promptId, CInputLine& pa
     // The disk takes a password as a C string: a NUL would cut it short (or empty it) while
     // the two typed copies still compare equal.
     if (typed.Text().find('\0') != std::string_view::npos) {
-        m_io.err << "ombi: a password cannot hold a NUL byte (Ctrl+@); nothing was sent\n";
+        m_io.err << About(m_texts.nulByte, m_texts.password) << "\n";
         return kExitBadUsage;
     }
     std::size_t length = 0;
     if (!FromUtf8Into(typed.Text(), m_nCodePage, password.Buffer(), CInputLine::kCapacity + 1,
                       length)) {
         password.Clear();
-        m_io.err << "ombi: the password holds characters that code page " << m_nCodePage
-                 << " of this machine cannot hold\n";
+        m_io.err << Filled(About(m_texts.notInCodePage, m_texts.password), "code",
+                           std::to_string(m_nCodePage))
+                 << "\n";
         return kExitBadUsage;
     }
     password.SetLength(length);
     if (length > static_cast<std::size_t>(kMaxPasswordChars)) {
         password.Clear();
-        m_io.err << AtMost("password", kMaxPasswordChars) << "\n";
+        m_io.err << AtMost(m_texts.password, kMaxPasswordChars) << "\n";
         return kExitBadUsage;
     }
     return std::nullopt;
@@ -482,11 +505,11 @@ std::optional<int> CDiskCommandRunner::AskHint(const CString& current, CInputLin
     CInputLine typed;
     const LineRead read = m_io.input.ReadLine(Prompt(IDS_PASSWORD_HINT), Echo::Shown, typed);
     if (read == LineRead::TooLong) {
-        m_io.err << AtMost("hint", kMaxHintChars) << "\n";
+        m_io.err << AtMost(m_texts.hintWord, kMaxHintChars) << "\n";
         return kExitBadUsage;
     }
     if (typed.Text().find('\0') != std::string_view::npos) {
-        m_io.err << "ombi: a hint cannot hold a NUL byte (Ctrl+@); nothing was sent\n";
+        m_io.err << About(m_texts.nulByte, m_texts.hintWord) << "\n";
         return kExitBadUsage;
     }
     if (read == LineRead::End || typed.IsEmpty()) {
@@ -500,13 +523,14 @@ std::optional<int> CDiskCommandRunner::AskHint(const CString& current, CInputLin
     std::size_t length = 0;
     if (!FromUtf8Into(typed.Text(), m_nCodePage, hint.Buffer(), CInputLine::kCapacity + 1,
                       length)) {
-        m_io.err << "ombi: the hint holds characters that code page " << m_nCodePage
-                 << " of this machine cannot hold\n";
+        m_io.err << Filled(About(m_texts.notInCodePage, m_texts.hintWord), "code",
+                           std::to_string(m_nCodePage))
+                 << "\n";
         return kExitBadUsage;
     }
     hint.SetLength(length);
     if (length > static_cast<std::size_t>(kMaxHintChars)) {
-        m_io.err << AtMost("hint", kMaxHintChars) << "\n";
+        m_io.err << AtMost(m_texts.hintWord, kMaxHintChars) << "\n";
         return kExitBadUsage;
     }
     return std::nullopt;
@@ -563,7 +587,7 @@ int CDiskCommandRunner::Unlock(std::string_view device) {
         if (outcome == PasswordOutcome::Done) {
             return Interrupted("unlock", signal, RelockAfterSignal(session, *disk));
         }
-        return Interrupted("unlock", signal, DiskName(*disk) + " stays locked");
+        return Interrupted("unlock", signal, Named(m_texts.staysLocked, *disk));
     }
     switch (outcome) {
     case PasswordOutcome::Done:
@@ -578,14 +602,17 @@ int CDiskCommandRunner::Unlock(std::string_view device) {
 
 std::string CDiskCommandRunner::RelockAfterSignal(DiskSession& session, const FoundDisk& disk) {
     if (session.operations.LockDisk() == PasswordOutcome::Done && session.Status().isLocked) {
-        return DiskName(disk) + " was locked again";
+        return Named(m_texts.lockedAgain, disk);
     }
-    return DiskName(disk) + " could not be locked again: " + Text(IDS_NOT_READY);
+    return Filled(Named(m_texts.notLockedAgain, disk), "why", Text(IDS_NOT_READY));
 }
 
 int CDiskCommandRunner::Interrupted(const char* command, int signal, const std::string& what) {
-    m_io.err << "ombi " << command << ": stopped by signal " << signal << " (" << strsignal(signal)
-             << ") at the end of the disk's sequence; " << what << "\n";
+    m_io.err << "ombi " << command << ": "
+             << Filled(Filled(Filled(m_texts.stoppedBySignal, "signal", std::to_string(signal)),
+                              "name", strsignal(signal)),
+                       "what", what)
+             << "\n";
     return kSignalExitBase + signal;
 }
 
@@ -602,8 +629,7 @@ int CDiskCommandRunner::Lock(std::string_view device) {
         return *failed;
     }
     if (!session.Status().hasPassword) {
-        m_io.err << "ombi lock: " << DiskName(*disk)
-                 << " has no password, so it cannot be locked (ombi passwd sets one)\n";
+        m_io.err << "ombi lock: " << Named(m_texts.lockNoPassword, *disk) << "\n";
         return kExitRefused;
     }
     if (session.Status().isLocked) {
@@ -614,10 +640,10 @@ int CDiskCommandRunner::Lock(std::string_view device) {
     const bool bLocked =
         session.operations.LockDisk() == PasswordOutcome::Done && session.Status().isLocked;
     if (const int signal = held.TakeSignal()) {
-        return Interrupted("lock", signal,
-                           bLocked
-                               ? DiskName(*disk) + " is locked"
-                               : DiskName(*disk) + " could not be locked: " + Text(IDS_NOT_READY));
+        return Interrupted(
+            "lock", signal,
+            bLocked ? Named(m_texts.isLocked, *disk)
+                    : Filled(Named(m_texts.notLocked, *disk), "why", Text(IDS_NOT_READY)));
     }
     if (!bLocked) {
         return Say(IDS_NOT_READY, kExitNotReady);
@@ -692,7 +718,7 @@ int CDiskCommandRunner::Passwd(std::string_view device, bool bClearHint) {
         break;
     case PasswordOutcome::WrongPassword:
         if (const int signal = held.TakeSignal()) {
-            return Interrupted("passwd", signal, "the old password was not taken");
+            return Interrupted("passwd", signal, m_texts.oldNotTaken);
         }
         return WrongPassword(session.Status());
     default:
@@ -700,25 +726,25 @@ int CDiskCommandRunner::Passwd(std::string_view device, bool bClearHint) {
         if (const int signal = held.TakeSignal()) {
             return Interrupted("passwd", signal,
                                bWasLocked ? RelockAfterSignal(session, *disk)
-                                          : "the disk kept its old password and hint");
+                                          : std::string(m_texts.keptOld));
         }
         return Say(IDS_NOT_READY, kExitNotReady);
     }
     if (const int signal = held.TakeSignal()) {
         // Stopped before the change: the disk keeps what it had.
         return Interrupted("passwd", signal,
-                           "the disk kept its old password and hint" +
+                           m_texts.keptOld +
                                (bWasLocked ? "; " + RelockAfterSignal(session, *disk) : ""));
     }
     const BOOL bChanged = session.operations.SetPassword(newPassword.CStr(), hint.CStr());
     // Even when the change failed, a disk that was locked is not left open.
     const bool bLocked = !bWasLocked || session.operations.LockDisk() == PasswordOutcome::Done;
     if (const int signal = held.TakeSignal()) {
-        std::string what = bChanged ? "the password and hint were changed"
-                                    : "the disk kept its old password and hint";
+        std::string what = bChanged ? m_texts.changed : m_texts.keptOld;
         if (bWasLocked) {
-            what += bLocked ? "; the disk was locked again"
-                            : "; the disk could not be locked again: " + Text(IDS_NOT_READY);
+            what +=
+                "; " + (bLocked ? std::string(m_texts.diskLockedAgain)
+                                : Filled(m_texts.diskNotLockedAgain, "why", Text(IDS_NOT_READY)));
         }
         return Interrupted("passwd", signal, what);
     }
@@ -729,7 +755,7 @@ int CDiskCommandRunner::Passwd(std::string_view device, bool bClearHint) {
         if (bLocked) {
             Say(IDS_NOT_READY, kExitRefused);
         }
-        m_io.err << "ombi passwd: the disk kept its old password and hint\n";
+        m_io.err << "ombi passwd: " << m_texts.keptOld << "\n";
         return kExitNotReady;
     }
     m_io.out << Text(IDS_PASSWORD_CHANGED) << "\n";
@@ -752,18 +778,21 @@ public:
     CPasswordSource& operator=(const CPasswordSource&) = delete;
 
     // False, having said why after `prefix`, when the source cannot be used.
-    bool Open(int fd, const std::string& file, const std::string& prefix, std::ostream& err) {
+    bool Open(int fd, const std::string& file, const std::string& prefix, const CommandTexts& texts,
+              std::ostream& err) {
         if (!file.empty()) {
             m_fd = ::open(file.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
             m_bOwned = m_fd >= 0;
             if (m_fd < 0) {
-                err << prefix << Printable(file) << ": cannot open: " << std::strerror(errno)
+                const std::string why = std::strerror(errno);
+                err << prefix
+                    << Filled(Filled(texts.cannotOpen, "file", Printable(file)), "why", why)
                     << "\n";
                 return false;
             }
         } else if (fd >= 0) {
             if (::fcntl(fd, F_GETFD) < 0) {
-                err << prefix << "--password-fd " << fd << " is not an open file descriptor\n";
+                err << prefix << Filled(texts.notOpenFd, "fd", std::to_string(fd)) << "\n";
                 return false;
             }
             m_fd = fd;
@@ -772,13 +801,12 @@ public:
         }
         struct stat info {};
         if (::fstat(m_fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-            err << prefix << "the password source cannot be read as lines\n";
+            err << prefix << texts.notLines << "\n";
             return false;
         }
         if (!file.empty() && S_ISREG(info.st_mode) &&
             (info.st_mode & (S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH)) != 0) {
-            err << prefix << Printable(file)
-                << ": others can read or change this file; make it yours alone (chmod 600)\n";
+            err << prefix << Filled(texts.othersCanRead, "file", Printable(file)) << "\n";
             return false;
         }
         return true;
@@ -812,7 +840,7 @@ std::optional<int> DescriptorNumber(const std::string& text) {
 // Nothing a person typed after the command is repeated in a message beyond an option's
 // name: a password typed there by mistake must not be shown again.
 std::optional<Arguments> ParseArguments(DiskCommand command, const std::vector<std::string>& args,
-                                        std::ostream& err) {
+                                        const CommandTexts& texts, std::ostream& err) {
     const CommandInfo& info = InfoOf(command);
     Arguments parsed;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -826,25 +854,24 @@ std::optional<Arguments> ParseArguments(DiskCommand command, const std::vector<s
             } else if (i + 1 < args.size()) {
                 value = args[++i];
             } else {
-                err << "ombi " << info.name << ": " << name << " needs a value\n";
+                err << "ombi " << info.name << ": " << Filled(texts.needsValue, "option", name)
+                    << "\n";
                 return std::nullopt;
             }
             if (parsed.passwordFd >= 0 || !parsed.passwordFile.empty()) {
-                err << "ombi " << info.name
-                    << ": --password-fd and --password-file name one source, once\n";
+                err << "ombi " << info.name << ": " << texts.oneSource << "\n";
                 return std::nullopt;
             }
             if (name == "--password-file") {
                 if (value.empty()) {
-                    err << "ombi " << info.name << ": --password-file needs a file name\n";
+                    err << "ombi " << info.name << ": " << texts.needsFileName << "\n";
                     return std::nullopt;
                 }
                 parsed.passwordFile = value;
             } else if (const auto fd = DescriptorNumber(value)) {
                 parsed.passwordFd = *fd;
             } else {
-                err << "ombi " << info.name
-                    << ": --password-fd takes the number of an open file descriptor\n";
+                err << "ombi " << info.name << ": " << texts.fdNumber << "\n";
                 return std::nullopt;
             }
         } else if (arg == "--help" || arg == "-h") {
@@ -856,8 +883,9 @@ std::optional<Arguments> ParseArguments(DiskCommand command, const std::vector<s
         } else if (command == DiskCommand::Passwd && arg == "--clear-hint") {
             parsed.bClearHint = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
-            err << "ombi " << info.name << ": unknown option '" << arg.substr(0, arg.find('='))
-                << "' (see ombi " << info.name << " --help)\n";
+            err << "ombi " << info.name << ": "
+                << Filled(Filled(texts.unknownOption, "option", name), "command", info.name)
+                << "\n";
             return std::nullopt;
         } else {
             parsed.words.push_back(arg);
@@ -868,12 +896,12 @@ std::optional<Arguments> ParseArguments(DiskCommand command, const std::vector<s
     }
     const std::size_t wanted = command == DiskCommand::Disks ? 0 : 1;
     if (parsed.words.size() < wanted) {
-        err << "ombi " << info.name << ": which disk? usage: " << info.usage << "\n";
+        err << "ombi " << info.name << ": " << Filled(texts.whichDisk, "usage", info.usage) << "\n";
         return std::nullopt;
     }
     if (parsed.words.size() > wanted) {
-        err << "ombi " << info.name << ": too many arguments; usage: " << info.usage
-            << "\n(passwords are asked for, never given on the command line)\n";
+        err << "ombi " << info.name << ": " << Filled(texts.tooManyArguments, "usage", info.usage)
+            << "\n";
         return std::nullopt;
     }
     return parsed;
@@ -1029,7 +1057,8 @@ void PrintDiskCommandsSummary(std::ostream& out) {
 
 int RunDiskCommand(machine::Machine& machine, DiskCommand command,
                    const std::vector<std::string>& args, DiskCommandIo& given) {
-    const auto parsed = ParseArguments(command, args, given.err);
+    const CommandTexts& texts = CommandTextsFor(machine.Lang().language);
+    const auto parsed = ParseArguments(command, args, texts, given.err);
     if (!parsed) {
         return kExitBadUsage;
     }
@@ -1040,7 +1069,7 @@ int RunDiskCommand(machine::Machine& machine, DiskCommand command,
     // The lines come from the file or descriptor the command line named, if any.
     const std::string prefix = std::string("ombi ") + InfoOf(command).name + ": ";
     CPasswordSource source;
-    if (!source.Open(parsed->passwordFd, parsed->passwordFile, prefix, given.err)) {
+    if (!source.Open(parsed->passwordFd, parsed->passwordFile, prefix, texts, given.err)) {
         return kExitBadUsage;
     }
     std::optional<CTerminalInput> sourceInput;

@@ -56,7 +56,7 @@ serial='9c0d1e2f';devices=[];drives=['H:'];mount_points=[];state='no_password';w
     printf 'xx\n' | "$ombi" --machine "$work/pc.scn" unlock --json G: >"$work/out" 2>"$work/err"
     status=$?
     got=$(parsed "$work/out")
-    want="command='unlock';status=0;result='done';disk={'serial': '5e6f7a8b', 'devices': [], 'drives': ['G:']};message='serial 5e6f7a8b, G: 已經解鎖。'"
+    want="command='unlock';status=0;result='done';disk={'serial': '5e6f7a8b', 'devices': [], 'drives': ['G:']};message='序號 5e6f7a8b, G: 已經解鎖。'"
     if [ "$status" -ne 0 ] || [ "$got" != "$want" ]; then
         fail "unlock --json on $os -> status $status: $got"
     fi

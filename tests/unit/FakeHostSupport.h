@@ -24,9 +24,11 @@ inline host::FakeHost::DiskPlan Plan(const std::string& name, const std::string&
     return plan;
 }
 
-inline std::unique_ptr<host::HostMachine> MachineOn(host::FakeHost& fake) {
+inline std::unique_ptr<host::HostMachine>
+MachineOn(host::FakeHost& fake, machine::Language language = machine::Language::En) {
     host::HostOptions options;
     options.root = fake.Root();
+    options.language = language;
     options.bWatchDevices = false;
     auto m = std::make_unique<host::HostMachine>(options);
     fake.SetChangeListener([p = m.get()] { p->Rescan(); });

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -117,8 +118,7 @@ TEST(DiskCommandDisks, ListsEachDiskWithItsStateCountAndHint) {
         {"zh-TW: the hint in UTF-8",
          "machine os=xp lang=zh-tw\n"
          "disk a serial=1a2b3c4d units=1 letters=E password=\"pw\" hint=\"寵物\"\nplug a\n",
-         0,
-         "serial 1a2b3c4d\n  drives: E:\n  state: locked\n  wrong passwords: 0\n  hint: \"寵物\"\n",
+         0, "序號 1a2b3c4d\n  磁碟機: E:\n  狀態: 已鎖定\n  密碼錯誤次數: 0\n  提示: \"寵物\"\n",
          ""},
         {"98: through the registry and the ASPI manager",
          "machine os=98\n"
@@ -228,8 +228,8 @@ TEST(DiskCommandUnlock, ResultsAreSaidInTheMachinesLanguage) {
     } cases[] = {
         {"en", "Unlocked serial 1a2b3c4d, E: F:.\n",
          "No disk of the supported kind is attached.\n"},
-        {"zh-tw", "已解鎖 serial 1a2b3c4d, E: F:。\n", "沒有接上支援的隨身碟。\n"},
-        {"zh-cn", "已解锁 serial 1a2b3c4d, E: F:。\n", "没有接上支持的U盘。\n"},
+        {"zh-tw", "已解鎖 序號 1a2b3c4d, E: F:。\n", "沒有接上支援的隨身碟。\n"},
+        {"zh-cn", "已解锁 序列号 1a2b3c4d, E: F:。\n", "没有接上支持的U盘。\n"},
     };
     for (const auto& c : cases) {
         auto r = RunCommand(LockedDisk(std::string("xp lang=") + c.lang), DiskCommand::Unlock,
@@ -240,6 +240,65 @@ TEST(DiskCommandUnlock, ResultsAreSaidInTheMachinesLanguage) {
             RunCommand(std::string("machine os=98 lang=") + c.lang + "\n", DiskCommand::Disks, {});
         EXPECT_EQ(none.out, c.none) << c.lang;
     }
+}
+
+// The words a disk, the person or the command line itself brings in (a serial, drive
+// letters, the program's name, a key) taken out, what is left of a Chinese machine's line
+// holds no English word.
+bool HoldsEnglishWord(std::string text) {
+    for (const char* own : {"1a2b3c4d", "ombi disks", "ombi unlock", "ombi passwd", "ombi", "NUL",
+                            "Ctrl", "/dev/zz", "pet", "--zz", "--help"}) {
+        for (auto at = text.find(own); at != std::string::npos; at = text.find(own)) {
+            text.erase(at, std::string(own).size());
+        }
+    }
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (std::isalpha(static_cast<unsigned char>(text[i])) &&
+            std::isalpha(static_cast<unsigned char>(text[i + 1]))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(DiskCommandLanguage, ChineseListingsAndRefusalsHoldNoEnglishWords) {
+    const struct {
+        const char* name;
+        DiskCommand command;
+        std::vector<std::string> args;
+        std::string input;
+        const char* extra;
+    } cases[] = {
+        {"listing", DiskCommand::Disks, {}, "", ""},
+        {"listing of a locked-out disk", DiskCommand::Disks, {}, "", "failed=3"},
+        {"a wrong password", DiskCommand::Unlock, {"E:"}, std::string(kWrong) + "\n", ""},
+        {"no disk at the name", DiskCommand::Unlock, {"/dev/zz"}, "", ""},
+        {"locking an open disk", DiskCommand::Lock, {"E:"}, "", "locked=no"},
+        {"an unknown option", DiskCommand::Unlock, {"--zz", "E:"}, "", ""},
+        {"the input ends", DiskCommand::Unlock, {"E:"}, "", ""},
+        {"a NUL byte", DiskCommand::Unlock, {"E:"}, std::string("a\0b\n", 4), ""},
+        {"too long", DiskCommand::Unlock, {"E:"}, "寵物寵物寵\n", ""},
+        {"a hint too long",
+         DiskCommand::Passwd,
+         {"E:"},
+         std::string(kRight) + "\n" + kNew + "\n" + kNew + "\n寵物寵物寵物寵物寵物寵\n",
+         ""},
+    };
+    // Simplified Chinese has no string table of the program's own messages (a wrong
+    // password's message is English there): the command line's own words on zh-TW.
+    for (const auto& c : cases) {
+        auto r = RunCommand(LockedDisk("xp lang=zh-tw", c.extra), c.command, c.args, c.input);
+        const std::string said = r.out + r.err;
+        EXPECT_FALSE(said.empty()) << c.name;
+        EXPECT_FALSE(HoldsEnglishWord(said)) << c.name << ": " << said;
+    }
+    // The Traditional listing word by word.
+    auto listing = RunCommand(LockedDisk("xp lang=zh-tw", "failed=3"), DiskCommand::Disks, {});
+    EXPECT_EQ(listing.out, "序號 1a2b3c4d\n  磁碟機: E: F:\n  狀態: 已鎖定\n"
+                           "  密碼錯誤次數: 3 (隨身碟須重新拔插才會再接受密碼)\n  提示: \"pet\"\n");
+    auto simplified = RunCommand(LockedDisk("xp lang=zh-cn"), DiskCommand::Disks, {});
+    EXPECT_EQ(simplified.out, "序列号 1a2b3c4d\n  驱动器: E: F:\n  状态: 已锁定\n"
+                              "  密码错误次数: 0\n  提示: \"pet\"\n");
 }
 
 TEST(DiskCommandUnlock, ShowsTheHintAndSaysWhatItOpened) {
@@ -541,13 +600,11 @@ TEST(DiskCommandPasswd, TheLimitIsSaidInBytesWhereACharacterTakesTwo) {
     const std::string fiveChinese = "寵物寵物寵";
     auto password = RunCommand(zh, DiskCommand::Unlock, {"E:"}, fiveChinese + "\n");
     EXPECT_EQ(password.status, 2);
-    EXPECT_EQ(password.err, "ombi: a password has at most 8 bytes of code page 950 (a double-byte "
-                            "character counts as 2)\n");
+    EXPECT_EQ(password.err, "ombi: 密碼最多 8 個位元組 (字碼頁 950, 雙位元組字元算 2 個)\n");
     auto hint = RunCommand(zh, DiskCommand::Passwd, {"E:"},
                            PasswdInput(kRight, kNew, kNew, "寵物寵物寵物寵物寵物寵"));
     EXPECT_EQ(hint.status, 2);
-    EXPECT_EQ(hint.err, "ombi: a hint has at most 20 bytes of code page 950 (a double-byte "
-                        "character counts as 2)\n");
+    EXPECT_EQ(hint.err, "ombi: 提示最多 20 個位元組 (字碼頁 950, 雙位元組字元算 2 個)\n");
     // In a code page of one byte a character, characters.
     auto english = RunCommand(LockedDisk(), DiskCommand::Unlock, {"E:"}, "123456789\n");
     EXPECT_EQ(english.err, "ombi: a password has at most 8 characters\n");

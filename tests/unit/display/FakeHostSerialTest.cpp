@@ -155,6 +155,23 @@ TEST(FakeHostSerial, DisksWhoseSerialsDifferOnlyInCaseAreNamedAndNeverSentAPassw
     EXPECT_EQ(fake.Controller("lower")->Lock(), machine::ControllerLock::Unlocked);
 }
 
+// On a Chinese machine the refusal is Chinese throughout: only the nodes and serials stay.
+TEST(FakeHostSerial, AChineseMachineRefusesLookAlikeSerialsInChinese) {
+    host::FakeHost fake;
+    fake.AddDisk(fakehost::Plan("upper", "ABCD1234", 1));
+    fake.AddDisk(fakehost::Plan("lower", "abcd1234", 1));
+    fake.Attach("upper");
+    fake.Attach("lower");
+    auto m = fakehost::MachineOn(fake, machine::Language::ZhTw);
+    const Result result =
+        RunOn(*m, DiskCommand::Unlock, {"/dev/sdb"}, std::string(kPassword) + "\n");
+    EXPECT_EQ(result.status, display::kExitRefused);
+    EXPECT_EQ(result.err, "ombi unlock: /dev/sdb (序號 ABCD1234) 和 /dev/sdc (序號 abcd1234) "
+                          "的序號只有大小寫不同, Ombi 無法分辨這些隨身碟: 它們同時插著時不會對任何"
+                          "一個下指令 (請一次只插一個)\n");
+    EXPECT_EQ(Logins(fake, "upper") + Logins(fake, "lower"), 0u);
+}
+
 TEST(FakeHostSerial, DisksBeyondTheScansTableAreNamedAndTheOthersServed) {
     host::FakeHost fake;
     constexpr int kDisks = 17;
