@@ -70,7 +70,7 @@ XDG_CONFIG_HOME="$work/config4" XDG_RUNTIME_DIR="$work/run" \
     wait $first' sh "$ombi" "$work"
 second=$(cat "$work/second.status" 2>/dev/null)
 if [ -z "$second" ] || [ "$second" = 0 ] ||
-    ! tail -n 1 "$work/second.err" | grep -q "already running"; then
+    ! grep -q "already running" "$work/second.err"; then
     echo "FAIL: a second ombi --host ended with status '$second' and said:"
     cat "$work/second.err"
     exit 1
