@@ -1,9 +1,9 @@
 // The disk commands as a person or a script drives them: the first line of the input is the
 // command line (words split at blanks), the rest is what standard input gives, read through
 // a pipe by the commands' own line reader. On a simulated PC with one locked disk, whatever
-// comes: the command line is taken or refused in one line, a command ends with a status
-// of 0, 1 or 2, what it prints holds no control character but the line ends, and the disk
-// never ends up with a password other than one of the typed lines, whole.
+// comes: the command line is taken or refused in one line, a command ends with one of the
+// documented statuses (0 to 6), what it prints holds no control character but the line ends,
+// and the disk never ends up with a password other than one of the typed lines, whole.
 #include "fuzz/FuzzCheck.h"
 #include "platform/display/CommandLine.h"
 #include "platform/display/DiskCommands.h"
@@ -110,7 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int status = display::RunDiskCommand(*machine, cl->diskCommand, cl->diskArgs, io);
     ::close(fds[0]);
 
-    FUZZ_REQUIRE(status == 0 || status == 1 || status == 2);
+    // One of the documented statuses; no signal reaches a command here.
+    FUZZ_REQUIRE(status >= display::kExitDone && status <= display::kExitInUse);
     FUZZ_REQUIRE(!HasControl(out.str()));
     const std::string& password = machine->FindDisk("d")->Controller().Password();
     FUZZ_REQUIRE(password == kPassword || password.empty() || IsATypedLine(input, password));
