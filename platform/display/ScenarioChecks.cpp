@@ -2,6 +2,7 @@
 #include "platform/display/ScenarioRunner.h"
 
 #include "platform/display/HostScenario.h"
+#include "platform/display/ScenarioVerdicts.h"
 #include "platform/display/TextCodec.h"
 #include "platform/mfc/afxdriver.h"
 #include "platform/win32/driver.h"
@@ -19,15 +20,6 @@ using machine::ScriptLine;
 namespace driver = win32::driver;
 
 namespace {
-
-std::string Quoted(const std::string& text) {
-    return "\"" + text + "\"";
-}
-
-// The length of a text in bytes of the program's code page, for texts not to be shown.
-std::string Characters(const std::string& text) {
-    return std::to_string(text.size()) + (text.size() == 1 ? " byte" : " bytes");
-}
 
 bool IsEditControl(HWND control) {
     char className[16] = {};
@@ -48,20 +40,6 @@ std::string IconName(UINT type) {
     default:
         return "none";
     }
-}
-
-// "name=value" options after the fixed words of a line.
-std::string Option(const ScriptLine& line, std::size_t from, const std::string& name,
-                   bool* present) {
-    for (std::size_t i = from; i < line.words.size(); ++i) {
-        auto option = machine::SplitOption(line.words[i]);
-        if (option.hasValue && option.name == name) {
-            *present = true;
-            return option.value;
-        }
-    }
-    *present = false;
-    return {};
 }
 
 std::string UtcStamp(std::int64_t seconds) {
@@ -392,38 +370,9 @@ void ScenarioRunner::ExpectDisk(const ScriptLine& line) {
         throw ScriptError(line.number, "no disk named " + name);
     }
     const auto& controller = hostController != nullptr ? *hostController : disk->Controller();
-    const std::string state = controller.Lock() == machine::ControllerLock::Locked ? "locked"
-                              : controller.Lock() == machine::ControllerLock::Unlocked
-                                  ? "unlocked"
-                                  : "nopassword";
-    const std::string& wanted = Word(line, 3);
-    bool ok = state == wanted;
-    std::string seen = state;
-    bool present = false;
-    const std::string hint = Option(line, 4, "hint", &present);
-    if (present) {
-        ok = ok && Utf8(controller.Hint()) == hint;
-        seen += " hint=" + Quoted(Utf8(controller.Hint()));
-    }
-    const std::string failed = Option(line, 4, "failed", &present);
-    if (present) {
-        ok = ok && std::to_string(controller.FailedAttempts()) == failed;
-        seen += " failed=" + std::to_string(controller.FailedAttempts());
-    }
-    const std::string password = Option(line, 4, "password", &present);
-    if (present) {
-        // The stored password is a secret: say only whether it matched.
-        const bool same = controller.Password() == ProgramText(password);
-        ok = ok && same;
-        seen += same ? " password matches" : " another password";
-    }
-    std::string expected;
-    for (std::size_t i = 3; i < line.words.size(); ++i) {
-        expected += (i > 3 ? " " : "") + (line.words[i].text.rfind("password=", 0) == 0
-                                              ? std::string("password=(given)")
-                                              : line.words[i].text);
-    }
-    Check(line, ok, "disk " + name + " " + expected, seen);
+    const Verdict verdict =
+        JudgeDisk(line, Word(line, 3), controller, machine::Current().Lang().codePage);
+    Check(line, verdict.ok, "disk " + name + " " + verdict.expected, verdict.seen);
 }
 
 // expect shell "VERB" "FILE" [started] / expect noshell [started]: about the ShellExecute

@@ -5,6 +5,7 @@
 // program asynchronously.
 #include "platform/display/WineScenario.h"
 
+#include "platform/display/ScenarioVerdicts.h"
 #include "platform/display/TextCodec.h"
 #include "platform/machine/Machine.h"
 
@@ -24,10 +25,6 @@ constexpr std::chrono::milliseconds kCheckPatience{5000};
 constexpr unsigned kEsPassword = 0x20;
 constexpr unsigned kMbIconMask = 0xF0;
 
-std::string Quoted(const std::string& text) {
-    return "\"" + text + "\"";
-}
-
 std::string IconName(unsigned type) {
     switch (type & kMbIconMask) {
     case 0x10:
@@ -41,23 +38,6 @@ std::string IconName(unsigned type) {
     default:
         return "none";
     }
-}
-
-std::string Option(const ScriptLine& line, std::size_t from, const std::string& name,
-                   bool* present) {
-    for (std::size_t i = from; i < line.words.size(); ++i) {
-        auto option = machine::SplitOption(line.words[i]);
-        if (option.hasValue && option.name == name) {
-            *present = true;
-            return option.value;
-        }
-    }
-    *present = false;
-    return {};
-}
-
-std::string Characters(const std::string& text) {
-    return std::to_string(text.size()) + (text.size() == 1 ? " byte" : " bytes");
 }
 
 } // namespace
@@ -337,37 +317,8 @@ WineScenario::Outcome WineScenario::DiskCheck(const ScriptLine& line) {
     if (disk == nullptr) {
         throw ScriptError(line.number, "no disk named " + name);
     }
-    const auto& controller = disk->Controller();
-    const std::string state = controller.Lock() == machine::ControllerLock::Locked ? "locked"
-                              : controller.Lock() == machine::ControllerLock::Unlocked
-                                  ? "unlocked"
-                                  : "nopassword";
-    bool ok = state == Word(line, 3);
-    std::string seen = state;
-    bool present = false;
-    const std::string hint = Option(line, 4, "hint", &present);
-    if (present) {
-        ok = ok && Utf8(controller.Hint()) == hint;
-        seen += " hint=" + Quoted(Utf8(controller.Hint()));
-    }
-    const std::string failed = Option(line, 4, "failed", &present);
-    if (present) {
-        ok = ok && std::to_string(controller.FailedAttempts()) == failed;
-        seen += " failed=" + std::to_string(controller.FailedAttempts());
-    }
-    const std::string password = Option(line, 4, "password", &present);
-    if (present) {
-        const bool same = controller.Password() == ProgramText(password);
-        ok = ok && same;
-        seen += same ? " password matches" : " another password";
-    }
-    std::string expected;
-    for (std::size_t i = 3; i < line.words.size(); ++i) {
-        expected += (i > 3 ? " " : "") + (line.words[i].text.rfind("password=", 0) == 0
-                                              ? std::string("password=(given)")
-                                              : line.words[i].text);
-    }
-    return {ok, "disk " + name + " " + expected, seen};
+    const Verdict verdict = JudgeDisk(line, Word(line, 3), disk->Controller(), M().Lang().codePage);
+    return {verdict.ok, "disk " + name + " " + verdict.expected, verdict.seen};
 }
 
 WineScenario::Outcome WineScenario::ShellCheck(const ScriptLine& line) {
