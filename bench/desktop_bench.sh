@@ -21,17 +21,9 @@ if ! command -v Xvfb >/dev/null 2>&1; then
     echo "desktop_bench: Xvfb is not installed (scripts/deps.sh --tests installs xvfb)" >&2
     exit 1
 fi
-work=$(mktemp -d)
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 1 50); do
-    [ -e "/tmp/.X11-unix/X${display#:}" ] && break
-    sleep 0.1
-done
-mkdir -p "$work/config" "$work/run"
-chmod 700 "$work/run"
+# shellcheck source=bench/idle_measure.sh
+. "$root/bench/idle_measure.sh"
+start_virtual_desktop
 
 frames=()
 cpus=()
@@ -64,8 +56,6 @@ echo "median of $runs runs: first frame after $frame ms (goal under $first_frame
     "$cpu ms of cpu), peak resident memory $((memory / 1024)) MB" \
     "(goal under $((memory_goal_kb / 1024)) MB); load average $(cut -d' ' -f1 /proc/loadavg)"
 
-# shellcheck source=bench/idle_measure.sh
-. "$root/bench/idle_measure.sh"
 frames_drawn() { grep -c '^ombi: frame at ' "$work/idle.txt" || true; }
 
 DISPLAY=$display XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" \

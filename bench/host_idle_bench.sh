@@ -21,17 +21,7 @@ for tool in Xvfb dbus-run-session; do
 done
 # shellcheck source=bench/idle_measure.sh
 . "$root/bench/idle_measure.sh"
-work=$(mktemp -d)
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 1 50); do
-    [ -e "/tmp/.X11-unix/X${display#:}" ] && break
-    sleep 0.1
-done
-mkdir -p "$work/config" "$work/run"
-chmod 700 "$work/run"
+start_virtual_desktop
 
 DISPLAY=$display XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" \
     dbus-run-session -- "$ombi" --host 2>"$work/idle.txt" &
