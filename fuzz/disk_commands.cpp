@@ -4,11 +4,11 @@
 // comes: the command line is taken or refused in one line, a command ends with one of the
 // documented statuses (0 to 6), what it prints holds no control character but the line ends,
 // and the disk never ends up with a password other than one of the typed lines, whole.
+#include "frontend/CommandLine.h"
+#include "frontend/cli/DiskCommands.h"
+#include "frontend/cli/TerminalInput.h"
+#include "frontend/common/TextCodec.h"
 #include "fuzz/FuzzCheck.h"
-#include "platform/display/CommandLine.h"
-#include "platform/display/DiskCommands.h"
-#include "platform/display/TerminalInput.h"
-#include "platform/display/TextCodec.h"
 #include "platform/machine/MachineScript.h"
 
 #include <cstdint>
@@ -84,12 +84,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         argv.push_back(word.data());
     }
     std::ostringstream usage;
-    const auto cl = display::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), usage);
+    const auto cl = frontend::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), usage);
     if (!cl) {
         FUZZ_REQUIRE(!usage.str().empty());
         return 0;
     }
-    if (cl->mode != display::CommandLine::Mode::Disks) {
+    if (cl->mode != frontend::CommandLine::Mode::Disks) {
         return 0;
     }
 
@@ -101,17 +101,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ::close(fds[1]);
 
     auto machine = machine::BuildMachineFromScript(kMachine, {}, machine::OtherLines::Refuse,
-                                                   display::FromUtf8);
+                                                   frontend::FromUtf8);
     std::ostringstream prompts;
     std::ostringstream out;
     std::ostringstream err;
-    display::CTerminalInput lines(fds[0], prompts);
-    display::DiskCommandIo io{out, err, lines};
-    const int status = display::RunDiskCommand(*machine, cl->diskCommand, cl->diskArgs, io);
+    frontend::CTerminalInput lines(fds[0], prompts);
+    frontend::DiskCommandIo io{out, err, lines};
+    const int status = frontend::RunDiskCommand(*machine, cl->diskCommand, cl->diskArgs, io);
     ::close(fds[0]);
 
     // One of the documented statuses; no signal reaches a command here.
-    FUZZ_REQUIRE(status >= display::kExitDone && status <= display::kExitInUse);
+    FUZZ_REQUIRE(status >= frontend::kExitDone && status <= frontend::kExitInUse);
     FUZZ_REQUIRE(!HasControl(out.str()));
     const std::string& password = machine->FindDisk("d")->Controller().Password();
     FUZZ_REQUIRE(password == kPassword || password.empty() || IsATypedLine(input, password));

@@ -1,8 +1,8 @@
 // Whole scenario files against the program: set-up, input and checks on any text, with
 // the program running on the virtual clock. A scenario passes, fails or stops at a script
 // error; it never crashes, throws out of the runner or hangs.
-#include "platform/display/OmbiProgram.h"
-#include "platform/display/ScenarioRunner.h"
+#include "frontend/OmbiProgram.h"
+#include "frontend/scenario/ScenarioRunner.h"
 
 #include <cstdint>
 #include <sstream>
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     std::ostringstream out;
-    display::ScenarioRunner runner(display::OmbiProgram(), out);
+    frontend::ScenarioRunner runner(frontend::OmbiProgram(), out);
     runner.Run(text);
     return 0;
 }

@@ -2,8 +2,8 @@
 // the report of each check ("ok: ..." or "FAIL: ...", counted).
 #pragma once
 
-#include "platform/display/sdl/Images.h"
-#include "platform/display/sdl/Png.h"
+#include "frontend/desktop/Images.h"
+#include "frontend/desktop/Png.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -33,14 +33,14 @@ inline std::optional<std::vector<std::uint8_t>> ReadFile(const std::string& path
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-inline std::optional<display::Image> LoadPng(const std::string& path) {
+inline std::optional<frontend::Image> LoadPng(const std::string& path) {
     auto bytes = ReadFile(path);
-    return bytes ? display::DecodePng(*bytes) : std::nullopt;
+    return bytes ? frontend::DecodePng(*bytes) : std::nullopt;
 }
 
-inline std::optional<display::Image> LoadBmp(const std::string& folder, const std::string& name) {
+inline std::optional<frontend::Image> LoadBmp(const std::string& folder, const std::string& name) {
     auto bytes = ReadFile(folder + "/" + name);
-    return bytes ? display::DecodeBmp(*bytes) : std::nullopt;
+    return bytes ? frontend::DecodeBmp(*bytes) : std::nullopt;
 }
 
 } // namespace shots

@@ -2,7 +2,7 @@
 // the checkers of pictures taken of a real X server (Wine's windows, the host's panel) read.
 #pragma once
 
-#include "platform/display/sdl/Canvas.h"
+#include "frontend/desktop/Canvas.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,7 +38,7 @@ inline std::uint32_t BigEndian32(const std::vector<std::uint8_t>& bytes, std::si
 }
 
 // A ZPixmap dump of 3- or 4-byte pixels in little-endian order; nullopt for anything else.
-inline std::optional<display::Image> DecodeXwd(const std::vector<std::uint8_t>& file) {
+inline std::optional<frontend::Image> DecodeXwd(const std::vector<std::uint8_t>& file) {
     if (file.size() < xwd::kFieldCount * 4) {
         return std::nullopt;
     }
@@ -49,7 +49,7 @@ inline std::optional<display::Image> DecodeXwd(const std::vector<std::uint8_t>& 
         return std::nullopt;
     }
     const std::size_t bytesPerPixel = bits / 8;
-    display::Image image;
+    frontend::Image image;
     image.width = static_cast<int>(field(xwd::kWidth));
     image.height = static_cast<int>(field(xwd::kHeight));
     const std::size_t stride = field(xwd::kBytesPerLine);
@@ -65,8 +65,8 @@ inline std::optional<display::Image> DecodeXwd(const std::vector<std::uint8_t>& 
         const std::uint8_t* row = file.data() + start + stride * static_cast<std::size_t>(y);
         for (int x = 0; x < image.width; ++x) {
             const std::uint8_t* p = row + bytesPerPixel * static_cast<std::size_t>(x);
-            image.pixels.push_back(0xFF000000u | static_cast<display::Color>(p[2]) << 16 |
-                                   static_cast<display::Color>(p[1]) << 8 | p[0]);
+            image.pixels.push_back(0xFF000000u | static_cast<frontend::Color>(p[2]) << 16 |
+                                   static_cast<frontend::Color>(p[1]) << 8 | p[0]);
         }
     }
     return image;

@@ -30,13 +30,19 @@ platform/winsdk: app platform/win32
 # The Win32 half of the Wine ground (stand-in libraries and the driver program inside
 # Wine): the SDK headers, the ASPI request layout and the numbers the companion tools agree on.
 platform/wineground: platform/win32/wnaspi32.h platform/machine/Companions.h
-# A front end sees the window system only through the driver interface.
-platform/display: app ui disk res platform/mfc platform/machine platform/host platform/win32/driver.h
+# The front ends see the window system only through the driver interface. What they share
+# sits below all of them; the program layer (frontend/) chooses among them.
+frontend/common:
+frontend/cli: frontend/common ui disk res platform/mfc platform/machine platform/host
+frontend/scenario: frontend/common platform/mfc/afxdriver.h platform/machine platform/host platform/win32/driver.h
+frontend/tray: frontend/common platform/machine platform/win32/driver.h
+frontend/desktop: frontend/common frontend/scenario frontend/tray platform/machine platform/host platform/win32/driver.h
+frontend: frontend/common frontend/cli frontend/scenario frontend/desktop app platform/machine platform/host
 # The resource compiler writes the table whose format restable.h holds.
 tools: platform/win32/restable.h
 # The icon converter reads the icon of the program with the resource compiler and writes it
 # with the picture code of the desktop.
-tools/icon: tools/rc platform/display/sdl/Images.h platform/display/sdl/Png.h
+tools/icon: tools/rc frontend/desktop/Images.h frontend/desktop/Png.h
 # Tests, benchmarks and fuzz targets reach into any layer.
 tests: *
 bench: *

@@ -15,7 +15,7 @@
 
 namespace {
 
-using display::Color;
+using frontend::Color;
 
 // The icon's colours counted in buckets of this many levels per channel.
 constexpr int kBucketShift = 4;
@@ -39,7 +39,7 @@ bool Near(Color a, Color b) {
 }
 
 // The icon's most frequent opaque colours, leaving out greys (panels are grey).
-std::vector<Color> Signature(const display::Image& icon) {
+std::vector<Color> Signature(const frontend::Image& icon) {
     std::map<Color, int> counts;
     for (Color c : icon.pixels) {
         const int r = Channel(c, 16);
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     auto iconBytes = shots::ReadFile(argv[1]);
-    auto icon = iconBytes ? display::DecodeIco(*iconBytes, kIconSize) : std::nullopt;
+    auto icon = iconBytes ? frontend::DecodeIco(*iconBytes, kIconSize) : std::nullopt;
     auto screenBytes = shots::ReadFile(argv[2]);
     auto screen = screenBytes ? shots::DecodeXwd(*screenBytes) : std::nullopt;
     if (!icon || !screen) {
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
                 count > 0 ? sumY / count : -1);
     if (argc == 8) {
         std::string error;
-        if (!display::WritePng(argv[7], area.data(), x1 - x0, y1 - y0, &error)) {
+        if (!frontend::WritePng(argv[7], area.data(), x1 - x0, y1 - y0, &error)) {
             std::fprintf(stderr, "panel_icon_check: %s\n", error.c_str());
             return 2;
         }

@@ -16,8 +16,8 @@
 
 namespace {
 
-using display::Color;
-using display::Image;
+using frontend::Color;
+using frontend::Image;
 using shots::Check;
 using shots::LoadBmp;
 using shots::LoadPng;

@@ -19,8 +19,8 @@
 
 namespace {
 
-using display::Color;
-using display::Image;
+using frontend::Color;
+using frontend::Image;
 using shots::Check;
 using shots::DecodeXwd;
 using shots::LoadBmp;
@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
     if (argc == 8) {
         const Image crop = Crop(*screen, window);
         std::string error;
-        Check(display::WritePng(argv[7], crop.pixels.data(), crop.width, crop.height, &error),
+        Check(frontend::WritePng(argv[7], crop.pixels.data(), crop.width, crop.height, &error),
               std::string("the window is written to ") + argv[7] + (error.empty() ? "" : ": ") +
                   error);
     }

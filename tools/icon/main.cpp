@@ -1,8 +1,8 @@
 // ombi_icon: the program's own icon, taken from its resource script, as a PNG of one size
 // for the desktop's icon theme.
 //   ombi_icon SCRIPT.rc SIZE OUTPUT.png
-#include "platform/display/sdl/Images.h"
-#include "platform/display/sdl/Png.h"
+#include "frontend/desktop/Images.h"
+#include "frontend/desktop/Png.h"
 #include "tools/rc/CompileError.h"
 #include "tools/rc/Script.h"
 
@@ -46,14 +46,14 @@ int main(int argc, char** argv) {
             reinterpret_cast<const std::uint8_t*>(icon->bytes.data()), icon->bytes.size());
         // A picture of another size would be blurred by scaling: the theme takes only the
         // sizes the icon has.
-        const auto image = display::DecodeIco(bytes, size);
+        const auto image = frontend::DecodeIco(bytes, size);
         if (!image || image->width != size || image->height != size) {
             std::fprintf(stderr, "%s: the icon has no %d x %d picture\n", argv[0], size, size);
             return 1;
         }
         std::string error;
-        if (!display::WritePng(argv[3], image->pixels.data(), size, size, &error,
-                               display::PngAlpha::Keep)) {
+        if (!frontend::WritePng(argv[3], image->pixels.data(), size, size, &error,
+                                frontend::PngAlpha::Keep)) {
             std::fprintf(stderr, "%s: cannot write %s: %s\n", argv[0], argv[3], error.c_str());
             return 1;
         }

@@ -2,9 +2,9 @@
 // window layer makes for it, measured in pixels with the font the desktop draws it with,
 // in each of the program's languages. A wider font than the one the dialogs were laid out
 // for cuts "Re-enter new password" short.
-#include "platform/display/TextCodec.h"
-#include "platform/display/sdl/Fonts.h"
-#include "platform/display/sdl/TextBox.h"
+#include "frontend/common/TextCodec.h"
+#include "frontend/desktop/Fonts.h"
+#include "frontend/desktop/TextBox.h"
 #include "platform/machine/Machine.h"
 #include "platform/win32/driver.h"
 #include "platform/win32/restable.h"
@@ -24,7 +24,7 @@
 namespace {
 
 namespace driver = win32::driver;
-using display::Fonts;
+using frontend::Fonts;
 
 struct LanguageCase {
     const char* name;
@@ -93,10 +93,10 @@ std::vector<Label> LabelsOfTopWindow() {
 // and all lines are as high as the control at most.
 void ExpectFits(Fonts& fonts, std::uint32_t codePage, const Label& label,
                 const std::string& where) {
-    const std::string utf8 = display::ToUtf8(label.text, codePage);
+    const std::string utf8 = frontend::ToUtf8(label.text, codePage);
     std::size_t underline = 0;
     const std::string shown =
-        (label.style & SS_NOPREFIX) != 0 ? utf8 : display::StripMnemonic(utf8, &underline);
+        (label.style & SS_NOPREFIX) != 0 ? utf8 : frontend::StripMnemonic(utf8, &underline);
     if (LongerThanItsControlEverywhere(shown)) {
         return;
     }
@@ -105,8 +105,8 @@ void ExpectFits(Fonts& fonts, std::uint32_t codePage, const Label& label,
     const int lineHeight = fonts.Height(Fonts::Face::Normal);
     const bool mayWrap = height >= 2 * lineHeight;
     const std::vector<std::string> lines =
-        mayWrap ? display::WrapLines(fonts, Fonts::Face::Normal, shown, width)
-                : display::WrapLines(fonts, Fonts::Face::Normal, shown, 1 << 20);
+        mayWrap ? frontend::WrapLines(fonts, Fonts::Face::Normal, shown, width)
+                : frontend::WrapLines(fonts, Fonts::Face::Normal, shown, 1 << 20);
     for (const std::string& line : lines) {
         EXPECT_LE(fonts.Width(Fonts::Face::Normal, line), width)
             << where << ": \"" << line << "\" is wider than its " << width << "-pixel control";

@@ -1,7 +1,7 @@
 // What the desktop works out for itself: mnemonics and wrapping. (The keyboard in a menu
 // is the window layer's: tests/unit/win32/NonClientTest.cpp.)
-#include "platform/display/sdl/ShellPainter.h"
-#include "platform/display/sdl/TextBox.h"
+#include "frontend/desktop/ShellPainter.h"
+#include "frontend/desktop/TextBox.h"
 
 #include <gtest/gtest.h>
 
@@ -22,26 +22,26 @@ TEST(MenuAndText, MnemonicMarksAreTakenOut) {
     };
     for (const Case& c : cases) {
         std::size_t underline = 0;
-        EXPECT_EQ(display::StripMnemonic(c.text, &underline), c.shown) << c.text;
+        EXPECT_EQ(frontend::StripMnemonic(c.text, &underline), c.shown) << c.text;
         EXPECT_EQ(underline, c.underline) << c.text;
     }
 }
 
 TEST(MenuAndText, LinesWrapAtBlanksAndBetweenChineseCharacters) {
     std::string error;
-    auto fonts = display::Fonts::Open(950, &error);
+    auto fonts = frontend::Fonts::Open(950, &error);
     if (!fonts) {
         GTEST_SKIP() << error;
     }
-    const auto face = display::Fonts::Face::Normal;
+    const auto face = frontend::Fonts::Face::Normal;
     const int width = fonts->Width(face, "one two");
-    EXPECT_EQ(display::WrapLines(*fonts, face, "one two three", width),
+    EXPECT_EQ(frontend::WrapLines(*fonts, face, "one two three", width),
               (std::vector<std::string>{"one two", "three"}));
-    EXPECT_EQ(display::WrapLines(*fonts, face, "one\ntwo", 1000),
+    EXPECT_EQ(frontend::WrapLines(*fonts, face, "one\ntwo", 1000),
               (std::vector<std::string>{"one", "two"}));
     const std::string wide = "\xE5\xAF\x86\xE7\xA2\xBC\xE9\x8C\xAF"; // three characters
     const int two = fonts->Width(face, "\xE5\xAF\x86\xE7\xA2\xBC");
-    EXPECT_EQ(display::WrapLines(*fonts, face, wide, two),
+    EXPECT_EQ(frontend::WrapLines(*fonts, face, wide, two),
               (std::vector<std::string>{"\xE5\xAF\x86\xE7\xA2\xBC", "\xE9\x8C\xAF"}));
 }
 

@@ -1,7 +1,7 @@
 // The picture files the desktop reads (BMP, ICO) and writes (PNG), against bytes written
 // out by hand.
-#include "platform/display/sdl/Images.h"
-#include "platform/display/sdl/Png.h"
+#include "frontend/desktop/Images.h"
+#include "frontend/desktop/Png.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -10,7 +10,7 @@
 
 namespace {
 
-using display::Color;
+using frontend::Color;
 
 constexpr Color kRed = 0xFFFF0000;
 constexpr Color kGreen = 0xFF00FF00;
@@ -45,12 +45,12 @@ const std::vector<std::uint8_t> kIco24 = {
     0x00, 0x00, 0x00, 0x00,                                                 // mask top
 };
 
-std::vector<Color> Pixels(const display::Image& image) {
+std::vector<Color> Pixels(const frontend::Image& image) {
     return image.pixels;
 }
 
 TEST(PictureFiles, BmpPaletteRowsComeOutTopFirst) {
-    auto image = display::DecodeBmp(kBmp8);
+    auto image = frontend::DecodeBmp(kBmp8);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->width, 2);
     EXPECT_EQ(image->height, 2);
@@ -65,22 +65,22 @@ TEST(PictureFiles, BmpThatCannotBeReadIsRefused) {
     auto notBmp = kBmp8;
     notBmp[0] = 'X';
     for (const auto& bytes : {truncated, compressed, notBmp}) {
-        EXPECT_FALSE(display::DecodeBmp(bytes));
+        EXPECT_FALSE(frontend::DecodeBmp(bytes));
     }
 }
 
 TEST(PictureFiles, IcoMaskMakesPixelsTransparent) {
-    auto image = display::DecodeIco(kIco24, 16);
+    auto image = frontend::DecodeIco(kIco24, 16);
     ASSERT_TRUE(image);
     EXPECT_EQ(Pixels(*image), (std::vector<Color>{kBlue, kWhite, kRed, kTransparent}));
     auto truncated = kIco24;
     truncated.resize(40);
-    EXPECT_FALSE(display::DecodeIco(truncated, 16));
+    EXPECT_FALSE(frontend::DecodeIco(truncated, 16));
 }
 
 TEST(PictureFiles, PngHasTheHeaderRowsAndEndWrittenByHand) {
     const Color pixels[] = {kRed, kBlue};
-    const auto png = display::EncodePng(pixels, 2, 1);
+    const auto png = frontend::EncodePng(pixels, 2, 1);
     const std::vector<std::uint8_t> head = {
         0x89, 'P',  'N',  'G',  0x0D, 0x0A, 0x1A, 0x0A, // signature
         0x00, 0x00, 0x00, 0x0D, 'I',  'H',  'D',  'R',  // 13 bytes of header
@@ -111,7 +111,7 @@ TEST(PictureFiles, PngHasTheHeaderRowsAndEndWrittenByHand) {
 
 TEST(PictureFiles, PngOfAnIconKeepsItsTransparency) {
     const Color pixels[] = {kRed, kTransparent};
-    const auto png = display::EncodePng(pixels, 2, 1, display::PngAlpha::Keep);
+    const auto png = frontend::EncodePng(pixels, 2, 1, frontend::PngAlpha::Keep);
     ASSERT_GT(png.size(), 45u);
     EXPECT_EQ(png[24], 0x08); // 8 bits a channel
     EXPECT_EQ(png[25], 0x06); // RGBA
@@ -128,11 +128,11 @@ TEST(PictureFiles, PngOfAnIconKeepsItsTransparency) {
 
 TEST(PictureFiles, PngReaderTakesWhatTheWriterWrote) {
     const Color pixels[] = {kRed, kGreen, kBlue, kWhite, kRed, kGreen};
-    auto image = display::DecodePng(display::EncodePng(pixels, 3, 2));
+    auto image = frontend::DecodePng(frontend::EncodePng(pixels, 3, 2));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->width, 3);
     EXPECT_EQ(Pixels(*image), std::vector<Color>(std::begin(pixels), std::end(pixels)));
-    EXPECT_FALSE(display::DecodePng({0x89, 'P', 'N', 'G'}));
+    EXPECT_FALSE(frontend::DecodePng({0x89, 'P', 'N', 'G'}));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The canvas in a window of another size: where it is shown, which canvas pixel a click
 // lands on, and that thin strokes survive the scaling.
-#include "platform/display/sdl/ViewFit.h"
+#include "frontend/desktop/ViewFit.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 
 namespace {
 
-using display::CanvasPoint;
-using display::Color;
-using display::FitCanvas;
-using display::ViewFit;
-using display::WindowToCanvas;
+using frontend::CanvasPoint;
+using frontend::Color;
+using frontend::FitCanvas;
+using frontend::ViewFit;
+using frontend::WindowToCanvas;
 
 constexpr int kCanvasWidth = 1264;
 constexpr int kCanvasHeight = 768;
@@ -108,8 +108,8 @@ TEST(ViewFit, OpensAtTheCanvasSizeWhereItFitsAndSmallerWhereNot) {
         {"1024 x 738", 1024, 738, false},
     };
     for (const Case& c : cases) {
-        const display::Size size =
-            display::InitialWindowSize(kCanvasWidth, kCanvasHeight, c.usableWidth, c.usableHeight);
+        const frontend::Size size =
+            frontend::InitialWindowSize(kCanvasWidth, kCanvasHeight, c.usableWidth, c.usableHeight);
         if (c.fullSize) {
             EXPECT_EQ(size.width, kCanvasWidth) << c.what;
             EXPECT_EQ(size.height, kCanvasHeight) << c.what;
@@ -147,7 +147,7 @@ TEST(ViewFit, ShrinkingKeepsEveryOnePixelStrokeAndFlatColours) {
         const int wh = static_cast<int>(h * scale);
         const ViewFit fit = FitCanvas(w, h, ww, wh);
         std::vector<Color> window(static_cast<std::size_t>(ww) * wh, 0);
-        display::ScaleSmooth(canvas.data(), fit, window.data(), ww);
+        frontend::ScaleSmooth(canvas.data(), fit, window.data(), ww);
         const int row = wh / 2;
         for (int x = 0; x < w; x += kStrokeEvery) {
             // Where the stroke is seen, the picture is clearly darker than the paper.
@@ -163,7 +163,7 @@ TEST(ViewFit, ShrinkingKeepsEveryOnePixelStrokeAndFlatColours) {
     std::vector<Color> flat(static_cast<std::size_t>(w) * h, 0xFF3A6EA5);
     const ViewFit fit = FitCanvas(w, h, 2 * w + 1, 2 * h);
     std::vector<Color> window(static_cast<std::size_t>(2 * w + 1) * 2 * h, 0);
-    display::ScaleSmooth(flat.data(), fit, window.data(), 2 * w + 1);
+    frontend::ScaleSmooth(flat.data(), fit, window.data(), 2 * w + 1);
     for (int y = fit.top; y < fit.top + fit.height; ++y) {
         for (int x = fit.left; x < fit.left + fit.width; ++x) {
             ASSERT_EQ(window[static_cast<std::size_t>(y) * (2 * w + 1) + x], 0xFF3A6EA5u)

@@ -2,7 +2,7 @@
 // and RefreshDrives.
 #include "DiscoveryRig.h"
 
-#include "platform/win32/aspimanager.h"
+#include "platform/win32/aspi/aspimanager.h"
 
 namespace {
 

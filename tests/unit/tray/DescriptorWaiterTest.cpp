@@ -1,6 +1,6 @@
 // The wait on the host's descriptors: a descriptor that signals wakes the front end once,
 // and one that stays readable wakes it again only after the front end took what came.
-#include "platform/display/tray/DescriptorWaiter.h"
+#include "frontend/tray/DescriptorWaiter.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ TEST(DescriptorWaiter, WakesOncePerSignalUntilRearmed) {
     ASSERT_EQ(::pipe(fds), 0);
     Wakes wakes;
     {
-        display::DescriptorWaiter waiter([&] { wakes.Add(); });
+        frontend::DescriptorWaiter waiter([&] { wakes.Add(); });
         waiter.Watch({{fds[0], POLLIN}});
         std::this_thread::sleep_for(50ms);
         EXPECT_EQ(wakes.count, 0); // nothing came: nothing wakes

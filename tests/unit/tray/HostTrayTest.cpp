@@ -3,9 +3,9 @@
 // with a locked disk, Exit alone once the disk is gone), the panel's choices become the
 // program's commands (its menu opens again for each and the choice is made there), and
 // its click brings the minimised window back.
-#include "platform/display/tray/HostTray.h"
+#include "frontend/tray/HostTray.h"
 
-#include "platform/display/OmbiProgram.h"
+#include "frontend/OmbiProgram.h"
 #include "platform/machine/MachineScript.h"
 #include "platform/win32/driver.h"
 #include "platform/win32/winuser.h"
@@ -54,7 +54,7 @@ protected:
         bus.StartWatcher();
         bus.WatchSignals();
         std::string error;
-        tray = display::HostTray::Connect(bus.Address(), &error);
+        tray = frontend::HostTray::Connect(bus.Address(), &error);
         ASSERT_TRUE(tray) << error;
     }
 
@@ -120,7 +120,7 @@ protected:
     }
 
     traytest::TestBus bus;
-    std::unique_ptr<display::HostTray> tray;
+    std::unique_ptr<frontend::HostTray> tray;
     DBusPendingCall* m_pending = nullptr;
 };
 
@@ -200,7 +200,7 @@ TEST_F(HostTrayTest, ThePanelShowsAndChoosesTheProgramsOwnMenus) {
         },
         [&] { tray->Update(); }, // Exit, in the menu opened for it
     });
-    EXPECT_EQ(display::OmbiProgram().run(), 0);
+    EXPECT_EQ(frontend::OmbiProgram().run(), 0);
     EXPECT_TRUE(script.Finished()) << script.StepsRun();
 }
 

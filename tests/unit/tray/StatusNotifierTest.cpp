@@ -2,7 +2,7 @@
 // does: the watcher is told of the item, its properties carry the program's picture and
 // texts, its layout the menu's items with their greyed states, and the panel's clicks,
 // menu questions and choices reach the item's user.
-#include "platform/display/tray/StatusNotifier.h"
+#include "frontend/tray/StatusNotifier.h"
 
 #include "unit/tray/TestBus.h"
 
@@ -14,8 +14,8 @@
 
 namespace {
 
-using display::StatusNotifier;
-using display::TrayMenuEntry;
+using frontend::StatusNotifier;
+using frontend::TrayMenuEntry;
 using traytest::MethodCall;
 using traytest::ReplyText;
 
@@ -239,7 +239,7 @@ TEST(DbusMenuLabel, MnemonicsAndUnderscores) {
         {"&Exit", "_Exit"},         {"trailing&", "trailing_"},
     };
     for (const auto& [label, expected] : cases) {
-        EXPECT_EQ(display::DbusMenuLabel(label), expected) << label;
+        EXPECT_EQ(frontend::DbusMenuLabel(label), expected) << label;
     }
 }
 

@@ -1,7 +1,7 @@
 // The windows of other programs that the shell opens for the program (a folder window, the
 // companion tools, a browser), and the taskbar's task buttons and Start menu: they act as a
 // person expects without disturbing the program's own windows.
-#include "platform/win32/ShellWindows.h"
+#include "platform/win32/programs/ShellWindows.h"
 #include "platform/machine/Companions.h"
 #include "platform/machine/MachineScript.h"
 #include "platform/win32/driver.h"

@@ -1,0 +1,151 @@
+// `ombi --script FILE --ground wine`: the scenario runs against Ombi.exe, the build for
+// real Windows, under Wine. The machine of the scenario (its disks with their controllers,
+// faults and plug state, its registry views and drives) stays in this process; a fresh
+// Wine prefix gets the registry records, drives and files the machine's views hold, and
+// the stand-in libraries in Ombi.exe bring every SCSI request here over the ground's link.
+// A driver program inside Wine carries out the input lines with real Win32 calls and reads
+// the windows for the checks, each check waiting a bounded time for Wine to get there.
+// Lines this ground cannot carry out are reported as skipped, with the reason.
+#pragma once
+
+#include "frontend/scenario/GroundServer.h"
+#include "platform/machine/MachineScript.h"
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+namespace frontend {
+
+struct WineGroundOptions {
+    std::filesystem::path exe;            // Ombi.exe
+    std::filesystem::path standIns;       // setupapi.dll, wnaspi32.dll, OmbiGround.exe
+    std::filesystem::path prefixTemplate; // a booted prefix to copy; empty: wineboot makes one
+};
+
+class WineScenario {
+public:
+    WineScenario(WineGroundOptions options, std::ostream& out);
+    ~WineScenario();
+    WineScenario(const WineScenario&) = delete;
+    WineScenario& operator=(const WineScenario&) = delete;
+
+    // The exit status: 0 only when every check that ran passed and no script error occurred.
+    int Run(std::string_view text);
+
+private:
+    struct Abort {};
+    struct Outcome {
+        bool ok;
+        std::string expected;
+        std::string seen;
+    };
+    struct MessageBoxCall {
+        std::string caption;
+        std::string text;
+        unsigned type;
+    };
+    struct MenuItem {
+        unsigned id;
+        char kind; // e enabled, g greyed, s separator
+    };
+    struct OpenMenu {
+        unsigned resource;
+        std::vector<MenuItem> items;
+    };
+    struct TrayIcon {
+        unsigned long hwnd;
+        unsigned id;
+        unsigned callback;
+    };
+    struct ShellCall {
+        std::string verb;
+        std::string file;
+        bool started;
+    };
+
+    void Execute(const machine::ScriptLine& line);
+    void Boot();
+    void Shutdown();
+    void MakePrefix();
+    void Spawn(const std::vector<std::string>& args, bool wait);
+    void InstallProgram();
+    void WriteWineSettings();
+    void SyncDevices();
+    void SyncDrives();
+    void WriteTree(const char* hive, const machine::RegKey& key, const std::string& path);
+    void Announce(machine::FlashDisk& disk, bool plugged);
+    void Broadcast(unsigned event, const std::string& how);
+    void SendBroadcasts();
+
+    std::optional<std::string> Request(int client, const std::string& line);
+    std::string Scsi(const std::vector<std::string>& w);
+    std::string Aspi(const std::vector<std::string>& w);
+    std::string Hook(int client, const std::vector<std::string>& w, bool* park);
+
+    std::vector<std::string> Driver(const machine::ScriptLine& line, const std::string& request);
+    void Input(const machine::ScriptLine& line);
+    void DriverInput(const machine::ScriptLine& line, const std::string& request);
+    void Start(const machine::ScriptLine& line);
+    void Expect(const machine::ScriptLine& line);
+    Outcome Evaluate(const machine::ScriptLine& line);
+    Outcome WindowCheck(const machine::ScriptLine& line);
+    Outcome ControlCheck(const machine::ScriptLine& line);
+    Outcome ItemsCheck(const machine::ScriptLine& line);
+    Outcome MessageBoxCheck(const machine::ScriptLine& line);
+    Outcome MenuCheck(const machine::ScriptLine& line);
+    Outcome RegistryCheck(const machine::ScriptLine& line);
+    Outcome DiskCheck(const machine::ScriptLine& line);
+    Outcome ShellCheck(const machine::ScriptLine& line);
+    Outcome ProcessCheck(const machine::ScriptLine& line);
+    Outcome DebugCheck(const machine::ScriptLine& line);
+    Outcome FileCheck(const machine::ScriptLine& line);
+    std::optional<std::string> WhyUnsupported(const machine::ScriptLine& line) const;
+
+    void Skip(const machine::ScriptLine& line, const std::string& why);
+    [[noreturn]] void Error(const machine::ScriptLine& line, const std::string& what);
+    const std::string& Word(const machine::ScriptLine& line, std::size_t index);
+    std::string Utf8(const std::string& programText) const;
+    std::string ProgramText(const std::string& utf8) const;
+    machine::Machine& M() { return m_setup.GetMachine(); }
+
+    WineGroundOptions m_options;
+    std::ostream& m_out;
+    machine::MachineSetup m_setup;
+    std::unique_ptr<GroundServer> m_server;
+    std::filesystem::path m_work;
+    std::filesystem::path m_prefix;
+    std::filesystem::path m_programDir;
+    std::string m_programPath; // as Windows names it
+    pid_t m_driverPid = -1;
+    bool m_bBooted = false;
+    bool m_bStarted = false;
+    std::vector<char> m_linkedLetters;
+    std::map<const machine::FlashDisk*, unsigned> m_volumeMasks;
+    std::vector<std::string> m_broadcasts;
+    bool m_bAnswering = false;
+    bool m_bSending = false;
+
+    std::map<int, MessageBoxCall> m_boxes; // open ones, by the order they opened
+    std::optional<OpenMenu> m_menu;
+    int m_menuWaiter = -1;
+    std::optional<std::string> m_menuChoice;
+    std::optional<TrayIcon> m_tray;
+    std::vector<ShellCall> m_shell;
+    std::size_t m_shellSeen = 0;
+    std::vector<std::string> m_debug;
+    std::size_t m_debugSeen = 0;
+
+    int m_nPassed = 0;
+    int m_nFailed = 0;
+    int m_nSkipped = 0;
+    bool m_bError = false;
+};
+
+} // namespace frontend
