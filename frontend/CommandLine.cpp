@@ -28,7 +28,8 @@ void PrintUsage(std::ostream& out) {
            "  --real-time        with --script: waits and pauses take their time\n"
            "  --ground wine      with --script: run it against Ombi.exe under Wine\n"
            "  --exe FILE         the Ombi.exe of --ground wine (build-windows/Ombi.exe)\n"
-           "  --list             print the PC's disks and what Ombi finds, then exit\n"
+           "  --list             print the PC's disks, plugged or not, then the listing of\n"
+           "                     `disks` (what Ombi finds), and exit\n"
            "  --screenshot FILE  write a PNG of the desktop window and exit\n"
            "  --after MS         when to take the screenshot; without it, "
         << kScreenshotSettleMs

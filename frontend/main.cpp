@@ -51,8 +51,8 @@ int RunListing(const frontend::CommandLine& cl) {
     }
     frontend::COutputFile file(STDOUT_FILENO);
     std::ostream out(&file);
-    frontend::ListDisks(*chosen->machine, out);
-    return frontend::FinishOutput(out, file, std::cerr, 0);
+    const int status = frontend::ListDisks(*chosen->machine, out, std::cerr);
+    return frontend::FinishOutput(out, file, std::cerr, status);
 }
 
 int RunDiskCommand(const frontend::CommandLine& cl) {

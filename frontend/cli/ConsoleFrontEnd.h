@@ -1,5 +1,5 @@
-// A plain-text view of a machine: its disks as the controller sees them, and what the
-// program's own discovery and status read find.
+// `ombi --list`: the machine's disks as the machine holds them (plugged or not), then the
+// listing of `ombi disks`, which says what the program's own discovery and status read find.
 #pragma once
 
 #include <ostream>
@@ -9,5 +9,6 @@ class Machine;
 }
 
 namespace frontend {
-void ListDisks(machine::Machine& machine, std::ostream& out);
-}
+// Returns the exit status of the listing of `ombi disks`.
+int ListDisks(machine::Machine& machine, std::ostream& out, std::ostream& err);
+} // namespace frontend
