@@ -144,3 +144,12 @@ int CDiskChannel::SendPasswordBlock(LPCSTR password, LPCSTR signature, LPCSTR hi
     return WriteVendorBlock(m_units.currentUnit, opcode, static_cast<int>(pwblock::kSize),
                             block.bytes);
 }
+
+bool CDiskChannel::ReadStatus(StatusForm form) {
+    BYTE answer[status_answer::kSize] = {};
+    if (!ReadVendorBlock(m_units.currentUnit, op::kReadStatus, answer)) {
+        ApplyFailedStatusRead(m_status, form);
+        return false;
+    }
+    return DecodeStatusAnswer(answer, m_status, form);
+}

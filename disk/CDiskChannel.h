@@ -58,16 +58,19 @@ public:
     // when the password, signature or hint do not fit the block.
     int SendPasswordBlock(LPCSTR password, LPCSTR signature, LPCSTR hint, BYTE opcode);
 
-    // The window's located units and last status read; the window's CDiskDiscovery
-    // locates, releases and reads them.
+    // The window's located units and last status read.
     const DiskUnits& Units() const { return m_units; }
     const DiskStatus& Status() const { return m_status; }
+    // Where the window's CDiskDiscovery files the units it locates, opens and releases.
+    DiskUnits& MutableUnits() { return m_units; }
+    // Reads the status block from the current unit and decodes it into Status(). On a
+    // failed read the full form leaves the status alone and the short form clears both
+    // lock flags; false when the read or its decoding failed.
+    bool ReadStatus(StatusForm form);
     // The unit that SendPasswordBlock writes to; LocateDisk sets it to the disk's first unit.
     void SetCurrentUnit(DiskAddress address) { m_units.currentUnit = address; }
 
 private:
-    friend class CDiskDiscovery;
-
     std::unique_ptr<CScsiTransport> m_pTransport = std::make_unique<CPassThroughTransport>();
     CAspiTransport* m_pAspi = nullptr; // the transport, when it is the ASPI manager
     AddressKind m_addresses = AddressKind::Handle;

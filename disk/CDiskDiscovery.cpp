@@ -154,17 +154,11 @@ void CDiskDiscovery::RefreshDrives(LONG shellEvent) {
 
 bool CDiskDiscovery::ReadStatus(StatusForm form) {
     LocateDisk();
-    DiskUnits& u = MutableUnits();
     // The short form leaves the status alone when no unit of the disk opens.
-    if (form == StatusForm::Short && !IsUnitAddress(u.currentUnit, m_channel.Addresses())) {
+    if (form == StatusForm::Short && !IsUnitAddress(Units().currentUnit, m_channel.Addresses())) {
         return false;
     }
-    BYTE answer[status_answer::kSize] = {};
-    if (!m_channel.ReadVendorBlock(u.currentUnit, op::kReadStatus, answer)) {
-        ApplyFailedStatusRead(m_channel.m_status, form);
-        return false;
-    }
-    if (!DecodeStatusAnswer(answer, m_channel.m_status, form)) {
+    if (!m_channel.ReadStatus(form)) {
         return false;
     }
     ReleaseDisk();

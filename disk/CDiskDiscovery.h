@@ -55,11 +55,10 @@ public:
     // Makes the shell re-read every removable drive.
     void RefreshDrives(LONG shellEvent);
 
-    // Reads and decodes the status of the selected disk into the channel's DiskStatus,
-    // locating the disk first and releasing it after a good read. The full form (dialogs)
-    // also reads the hint and leaves the status alone on failure; the short form (main
-    // window) clears both lock flags when the read or its decoding fails. On failure the
-    // units stay open for the caller to release.
+    // Locates the selected disk, has the channel read its status (CDiskChannel::ReadStatus)
+    // and releases the disk after a good read. The full form (dialogs) also reads the hint;
+    // the short form (main window) leaves the status alone when no unit of the disk opens.
+    // On failure the units stay open for the caller to release.
     bool ReadStatus(StatusForm form);
 
     // ---- the scan ----
@@ -92,7 +91,7 @@ public:
         m_pfnSendCommand = sendCommand;
     }
 
-    const DiskUnits& Units() const { return m_channel.m_units; }
+    const DiskUnits& Units() const { return m_channel.Units(); }
     bool IsMainWindow() const { return m_role == DiscoveryRole::MainWindow; }
     // The last walk error of LocateDisk on the 9x family, Done otherwise.
     AspiWalkResult LastWalkResult() const { return m_lastWalk; }
@@ -133,7 +132,7 @@ public:
 
 private:
     bool Is9x() const { return m_channel.Is9x(); }
-    DiskUnits& MutableUnits() { return m_channel.m_units; }
+    DiskUnits& MutableUnits() { return m_channel.MutableUnits(); }
     LPCSTR SerialFilter() const; // null in the main window
     struct DeviceNameList;
     // Gives every used slot its name, reading the system's device list once for all.

@@ -1,5 +1,6 @@
 #include "disk/VendorSecrets.h"
 
+#include "disk/PasswordBlock.h"
 #include "platform/win32/windows.h"
 
 #include <cstring>
@@ -58,4 +59,20 @@ VendorSecrets LoadVendorSecrets() {
     secrets.strLockPassword =
         ReadSecretSetting("LockPassword", kDefaultLockPassword, kMinLockPasswordLength);
     return secrets;
+}
+
+void WipeString(CString& text) {
+    const int length = text.GetLength();
+    if (length > 0) {
+        WipeBytes(text.GetBuffer(length), static_cast<std::size_t>(length));
+    }
+    text.Empty();
+}
+
+CBlockSecrets::CBlockSecrets() : m_secrets(LoadVendorSecrets()) {
+}
+
+CBlockSecrets::~CBlockSecrets() {
+    WipeString(m_secrets.strSignature);
+    WipeString(m_secrets.strLockPassword);
 }

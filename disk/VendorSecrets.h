@@ -18,3 +18,21 @@ struct VendorSecrets {
 };
 
 VendorSecrets LoadVendorSecrets();
+
+// Overwrites a string that held a password or a vendor text, and empties it.
+void WipeString(CString& text);
+
+// The vendor texts of a password block (signature and lock password), wiped when they go.
+class CBlockSecrets {
+public:
+    CBlockSecrets();
+    ~CBlockSecrets();
+    CBlockSecrets(const CBlockSecrets&) = delete;
+    CBlockSecrets& operator=(const CBlockSecrets&) = delete;
+
+    LPCSTR Signature() const { return m_secrets.strSignature; }
+    LPCSTR LockPassword() const { return m_secrets.strLockPassword; }
+
+private:
+    VendorSecrets m_secrets;
+};

@@ -33,7 +33,7 @@ platform/wineground: platform/win32/wnaspi32.h platform/machine/Companions.h
 # The front ends see the window system only through the driver interface. What they share
 # sits below all of them; the program layer (frontend/) chooses among them.
 frontend/common:
-frontend/cli: frontend/common ui disk res platform/mfc platform/machine platform/host
+frontend/cli: frontend/common disk res platform/mfc platform/machine platform/host
 frontend/scenario: frontend/common platform/mfc/afxdriver.h platform/machine platform/host platform/win32/driver.h
 frontend/tray: frontend/common platform/machine platform/win32/driver.h
 frontend/desktop: frontend/common frontend/scenario frontend/tray platform/machine platform/host platform/win32/driver.h

@@ -44,6 +44,7 @@ cases=(
     'frontend/Planted.cpp|"platform/win32/user/Desktop.h"|frontend/Planted.cpp:3: #include "platform/win32/user/Desktop.h"'
     'frontend/desktop/Planted.cpp|"platform/win32/window.h"|frontend/desktop/Planted.cpp:3: #include "platform/win32/window.h"'
     'frontend/desktop/Planted.cpp|"frontend/CommandLine.h"|breaks the rule: frontend/desktop may'
+    'frontend/cli/Planted.cpp|"ui/CPasswordDialog.h"|frontend/cli/Planted.cpp:3: #include "ui/CPasswordDialog.h" breaks the rule: frontend/cli may'
     'frontend/common/Planted.h|"frontend/cli/DiskCommands.h"|breaks the rule: frontend/common may include only its own headers'
     'frontend/scenario/Planted.cpp|"frontend/desktop/Canvas.h"|breaks the rule: frontend/scenario may'
     'tools/rc/Planted.cpp|"platform/win32/windef.h"|breaks the rule: tools may'

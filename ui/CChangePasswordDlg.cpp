@@ -1,7 +1,7 @@
 #include "ui/CChangePasswordDlg.h"
 
 #include "res/resource.h"
-#include "ui/PasswordDialogs.h"
+#include "ui/CSecretText.h"
 
 #include <cstring>
 
@@ -99,9 +99,9 @@ void CChangePasswordDlg::OnApply() {
         return;
     }
 
-    // The lock state at the press decides whether the disk is locked again afterwards.
-    const bool bWasLocked = m_channel.Status().isLocked;
-    if (!VerifyPassword(oldPassword)) {
+    const ChangeOutcome outcome = m_operations.ChangePassword(oldPassword, newPassword, hint);
+    if (outcome.check != PasswordOutcome::Done) {
+        SayWhyNotOpen(outcome.check);
         m_edOldPassword.SetWindowText("");
         m_edOldPassword.SetFocus();
         if (m_channel.Status().failedAttempts >= kAttemptsExhausted) {
@@ -109,12 +109,12 @@ void CChangePasswordDlg::OnApply() {
         }
         return;
     }
-    const BOOL bChanged = SetPassword(newPassword, hint);
-    // Even when the change failed, a disk that was locked is not left open.
-    const BOOL bLocked = bWasLocked ? LockDisk() : TRUE;
-    if (!bChanged) {
+    if (outcome.relock == Relock::Failed) {
+        Message(IDS_NOT_READY, MB_ICONHAND);
+    }
+    if (!outcome.bChanged) {
         // The disk kept its old password and hint. A failed lock has said so already.
-        if (bLocked) {
+        if (outcome.relock != Relock::Failed) {
             Message(IDS_NOT_READY, MB_ICONHAND);
         }
         EndWith(IDCANCEL);
@@ -142,33 +142,4 @@ void CChangePasswordDlg::WipeSecrets() {
     WipeString(m_strOldPassword);
     WipeString(m_strNewPassword);
     WipeString(m_strConfirmPassword);
-}
-
-// ---- disk operations ----
-
-BOOL CChangePasswordDlg::VerifyPassword(LPCSTR lpszOldPassword) {
-    switch (m_operations.VerifyPassword(lpszOldPassword)) {
-    case PasswordOutcome::Done:
-        return TRUE;
-    case PasswordOutcome::NotReady:
-        Message(IDS_NOT_READY, MB_ICONHAND);
-        return FALSE;
-    case PasswordOutcome::WrongPassword:
-        Message(WrongPasswordMessage(m_channel.Status()), MB_ICONHAND);
-        return FALSE;
-    default:
-        return FALSE;
-    }
-}
-
-BOOL CChangePasswordDlg::SetPassword(LPCSTR lpszNewPassword, LPCSTR lpszHint) {
-    return m_operations.SetPassword(lpszNewPassword, lpszHint);
-}
-
-BOOL CChangePasswordDlg::LockDisk() {
-    if (m_operations.LockDisk() != PasswordOutcome::Done) {
-        Message(IDS_NOT_READY, MB_ICONHAND);
-        return FALSE;
-    }
-    return TRUE;
 }

@@ -1,5 +1,5 @@
-// The change-password dialog: checks the old password with the controller, sets the new
-// password and hint, and locks the disk again when it was locked. Like the login dialog it
+// The change-password dialog: takes the old password, the new one twice and the hint, runs
+// the disk's change of password and says how it ended. Like the login dialog it
 // finds the disk by itself from the "SerialKey" setting and has its own channel.
 #pragma once
 
@@ -9,14 +9,6 @@ class CChangePasswordDlg : public CPasswordDialog {
 public:
     explicit CChangePasswordDlg(CWnd* pParent = nullptr);
     ~CChangePasswordDlg() override;
-
-    // The disk operations. VerifyPassword: TRUE when the disk is open (or has no password)
-    // after a login with the old password; tells the user when it is not. SetPassword: TRUE
-    // when the disk took the new password and hint; silent. LockDisk: TRUE when the lock
-    // block went through; tells the user when it did not.
-    BOOL VerifyPassword(LPCSTR lpszOldPassword);
-    BOOL SetPassword(LPCSTR lpszNewPassword, LPCSTR lpszHint);
-    BOOL LockDisk();
 
     // Controls.
     CButton m_btnCancel;

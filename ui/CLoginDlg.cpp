@@ -3,7 +3,7 @@
 #include "disk/DrivePaths.h"
 #include "res/resource.h"
 #include "ui/CChangePasswordDlg.h"
-#include "ui/PasswordDialogs.h"
+#include "ui/CSecretText.h"
 
 namespace {
 
@@ -148,14 +148,7 @@ void CLoginDlg::EndWithOk() {
 // ---- the login ----
 
 BOOL CLoginDlg::Login(LPCSTR lpszPassword) {
-    switch (m_operations.Login(lpszPassword)) {
-    case PasswordOutcome::Done:
-        return TRUE;
-    case PasswordOutcome::NotReady:
-        Message(IDS_NOT_READY, MB_ICONHAND);
-        return FALSE;
-    default:
-        Message(WrongPasswordMessage(m_channel.Status()), MB_ICONHAND);
-        return FALSE;
-    }
+    const PasswordOutcome outcome = m_operations.Login(lpszPassword);
+    SayWhyNotOpen(outcome);
+    return outcome == PasswordOutcome::Done ? TRUE : FALSE;
 }

@@ -2,7 +2,94 @@
 
 #include "res/resource.h"
 #include "ui/MinimizedIcon.h"
-#include "ui/PasswordDialogs.h"
+
+#include <cctype>
+#include <cstddef>
+#include <cstring>
+
+namespace {
+
+// The ids in the interface name of a device of the supported controller.
+constexpr char kControllerProductId[] = "4F27";
+constexpr char kControllerVendorId[] = "0D5A";
+
+constexpr int kDriveLetters = 26;
+
+char LowerLetter(char letter) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+}
+
+bool IsOneOfTheLetters(char letter, const CDiskDiscovery& discovery) {
+    for (int i = 0; i < discovery.LetterCount() && i < 2; ++i) {
+        if (discovery.Letter(i) != 0 && LowerLetter(discovery.Letter(i)) == letter) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool VolumeOfTheDiskLeft(const DEV_BROADCAST_VOLUME& volume, const CDiskDiscovery& discovery) {
+    if ((volume.dbcv_flags & DBTF_MEDIA) != 0) {
+        return false;
+    }
+    for (int bit = 0; bit < kDriveLetters; ++bit) {
+        if ((volume.dbcv_unitmask & (1u << bit)) != 0 &&
+            IsOneOfTheLetters(static_cast<char>('a' + bit), discovery)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool DeviceOfTheKindLeft(LPARAM lParam) {
+    const auto* device = reinterpret_cast<const DEV_BROADCAST_DEVICEINTERFACE_A*>(lParam);
+    const std::size_t nameOffset = offsetof(DEV_BROADCAST_DEVICEINTERFACE_A, dbcc_name);
+    if (device->dbcc_size <= nameOffset) {
+        return false;
+    }
+    // The name ends at its zero or at the end of the record, whichever comes first.
+    const CString name(device->dbcc_name, static_cast<int>(strnlen(
+                                              device->dbcc_name, device->dbcc_size - nameOffset)));
+    return name.Find(kControllerProductId) >= 0 && name.Find(kControllerVendorId) >= 0;
+}
+
+// Whether a window message says the dialog's disk went away: one of its drive letters was
+// removed, or a device of the supported controller (any disk of the kind) was. A volume
+// whose media changed (the protected area closing, which the dialogs' own password blocks
+// cause) is not a removal: the drive stays.
+bool IsRemovalOfDisk(UINT message, WPARAM wParam, LPARAM lParam, const CDiskDiscovery& discovery) {
+    if (message != WM_DEVICECHANGE || lParam == 0 ||
+        (wParam != DBT_DEVICEREMOVECOMPLETE && wParam != DBT_DEVICEQUERYREMOVE)) {
+        return false;
+    }
+    const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(lParam);
+    switch (header->dbch_devicetype) {
+    case DBT_DEVTYP_VOLUME:
+        return VolumeOfTheDiskLeft(*reinterpret_cast<const DEV_BROADCAST_VOLUME*>(lParam),
+                                   discovery);
+    case DBT_DEVTYP_DEVICEINTERFACE:
+        return DeviceOfTheKindLeft(lParam);
+    default:
+        return false;
+    }
+}
+
+// The message of a failed opening of the selected disk.
+UINT OpenFailureMessage(OpenOutcome outcome) {
+    switch (outcome) {
+    case OpenOutcome::NoTransport:
+        return IDS_INIT_FAILED;
+    case OpenOutcome::NoDisk:
+        return IDS_NO_DISK;
+    case OpenOutcome::NotReady:
+        return IDS_NOT_READY;
+    case OpenOutcome::Open:
+        break;
+    }
+    return 0;
+}
+
+} // namespace
 
 CPasswordDialog::CPasswordDialog(UINT nIDTemplate, CWnd* pParent, DiscoveryRole role,
                                  UINT nCaptionId)
@@ -32,8 +119,9 @@ bool CPasswordDialog::OpenSelectedDisk() {
     // No disk selected: the dialog closes without a word.
     UINT nMessage = 0;
     if (!m_discovery.Serial().IsEmpty()) {
-        nMessage =
-            m_diskUse.Acquire(m_discovery.Serial()) ? m_operations.OpenDisk() : IDS_DISK_IN_USE;
+        nMessage = m_diskUse.Acquire(m_discovery.Serial())
+                       ? OpenFailureMessage(m_operations.OpenDisk())
+                       : IDS_DISK_IN_USE;
     }
     if (!m_discovery.Serial().IsEmpty() && nMessage == 0) {
         return true;
@@ -47,10 +135,35 @@ bool CPasswordDialog::OpenSelectedDisk() {
     return false;
 }
 
+void CPasswordDialog::LoadControlTexts(std::initializer_list<ControlText> texts) {
+    for (const auto& t : texts) {
+        CString text;
+        text.LoadString(t.textId);
+        t.control.SetWindowText(text);
+    }
+}
+
 int CPasswordDialog::Message(UINT textId, UINT icon) {
     CString text;
     text.LoadString(textId);
     return MessageBox(text, m_strCaption, MB_OK | icon);
+}
+
+void CPasswordDialog::SayWhyNotOpen(PasswordOutcome outcome) {
+    switch (outcome) {
+    case PasswordOutcome::NotReady:
+        Message(IDS_NOT_READY, MB_ICONHAND);
+        break;
+    case PasswordOutcome::WrongPassword:
+        Message(IDS_INCORRECT_PASSWORD, MB_ICONHAND);
+        break;
+    case PasswordOutcome::LockedOut:
+        Message(IDS_TOO_MANY_ATTEMPTS, MB_ICONHAND);
+        break;
+    case PasswordOutcome::Done:
+    case PasswordOutcome::StatusUnreadable:
+        break;
+    }
 }
 
 // ---- window messages ----

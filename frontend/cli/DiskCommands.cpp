@@ -2,6 +2,9 @@
 
 #include "disk/CDiskChannel.h"
 #include "disk/CDiskDiscovery.h"
+#include "disk/CDiskUseLock.h"
+#include "disk/CPasswordOperations.h"
+#include "disk/PasswordLimits.h"
 #include "frontend/cli/CommandTexts.h"
 #include "frontend/common/JsonText.h"
 #include "frontend/common/ProcessGuards.h"
@@ -9,9 +12,6 @@
 #include "platform/machine/Machine.h"
 #include "platform/mfc/CString.h"
 #include "res/resource.h"
-#include "ui/CDiskUseLock.h"
-#include "ui/CPasswordOperations.h"
-#include "ui/PasswordDialogs.h"
 
 #include <algorithm>
 #include <cctype>
@@ -139,6 +139,20 @@ std::string JsonDiskName(const FoundDisk& disk) {
            ", \"drives\": " + JsonArray(Drives(disk)) + "}";
 }
 
+// The table's message for a disk that could not be opened.
+UINT OpenFailureMessage(OpenOutcome outcome) {
+    switch (outcome) {
+    case OpenOutcome::NoTransport:
+        return IDS_INIT_FAILED;
+    case OpenOutcome::NoDisk:
+        return IDS_NO_DISK;
+    case OpenOutcome::NotReady:
+    case OpenOutcome::Open:
+        break;
+    }
+    return IDS_NOT_READY;
+}
+
 const char* StateWord(const DiskStatus& status) {
     if (!status.hasPassword) {
         return "no password";
@@ -228,12 +242,22 @@ private:
     }
     // The listing's word for a state the --json result names in English.
     const char* ListedState(const char* state) const;
-    int WrongPassword(const DiskStatus& status);
+    // Says that the disk refused the password (WrongPassword or LockedOut), with the count of
+    // wrong ones; the exit status.
+    int Refused(PasswordOutcome outcome, const DiskStatus& status);
     // A held signal came during the sequence: says what became of the disk and returns 128
     // plus the signal's number.
     int Interrupted(const char* command, int signal, const std::string& what);
     // Locks a disk that a held signal found open; what became of it, in words.
     std::string RelockAfterSignal(DiskSession& session, const FoundDisk& disk);
+    // What became of a disk a held signal found open, in words, once the lock block went
+    // through (`bLockSent`) or did not.
+    std::string LockedAgain(bool bLockSent, const DiskSession& session, const FoundDisk& disk);
+    // What a passwd stopped by a held signal did to the disk, in words.
+    std::string AfterStoppedChange(const ChangeOutcome& outcome, const DiskSession& session,
+                                   const FoundDisk& disk);
+    // Says how a change of password that ran to its end went; the exit status.
+    int ReportChange(const ChangeOutcome& outcome, const DiskStatus& status);
 
     machine::Machine& m_machine;
     DiskCommandIo& m_io;
@@ -345,12 +369,13 @@ std::optional<int> CDiskCommandRunner::Open(DiskSession& session) {
     if (!session.use.Acquire(session.discovery.Serial(), m_io.diskInUseWaitMs)) {
         return Say(IDS_DISK_IN_USE, kExitInUse);
     }
-    const UINT nMessage = session.operations.OpenDisk();
-    if (nMessage == 0) {
+    const OpenOutcome outcome = session.operations.OpenDisk();
+    if (outcome == OpenOutcome::Open) {
         return std::nullopt;
     }
     // A disk that went away between the scan and now is gone, not a wrong name.
-    return Say(nMessage, nMessage == IDS_INIT_FAILED ? kExitRefused : kExitNotReady);
+    return Say(OpenFailureMessage(outcome),
+               outcome == OpenOutcome::NoTransport ? kExitRefused : kExitNotReady);
 }
 
 // ---- disks ----
@@ -390,9 +415,9 @@ int CDiskCommandRunner::Disks() {
 CDiskCommandRunner::DiskReport CDiskCommandRunner::ReadReport(const FoundDisk& disk) {
     DiskReport report;
     DiskSession session(disk.serial, DiscoveryRole::LoginDialog);
-    const UINT nMessage = session.operations.OpenDisk();
-    if (nMessage != 0) {
-        report.problem = Text(nMessage);
+    const OpenOutcome outcome = session.operations.OpenDisk();
+    if (outcome != OpenOutcome::Open) {
+        report.problem = Text(OpenFailureMessage(outcome));
         return report;
     }
     const DiskStatus& status = session.Status();
@@ -536,11 +561,11 @@ std::optional<int> CDiskCommandRunner::AskHint(const CString& current, CInputLin
     return std::nullopt;
 }
 
-int CDiskCommandRunner::WrongPassword(const DiskStatus& status) {
-    Say(WrongPasswordMessage(status), kExitRefused);
-    if (status.failedAttempts >= kAttemptsExhausted) {
-        return kExitLockedOut;
+int CDiskCommandRunner::Refused(PasswordOutcome outcome, const DiskStatus& status) {
+    if (outcome == PasswordOutcome::LockedOut) {
+        return Say(IDS_TOO_MANY_ATTEMPTS, kExitLockedOut);
     }
+    Say(IDS_INCORRECT_PASSWORD, kExitRefused);
     m_io.err << Filled(Filled(m_texts.wrongCount, "count", std::to_string(status.failedAttempts)),
                        "limit", std::to_string(kAttemptsExhausted))
              << "\n";
@@ -596,12 +621,17 @@ int CDiskCommandRunner::Unlock(std::string_view device) {
     case PasswordOutcome::NotReady:
         return Say(IDS_NOT_READY, kExitNotReady);
     default:
-        return WrongPassword(session.Status());
+        return Refused(outcome, session.Status());
     }
 }
 
 std::string CDiskCommandRunner::RelockAfterSignal(DiskSession& session, const FoundDisk& disk) {
-    if (session.operations.LockDisk() == PasswordOutcome::Done && session.Status().isLocked) {
+    return LockedAgain(session.operations.LockDisk() == PasswordOutcome::Done, session, disk);
+}
+
+std::string CDiskCommandRunner::LockedAgain(bool bLockSent, const DiskSession& session,
+                                            const FoundDisk& disk) {
+    if (bLockSent && session.Status().isLocked) {
         return Named(m_texts.lockedAgain, disk);
     }
     return Filled(Named(m_texts.notLockedAgain, disk), "why", Text(IDS_NOT_READY));
@@ -708,50 +738,66 @@ int CDiskCommandRunner::Passwd(std::string_view device, bool bClearHint) {
         return Say(IDS_PASSWORD_CHARACTERS, kExitRefused);
     }
 
-    // The lock state now decides whether the disk is locked again afterwards.
-    const bool bWasLocked = session.Status().isLocked;
     // From the old password's check to the lock, the disk is open with the new password
-    // perhaps set: no signal cuts that short.
+    // perhaps set: no signal cuts that short. One that came during the check stops the
+    // change there.
     CHeldSignals held;
-    switch (session.operations.VerifyPassword(oldPassword.CStr())) {
+    int signal = 0;
+    const ChangeOutcome outcome =
+        session.operations.ChangePassword(oldPassword.CStr(), newPassword.CStr(), hint.CStr(), [&] {
+            signal = held.TakeSignal();
+            return signal != 0;
+        });
+    if (signal == 0 && outcome.check == PasswordOutcome::Done) {
+        signal = held.TakeSignal();
+    }
+    if (signal != 0) {
+        return Interrupted("passwd", signal, AfterStoppedChange(outcome, session, *disk));
+    }
+    return ReportChange(outcome, session.Status());
+}
+
+std::string CDiskCommandRunner::AfterStoppedChange(const ChangeOutcome& outcome,
+                                                   const DiskSession& session,
+                                                   const FoundDisk& disk) {
+    if (outcome.check == PasswordOutcome::WrongPassword ||
+        outcome.check == PasswordOutcome::LockedOut) {
+        return m_texts.oldNotTaken;
+    }
+    const bool bLockSent = outcome.relock == Relock::Locked;
+    if (outcome.check != PasswordOutcome::Done) {
+        // A disk that did not answer may still have opened.
+        return outcome.bWasLocked ? LockedAgain(bLockSent, session, disk)
+                                  : std::string(m_texts.keptOld);
+    }
+    if (outcome.bStopped) {
+        // Stopped before the change: the disk keeps what it had.
+        return m_texts.keptOld +
+               (outcome.bWasLocked ? "; " + LockedAgain(bLockSent, session, disk) : "");
+    }
+    std::string what = outcome.bChanged ? m_texts.changed : m_texts.keptOld;
+    if (outcome.bWasLocked) {
+        what += "; " + (bLockSent ? std::string(m_texts.diskLockedAgain)
+                                  : Filled(m_texts.diskNotLockedAgain, "why", Text(IDS_NOT_READY)));
+    }
+    return what;
+}
+
+int CDiskCommandRunner::ReportChange(const ChangeOutcome& outcome, const DiskStatus& status) {
+    switch (outcome.check) {
     case PasswordOutcome::Done:
         break;
     case PasswordOutcome::WrongPassword:
-        if (const int signal = held.TakeSignal()) {
-            return Interrupted("passwd", signal, m_texts.oldNotTaken);
-        }
-        return WrongPassword(session.Status());
+    case PasswordOutcome::LockedOut:
+        return Refused(outcome.check, status);
     default:
-        // A disk that did not answer may still have opened.
-        if (const int signal = held.TakeSignal()) {
-            return Interrupted("passwd", signal,
-                               bWasLocked ? RelockAfterSignal(session, *disk)
-                                          : std::string(m_texts.keptOld));
-        }
         return Say(IDS_NOT_READY, kExitNotReady);
     }
-    if (const int signal = held.TakeSignal()) {
-        // Stopped before the change: the disk keeps what it had.
-        return Interrupted("passwd", signal,
-                           m_texts.keptOld +
-                               (bWasLocked ? "; " + RelockAfterSignal(session, *disk) : ""));
-    }
-    const BOOL bChanged = session.operations.SetPassword(newPassword.CStr(), hint.CStr());
-    // Even when the change failed, a disk that was locked is not left open.
-    const bool bLocked = !bWasLocked || session.operations.LockDisk() == PasswordOutcome::Done;
-    if (const int signal = held.TakeSignal()) {
-        std::string what = bChanged ? m_texts.changed : m_texts.keptOld;
-        if (bWasLocked) {
-            what +=
-                "; " + (bLocked ? std::string(m_texts.diskLockedAgain)
-                                : Filled(m_texts.diskNotLockedAgain, "why", Text(IDS_NOT_READY)));
-        }
-        return Interrupted("passwd", signal, what);
-    }
+    const bool bLocked = outcome.relock != Relock::Failed;
     if (!bLocked) {
         Say(IDS_NOT_READY, kExitRefused);
     }
-    if (!bChanged) {
+    if (!outcome.bChanged) {
         if (bLocked) {
             Say(IDS_NOT_READY, kExitRefused);
         }

@@ -2,10 +2,10 @@
 // status, the controller's state afterwards, and that no password ever shows up in the
 // output, the error stream or the machine's transcript.
 #include "frontend/cli/DiskCommands.h"
+#include "disk/CDiskUseLock.h"
 #include "frontend/common/TextCodec.h"
 #include "platform/machine/MachineScript.h"
 #include "platform/machine/NamedMutexes.h"
-#include "ui/CDiskUseLock.h"
 
 #include <gtest/gtest.h>
 

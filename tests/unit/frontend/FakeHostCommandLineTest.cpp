@@ -7,8 +7,8 @@
 #include "platform/host/HostMachine.h"
 #include "unit/FakeHostSupport.h"
 
+#include "disk/CDiskUseLock.h"
 #include "platform/machine/NamedMutexes.h"
-#include "ui/CDiskUseLock.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 // block cannot carry, and what becomes of the typed password and of the transport.
 #include "ui/CLoginDlg.h"
 
+#include "disk/CDiskUseLock.h"
 #include "platform/machine/NamedMutexes.h"
 #include "res/resource.h"
-#include "ui/CDiskUseLock.h"
 #include "unit/ui/PasswordDialogRig.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
-#include "ui/CPasswordOperations.h"
+#include "disk/CPasswordOperations.h"
 
 #include "disk/DiskAddress.h"
 #include "disk/DrivePaths.h"
+#include "disk/PasswordLimits.h"
 #include "disk/VendorCommands.h"
-#include "res/resource.h"
-#include "ui/PasswordDialogs.h"
+#include "disk/VendorSecrets.h"
 
 namespace {
 
@@ -25,9 +25,9 @@ CPasswordOperations::CPasswordOperations(CDiskChannel& channel, CDiskDiscovery& 
     : m_channel(channel), m_discovery(discovery) {
 }
 
-UINT CPasswordOperations::OpenDisk() {
+OpenOutcome CPasswordOperations::OpenDisk() {
     if (!m_channel.InitTransport()) {
-        return IDS_INIT_FAILED;
+        return OpenOutcome::NoTransport;
     }
     m_discovery.ScanForDisks();
     // Addresses on the ASPI bus: nothing is known until the first walk.
@@ -38,11 +38,11 @@ UINT CPasswordOperations::OpenDisk() {
     BYTE answer[kVendorBlockSize] = {};
     if (units.unitCount == 0 &&
         !m_channel.ReadVendorBlock(units.currentUnit, op::kReadStatus, answer)) {
-        return IDS_NO_DISK;
+        return OpenOutcome::NoDisk;
     }
     m_channel.ReadVendorBlock(units.currentUnit, op::kReadGeometry, answer);
     m_discovery.ReleaseDisk();
-    return m_discovery.ReadStatus(StatusForm::Full) ? 0 : IDS_NOT_READY;
+    return m_discovery.ReadStatus(StatusForm::Full) ? OpenOutcome::Open : OpenOutcome::NotReady;
 }
 
 bool CPasswordOperations::WaitForUnitReady() {
@@ -83,7 +83,7 @@ PasswordOutcome CPasswordOperations::Login(LPCSTR password) {
     m_discovery.ReadStatus(StatusForm::Full);
     m_discovery.ReleaseDisk();
     if (m_channel.Status().isLocked) {
-        return PasswordOutcome::WrongPassword;
+        return Refused();
     }
     // Takes the hint and the count as they are now.
     m_discovery.ReadStatus(StatusForm::Full);
@@ -119,7 +119,7 @@ PasswordOutcome CPasswordOperations::VerifyPassword(LPCSTR oldPassword) {
     m_discovery.ReleaseDisk();
     // A status that cannot be read leaves the last one: locked stays locked.
     if (m_channel.Status().isLocked) {
-        return PasswordOutcome::WrongPassword;
+        return Refused();
     }
     if (!bRead) {
         return PasswordOutcome::StatusUnreadable;
@@ -128,9 +128,9 @@ PasswordOutcome CPasswordOperations::VerifyPassword(LPCSTR oldPassword) {
     return PasswordOutcome::Done;
 }
 
-BOOL CPasswordOperations::SetPassword(LPCSTR newPassword, LPCSTR hint) {
+bool CPasswordOperations::SetPassword(LPCSTR newPassword, LPCSTR hint) {
     if (!WaitForUnitReady()) {
-        return FALSE;
+        return false;
     }
     int nSent = 0;
     {
@@ -142,7 +142,7 @@ BOOL CPasswordOperations::SetPassword(LPCSTR newPassword, LPCSTR hint) {
         m_discovery.ReadStatus(StatusForm::Full);
     }
     m_discovery.ReleaseDisk();
-    return nSent != 0 ? TRUE : FALSE;
+    return nSent != 0;
 }
 
 PasswordOutcome CPasswordOperations::LockDisk() {
@@ -172,7 +172,39 @@ PasswordOutcome CPasswordOperations::LockDisk() {
     return nSent != 0 ? PasswordOutcome::Done : PasswordOutcome::NotReady;
 }
 
-UINT WrongPasswordMessage(const DiskStatus& status) {
-    return status.failedAttempts >= kAttemptsExhausted ? IDS_TOO_MANY_ATTEMPTS
-                                                       : IDS_INCORRECT_PASSWORD;
+PasswordOutcome CPasswordOperations::Refused() const {
+    return m_channel.Status().failedAttempts >= kAttemptsExhausted ? PasswordOutcome::LockedOut
+                                                                   : PasswordOutcome::WrongPassword;
+}
+
+ChangeOutcome CPasswordOperations::ChangePassword(LPCSTR oldPassword, LPCSTR newPassword,
+                                                  LPCSTR hint, const std::function<bool()>& stop) {
+    ChangeOutcome outcome;
+    // The lock state at the start decides whether the disk is locked again afterwards.
+    outcome.bWasLocked = m_channel.Status().isLocked;
+    outcome.check = VerifyPassword(oldPassword);
+    outcome.bStopped = stop && stop();
+    if (outcome.check == PasswordOutcome::WrongPassword ||
+        outcome.check == PasswordOutcome::LockedOut) {
+        // The disk refused the old password: it stays as it was.
+        return outcome;
+    }
+    if (outcome.check != PasswordOutcome::Done || outcome.bStopped) {
+        // Nothing is changed. A check that did not answer may still have opened the disk:
+        // a change stopped there locks it again.
+        if (outcome.bStopped && outcome.bWasLocked) {
+            outcome.relock = LockAgain();
+        }
+        return outcome;
+    }
+    outcome.bChanged = SetPassword(newPassword, hint);
+    // Even when the change failed, a disk that was locked is not left open.
+    if (outcome.bWasLocked) {
+        outcome.relock = LockAgain();
+    }
+    return outcome;
+}
+
+Relock CPasswordOperations::LockAgain() {
+    return LockDisk() == PasswordOutcome::Done ? Relock::Locked : Relock::Failed;
 }

@@ -1,4 +1,4 @@
-#include "ui/CDiskUseLock.h"
+#include "disk/CDiskUseLock.h"
 
 #include <cctype>
 #include <cstring>
