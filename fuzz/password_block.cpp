@@ -15,7 +15,7 @@ namespace {
 using machine::ControllerLock;
 using machine::DataDirection;
 using machine::FlashController;
-using Block = std::array<std::uint8_t, FlashController::kBlockSize>;
+using Block = std::array<std::uint8_t, machine::controller::kBlockSize>;
 
 // The block's layout.
 constexpr std::size_t kZeroArea = 128;
@@ -58,7 +58,7 @@ bool WellFormed(const Block& b) {
     }
     at += 3;
     for (std::size_t i = 0; i < kSignatureLength; ++i) {
-        if ((b[at + i] ^ Mask(seed, i)) != FlashController::kVendorSignature[i]) {
+        if ((b[at + i] ^ Mask(seed, i)) != machine::controller::kVendorSignature[i]) {
             return false;
         }
     }
@@ -120,7 +120,7 @@ void Send(const Block& block, std::uint8_t opcode, bool open, bool wellFormed) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // Any size but one sector is refused outright.
-    const bool sector = size == FlashController::kBlockSize;
+    const bool sector = size == machine::controller::kBlockSize;
     FUZZ_REQUIRE(sector || !machine::ParsePasswordBlock({data, size}));
 
     // The input is the block from byte 128 on, where the fields are; what is left over
@@ -135,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_REQUIRE(fields.has_value() == wellFormed);
     if (fields) {
         FUZZ_REQUIRE(fields->password == Password(block));
-        FUZZ_REQUIRE(fields->signature == FlashController::kVendorSignature);
+        FUZZ_REQUIRE(fields->signature == machine::controller::kVendorSignature);
         FUZZ_REQUIRE(
             fields->hint ==
             std::string(reinterpret_cast<const char*>(block.data() + kHint), block[kHintLength]));

@@ -2,6 +2,7 @@
 
 #include "frontend/desktop/TextBox.h"
 #include "platform/host/HostMachine.h"
+#include "platform/machine/ControllerFormat.h"
 
 #include <algorithm>
 
@@ -16,10 +17,6 @@ constexpr int kLine = 16;
 constexpr int kButtonHeight = 22;
 constexpr int kButtonGap = 6;
 constexpr int kBadgeDot = 8;
-// The status byte of the controller's status answer.
-constexpr std::uint8_t kReportedNoPassword = 0xC0;
-constexpr std::uint8_t kReportedLocked = 0xB0;
-constexpr std::uint8_t kReportedUnlocked = 0xA0;
 
 struct LockLook {
     const char* text;
@@ -203,15 +200,15 @@ int DiskPanel::PaintHostDisk(machine::Machine& m, const machine::FlashDisk& disk
     if (reported) {
         look = reported->failedAttempts >= machine::FlashController::kMaxWrongPasswords
                    ? LockLook{"locked out until re-plugged", theme::kStateOut}
-               : reported->statusByte == kReportedUnlocked
+               : reported->statusByte == machine::controller::kStatusUnlocked
                    ? LockLook{"unlocked", theme::kStateUnlocked}
-               : reported->statusByte == kReportedLocked
+               : reported->statusByte == machine::controller::kStatusLocked
                    ? LockLook{"locked", theme::kStateLocked}
                    : LockLook{"no password", theme::kStateNone};
     }
     m_canvas.FillCircle(inLeft + kBadgeDot / 2.0, y + kLine / 2.0 - 1, kBadgeDot / 2.0, look.color);
     std::string lock = look.text;
-    if (reported && reported->statusByte != kReportedNoPassword) {
+    if (reported && reported->statusByte != machine::controller::kStatusNoPassword) {
         lock += ", " + std::to_string(reported->failedAttempts) + " wrong";
     }
     Text(m_canvas, m_fonts, lock, inLeft + kBadgeDot + 6, y, inRight, look.color);

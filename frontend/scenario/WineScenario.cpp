@@ -77,13 +77,8 @@ std::string Bytes(std::span<const std::uint8_t> data) {
 }
 
 std::string FixedSense(const machine::SenseData& sense) {
-    std::string fixed(18, '\0');
-    fixed[0] = 0x70;
-    fixed[2] = static_cast<char>(sense.key);
-    fixed[7] = 10;
-    fixed[12] = static_cast<char>(sense.asc);
-    fixed[13] = static_cast<char>(sense.ascq);
-    return fixed;
+    const machine::FixedSense fixed = machine::BuildFixedSense(sense);
+    return std::string(fixed.begin(), fixed.end());
 }
 
 machine::DataDirection DirectionOf(const std::string& word) {
@@ -683,7 +678,7 @@ std::string WineScenario::Scsi(const std::vector<std::string>& w) {
     std::string data = direction == machine::DataDirection::Out ? LinkUnhex(w[6]) : std::string();
     data.resize(length);
     auto result = m.ExecuteScsi(
-        *device->m_pDisk, device->m_nUnit,
+        device->Disk(), device->Unit(),
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(cdb.data()),
                                       cdb.size()),
         direction,
@@ -693,8 +688,8 @@ std::string WineScenario::Scsi(const std::vector<std::string>& w) {
         return "err " + std::to_string(kErrorAccessDenied);
     }
     if (!result.answered) {
-        return "err " + std::to_string(device->m_pDisk->IsPlugged() ? kErrorSemTimeout
-                                                                    : kErrorDeviceNotConnected);
+        return "err " + std::to_string(device->Disk().IsPlugged() ? kErrorSemTimeout
+                                                                  : kErrorDeviceNotConnected);
     }
     return "ok " + std::to_string(result.status) + " " +
            (result.Good() ? "-" : Hex(FixedSense(result.sense))) + " " +
@@ -704,17 +699,17 @@ std::string WineScenario::Scsi(const std::vector<std::string>& w) {
 std::string WineScenario::Aspi(const std::vector<std::string>& w) {
     machine::Machine& m = M();
     if (w.size() == 2 && w[1] == "adapters") {
-        return "ok " + std::to_string(m.AspiAdapterCount());
+        return "ok " + std::to_string(m.Aspi().AdapterCount());
     }
     if (w.size() == 2 && w[1] == "targets") {
-        return "ok " + std::to_string(machine::Machine::kAspiTargetsPerAdapter);
+        return "ok " + std::to_string(machine::AspiBus::kTargetsPerAdapter);
     }
     if (w.size() == 5 && w[1] == "device") {
-        auto* disk = m.AspiDiskAt(std::stoi(w[2]), std::stoi(w[3]));
+        auto* disk = m.Aspi().DiskAt(std::stoi(w[2]), std::stoi(w[3]));
         return disk != nullptr && std::stoi(w[4]) < disk->UnitCount() ? "ok 0" : "none";
     }
     if (w.size() == 9 && w[1] == "exec") {
-        auto* disk = m.AspiDiskAt(std::stoi(w[2]), std::stoi(w[3]));
+        auto* disk = m.Aspi().DiskAt(std::stoi(w[2]), std::stoi(w[3]));
         const int lun = std::stoi(w[4]);
         if (disk == nullptr || lun >= disk->UnitCount()) {
             return "ok " + std::to_string(kSsNoDevice) + " 0 0 - -";

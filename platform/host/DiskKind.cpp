@@ -21,12 +21,13 @@ bool IdentifiersMatchKind(const std::string& model, const std::string& revision)
 }
 
 bool InquiryMatchesKind(std::span<const std::uint8_t> answer) {
-    if (answer.size() < kInquiryAnswerSize ||
-        (answer[0] & kPeripheralTypeMask) != kDirectAccessDevice) {
+    using namespace machine::controller;
+    if (answer.size() < kInquirySize ||
+        (answer[kInquiryPeripheralByte] & kPeripheralTypeMask) != kDirectAccessDevice) {
         return false;
     }
     std::string text;
-    for (std::size_t i = 0; i < kInquiryAnswerSize; ++i) {
+    for (std::size_t i = 0; i < kInquirySize; ++i) {
         text += answer[i] == 0 ? '$' : static_cast<char>(answer[i]);
     }
     text = Lower(text);

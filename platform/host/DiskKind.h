@@ -3,7 +3,8 @@
 // own INQUIRY answer must say so.
 #pragma once
 
-#include <array>
+#include "platform/machine/ControllerFormat.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -15,20 +16,8 @@ namespace host {
 inline constexpr const char* kKindModelText = "flash disk";
 inline constexpr const char* kKindRevisionText = "8.07";
 
-// The INQUIRY request the host machine sends itself, and its standard answer.
-inline constexpr std::size_t kInquiryAnswerSize = 36;
-inline constexpr std::uint8_t kInquiryOpcode = 0x12;
-inline constexpr std::size_t kInquiryAllocationByte = 4;
-inline constexpr std::size_t kInquiryCdbSize = 6;
-inline constexpr std::size_t kInquiryVendorOffset = 8;
-inline constexpr std::size_t kInquiryVendorSize = 8;
-inline constexpr std::size_t kInquiryProductOffset = 16;
-inline constexpr std::size_t kInquiryProductSize = 16;
-inline constexpr std::size_t kInquiryRevisionOffset = 32;
-inline constexpr std::size_t kInquiryRevisionSize = 4;
-inline constexpr std::uint8_t kPeripheralTypeMask = 0x1F;
-inline constexpr std::uint8_t kDirectAccessDevice = 0x00;
-using InquiryAnswer = std::array<std::uint8_t, kInquiryAnswerSize>;
+// The standard INQUIRY answer, whose layout is the controller's (ControllerFormat.h).
+using InquiryAnswer = machine::controller::InquiryAnswer;
 
 // sysfs: the unit's model and revision, as the kernel shows them.
 bool IdentifiersMatchKind(const std::string& model, const std::string& revision);

@@ -28,19 +28,13 @@ constexpr std::size_t kSysfsModelWidth = 16;
 constexpr std::size_t kSysfsRevisionWidth = 4;
 
 // The kernel's SG_IO rule for a user without CAP_SYS_RAWIO: these pass on any node.
-constexpr std::uint8_t kReadSafeOpcodes[] = {0x00, 0x12, 0x25};
+constexpr std::uint8_t kReadSafeOpcodes[] = {
+    machine::scsi::kOpTestUnitReady, machine::scsi::kOpInquiry, machine::scsi::kOpReadCapacity};
 
 // The host adapter's answer when the device is gone, and the driver's mark for sense data.
 constexpr unsigned short kDidNoConnect = 0x01;
 constexpr unsigned short kDriverSense = 0x08;
-constexpr std::size_t kFixedSenseSize = 18;
-constexpr std::size_t kSenseHeaderSize = 8;
 constexpr int kLastBlockIndex = 26;
-constexpr std::uint8_t kFixedSenseCode = 0x70;
-constexpr std::size_t kSenseKeyByte = 2;
-constexpr std::size_t kSenseAdditionalLengthByte = 7;
-constexpr std::size_t kSenseAscByte = 12;
-constexpr std::size_t kSenseAscqByte = 13;
 
 std::string Padded(std::string text, std::size_t width) {
     text.resize(std::max(width, text.size()), ' ');
@@ -441,15 +435,10 @@ int FakeHost::Handle(int fd, sg_io_hdr_t& request) {
     request.resid = 0;
     request.sb_len_wr = 0;
     if (result.answered && !result.Good() && request.sbp != nullptr) {
-        std::uint8_t sense[kFixedSenseSize] = {};
-        sense[0] = kFixedSenseCode;
-        sense[kSenseKeyByte] = result.sense.key;
-        sense[kSenseAdditionalLengthByte] = kFixedSenseSize - kSenseHeaderSize;
-        sense[kSenseAscByte] = result.sense.asc;
-        sense[kSenseAscqByte] = result.sense.ascq;
-        const std::size_t room = std::min<std::size_t>(request.mx_sb_len, kFixedSenseSize);
-        std::memcpy(request.sbp, sense, room);
-        request.sb_len_wr = static_cast<unsigned char>(room);
+        const std::size_t written = machine::WriteFixedSense(
+            std::span<std::uint8_t>(static_cast<std::uint8_t*>(request.sbp), request.mx_sb_len),
+            result.sense);
+        request.sb_len_wr = static_cast<unsigned char>(written);
         request.driver_status = kDriverSense;
     }
     return 0;

@@ -13,10 +13,12 @@ namespace host {
 namespace {
 
 constexpr std::uint32_t kInquiryTimeoutSeconds = 2;
-// The status answer: the wrong-password count and the lock status byte.
-constexpr std::uint8_t kReadStatusOpcode = 0x75;
-constexpr std::size_t kStatusCountOffset = 0;
-constexpr std::size_t kStatusByteOffset = 128;
+using machine::controller::kInquiryAllocationOffset;
+using machine::controller::kInquiryCdbSize;
+using machine::controller::kInquirySize;
+using machine::controller::kOpReadStatus;
+using machine::controller::kStatusByteOffset;
+using machine::controller::kStatusCountOffset;
 
 constexpr std::uint8_t kFirstPrintable = 0x20;
 constexpr std::uint8_t kDelete = 0x7F;
@@ -135,8 +137,9 @@ std::optional<InquiryAnswer> HostDisk::Inquire(UnitState& state) {
     if (fd < 0) {
         return std::nullopt;
     }
-    std::uint8_t cdb[kInquiryCdbSize] = {kInquiryOpcode};
-    cdb[kInquiryAllocationByte] = static_cast<std::uint8_t>(kInquiryAnswerSize);
+    std::uint8_t cdb[kInquiryCdbSize] = {machine::scsi::kOpInquiry};
+    // The allocation length's low byte: the whole answer.
+    cdb[kInquiryAllocationOffset + 1] = static_cast<std::uint8_t>(kInquirySize);
     InquiryAnswer answer{};
     const machine::ScsiResult result =
         SendScsi(*m_kernel, fd, cdb, machine::DataDirection::In, answer, kInquiryTimeoutSeconds);
@@ -188,7 +191,7 @@ machine::ScsiResult HostDisk::Execute(int unit, std::span<const std::uint8_t> cd
     if (state == nullptr || cdb.empty()) {
         return machine::ScsiResult::NoAnswer();
     }
-    const bool inquiry = cdb[0] == kInquiryOpcode;
+    const bool inquiry = cdb[0] == machine::scsi::kOpInquiry;
     if (!state->bOfTheKind && !inquiry) {
         return machine::ScsiResult::NotSent();
     }
@@ -222,7 +225,7 @@ machine::ScsiResult HostDisk::Execute(int unit, std::span<const std::uint8_t> cd
 
 void HostDisk::NoteStatusAnswer(std::span<const std::uint8_t> cdb,
                                 std::span<const std::uint8_t> data) {
-    if (cdb[0] == kReadStatusOpcode && data.size() > kStatusByteOffset) {
+    if (cdb[0] == kOpReadStatus && data.size() > kStatusByteOffset) {
         m_reported = machine::ReportedLock{data[kStatusByteOffset], data[kStatusCountOffset]};
     }
 }

@@ -24,11 +24,6 @@ constexpr std::size_t kMaxUnits = 2;
 // The lookups name a disk by 8 letters or digits.
 constexpr std::size_t kSerialLength = 8;
 
-std::string FieldText(const InquiryAnswer& answer, std::size_t offset, std::size_t size) {
-    return std::string(answer.begin() + static_cast<std::ptrdiff_t>(offset),
-                       answer.begin() + static_cast<std::ptrdiff_t>(offset + size));
-}
-
 bool IsLookupSerial(const std::string& text) {
     return text.size() == kSerialLength && std::all_of(text.begin(), text.end(), [](char c) {
                return std::isalnum(static_cast<unsigned char>(c)) != 0;
@@ -217,9 +212,10 @@ machine::DiskDescription HostMachine::Describe(const std::string& name,
     settings.unitCount = static_cast<int>(std::min(kMaxUnits, info.units.size()));
     // Windows names a disk by what it answers; sysfs holds the same when it did not.
     if (const auto& answer = backend->Inquiry()) {
-        settings.vendor = FieldText(*answer, kInquiryVendorOffset, kInquiryVendorSize);
-        settings.product = FieldText(*answer, kInquiryProductOffset, kInquiryProductSize);
-        settings.revision = FieldText(*answer, kInquiryRevisionOffset, kInquiryRevisionSize);
+        const machine::InquiryIdentity identity = machine::ReadInquiryIdentity(*answer);
+        settings.vendor = identity.vendor;
+        settings.product = identity.product;
+        settings.revision = identity.revision;
     } else {
         settings.vendor = info.units.front().vendor;
         settings.product = info.units.front().model;

@@ -11,44 +11,16 @@ namespace {
 constexpr unsigned kMsPerSecond = 1000;
 // The SCSI status byte's reserved bits.
 constexpr std::uint8_t kStatusMask = 0x3E;
-// Sense data: response codes, and where the key and codes are in either format.
-constexpr std::uint8_t kResponseCodeMask = 0x7F;
-constexpr std::uint8_t kFixedCurrent = 0x70;
-constexpr std::uint8_t kFixedDeferred = 0x71;
-constexpr std::uint8_t kDescriptorCurrent = 0x72;
-constexpr std::uint8_t kDescriptorDeferred = 0x73;
-constexpr std::size_t kFixedKeyByte = 2;
-constexpr std::size_t kFixedAscByte = 12;
-constexpr std::size_t kFixedAscqByte = 13;
-constexpr std::size_t kDescriptorKeyByte = 1;
-constexpr std::size_t kDescriptorAscByte = 2;
-constexpr std::size_t kDescriptorAscqByte = 3;
-constexpr std::uint8_t kSenseKeyMask = 0x0F;
 // driver_status: the command timed out in the host's driver.
 constexpr unsigned kDriverTimeout = 0x06;
 constexpr unsigned kDriverStatusMask = 0x0F;
 
 machine::SenseData ReadSense(const sg_io_hdr_t& answered) {
-    machine::SenseData sense;
     const auto* bytes = static_cast<const std::uint8_t*>(answered.sbp);
     // What the driver says it wrote, but never more than the buffer it was given.
     const std::size_t length =
         bytes == nullptr ? 0 : std::min<std::size_t>(answered.sb_len_wr, answered.mx_sb_len);
-    if (length == 0) {
-        return sense;
-    }
-    const std::uint8_t code = bytes[0] & kResponseCodeMask;
-    if ((code == kFixedCurrent || code == kFixedDeferred) && length > kFixedAscqByte) {
-        sense.key = bytes[kFixedKeyByte] & kSenseKeyMask;
-        sense.asc = bytes[kFixedAscByte];
-        sense.ascq = bytes[kFixedAscqByte];
-    } else if ((code == kDescriptorCurrent || code == kDescriptorDeferred) &&
-               length > kDescriptorAscqByte) {
-        sense.key = bytes[kDescriptorKeyByte] & kSenseKeyMask;
-        sense.asc = bytes[kDescriptorAscByte];
-        sense.ascq = bytes[kDescriptorAscqByte];
-    }
-    return sense;
+    return machine::ParseSense(std::span<const std::uint8_t>(bytes, length));
 }
 
 } // namespace

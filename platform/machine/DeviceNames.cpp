@@ -69,9 +69,9 @@ std::string PaddedId(const std::string& field, std::size_t width) {
 }
 
 std::string CompactFields(const InquiryIdentity& id) {
-    return PaddedId(id.vendor, FlashController::kVendorSize) +
+    return PaddedId(id.vendor, controller::kInquiryVendorSize) +
            PaddedId(id.product, kCompactProductWidth) +
-           PaddedId(id.revision, FlashController::kRevisionSize);
+           PaddedId(id.revision, controller::kInquiryRevisionSize);
 }
 
 } // namespace
@@ -103,7 +103,7 @@ std::string InterfacePath(const std::string& instanceId, const std::string& inte
 }
 
 std::string HardwareKeyPrefix98(const InquiryIdentity& id) {
-    return "SCSI\\" + PaddedId(id.vendor, FlashController::kVendorSize) +
+    return "SCSI\\" + PaddedId(id.vendor, controller::kInquiryVendorSize) +
            IdText(Trimmed(id.product)) + "\\";
 }
 
@@ -112,9 +112,9 @@ std::string HardwareKeyPrefixMe(const InquiryIdentity& id) {
 }
 
 std::string DeviceDesc9x(const InquiryIdentity& id) {
-    return DisplayText(Fitted(Trimmed(id.vendor), FlashController::kVendorSize, kTextFiller)) +
+    return DisplayText(Fitted(Trimmed(id.vendor), controller::kInquiryVendorSize, kTextFiller)) +
            " " +
-           DisplayText(Fitted(Trimmed(id.product), FlashController::kProductSize, kTextFiller));
+           DisplayText(Fitted(Trimmed(id.product), controller::kInquiryProductSize, kTextFiller));
 }
 
 std::string Manufacturer9x(const InquiryIdentity& id) {

@@ -1,7 +1,7 @@
-// A real disk behind a FlashDisk entry: the machine hands it the commands for the disk's
-// units instead of the controller model, takes the disk's volume folders from it, and
-// tells it when the program flushes a volume or asks the shell to re-read a drive. The
-// simulated disks have none.
+// What answers the commands for a FlashDisk's units: the controller model of a simulated
+// disk (ControllerBackend), or a real disk of the host, from which the machine also takes
+// the volume folders. The machine tells it when the program flushes a volume or asks the
+// shell to re-read a drive.
 #pragma once
 
 #include "platform/machine/Scsi.h"
@@ -44,6 +44,9 @@ public:
     // One line about what keeps the disk from being used (a node the user may not open),
     // empty when nothing does.
     virtual std::string Problem() const = 0;
+    // A command the disk did not answer has taken the carrier's timeout already (a real disk
+    // is waited for); false when the silence comes at once and the carrier counts the time.
+    virtual bool WaitsOutTimeouts() const { return true; }
 };
 
 } // namespace machine

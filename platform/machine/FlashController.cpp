@@ -8,6 +8,8 @@
 
 namespace machine {
 
+using namespace controller;
+
 namespace {
 
 // Additional sense codes this firmware reports.
@@ -24,24 +26,6 @@ constexpr std::uint8_t kAscqAccessNotAuthorized = 0x71;
 constexpr std::size_t kSixByteCdb = 6;
 constexpr std::size_t kTenByteCdb = 10;
 
-// INQUIRY: CDB fields and the standard answer.
-constexpr std::size_t kInquiryEvpdByte = 1;
-constexpr std::size_t kInquiryPageByte = 2;
-constexpr std::size_t kInquiryAllocationOffset = 3; // two bytes, most significant first
-constexpr std::size_t kInquirySize = FlashController::kInquirySize;
-constexpr std::size_t kInquiryRemovableByte = 1;
-constexpr std::size_t kInquiryVersionByte = 2;
-constexpr std::size_t kInquiryFormatByte = 3;
-constexpr std::size_t kInquiryAdditionalLengthByte = 4;
-constexpr std::size_t kInquiryVendorOffset = 8;
-constexpr std::size_t kInquiryVendorSize = FlashController::kVendorSize;
-constexpr std::size_t kInquiryProductOffset = 16;
-constexpr std::size_t kInquiryProductSize = FlashController::kProductSize;
-constexpr std::size_t kInquiryRevisionOffset = 32;
-constexpr std::size_t kInquiryRevisionSize = FlashController::kRevisionSize;
-constexpr std::uint8_t kInquiryRemovable = 0x80;
-constexpr std::uint8_t kInquiryVersionScsi2 = 0x02;
-constexpr std::uint8_t kInquiryResponseFormat = 0x02;
 // This firmware pads its identification (Settings) with zero bytes rather than spaces.
 
 // READ CAPACITY answer.
@@ -49,44 +33,6 @@ constexpr std::size_t kCapacitySize = 8;
 constexpr std::size_t kCapacityLastLbaOffset = 0;
 constexpr std::size_t kCapacityBlockLengthOffset = 4;
 constexpr std::uint32_t kSectorSize = 512;
-
-// Vendor answers.
-constexpr std::size_t kGeometrySectorsOffset = 7;
-constexpr std::uint8_t kSerialSubcommand = 0x09;
-constexpr std::size_t kSerialSubcommandByte = 1;
-constexpr std::size_t kSerialTextOffset = 130;
-constexpr std::size_t kSerialCharacters = 8;
-constexpr std::size_t kPostLoginByte1 = 1;
-constexpr std::size_t kPostLoginByte2 = 2;
-constexpr std::uint8_t kPostLoginValue1 = 0x51;
-constexpr std::uint8_t kPostLoginValue2 = 0xFF;
-
-// Status answer.
-constexpr std::size_t kStatusCountOffset = 0;
-constexpr std::size_t kStatusByteOffset = 128;
-constexpr std::size_t kStatusHintLengthOffset = 256;
-constexpr std::size_t kStatusHintOffset = 257;
-constexpr std::size_t kMaxHintLength = 255;
-constexpr std::uint8_t kStatusNoPassword = 0xC0;
-constexpr std::uint8_t kStatusLocked = 0xB0;
-constexpr std::uint8_t kStatusUnlocked = 0xA0;
-
-// Password block.
-constexpr std::size_t kBlockSeedOffset = 128;
-constexpr std::size_t kBlockPasswordLengthOffset = 129;
-constexpr std::size_t kBlockPasswordOffset = 130;
-constexpr std::size_t kBlockHintLengthOffset = 256;
-constexpr std::size_t kBlockHintOffset = 257;
-constexpr std::uint8_t kMarker1 = 0xAA;
-constexpr std::uint8_t kMarker2 = 0x55;
-constexpr std::size_t kMarkerSize = 2;
-// The second marker group and the seed copy must end before the hint length byte.
-constexpr std::size_t kMaxPasswordLength = FlashController::kMaxPasswordLength;
-static_assert(kMaxPasswordLength ==
-              kBlockHintLengthOffset -
-                  (kBlockPasswordOffset + kMarkerSize + 1 +
-                   std::char_traits<char>::length(FlashController::kVendorSignature) + kMarkerSize +
-                   1));
 
 ScsiResult IllegalRequest(std::uint8_t asc) {
     return ScsiResult::Check(scsi::kSenseIllegalRequest, asc);
@@ -119,7 +65,7 @@ void PutField(std::span<std::uint8_t> data, std::size_t offset, std::size_t size
 
 // Every answer is the controller's whole block: nothing of the host's buffer shows through.
 std::span<std::uint8_t> ClearBlock(std::span<std::uint8_t> data) {
-    auto block = data.first(FlashController::kBlockSize);
+    auto block = data.first(kBlockSize);
     std::fill(block.begin(), block.end(), 0);
     return block;
 }
@@ -147,7 +93,7 @@ bool HasMarkers(std::span<const std::uint8_t> block, std::size_t at) {
 } // namespace
 
 std::optional<PasswordBlockFields> ParsePasswordBlock(std::span<const std::uint8_t> block) {
-    if (block.size() != FlashController::kBlockSize || !AllZero(block.first(kBlockSeedOffset))) {
+    if (block.size() != kBlockSize || !AllZero(block.first(kBlockSeedOffset))) {
         return std::nullopt;
     }
     const std::uint8_t seed = block[kBlockSeedOffset];
@@ -165,7 +111,7 @@ std::optional<PasswordBlockFields> ParsePasswordBlock(std::span<const std::uint8
         return std::nullopt;
     }
     at += kMarkerSize;
-    const std::string_view expected = FlashController::kVendorSignature;
+    const std::string_view expected = kVendorSignature;
     const std::size_t signatureLength = block[at++];
     if (signatureLength != expected.size()) {
         return std::nullopt;
@@ -203,14 +149,12 @@ const FlashController::Command* FlashController::FindCommand(std::uint8_t opcode
         {scsi::kOpInquiry, kSixByteCdb, Transfer::In, 0, &FlashController::Inquiry},
         {scsi::kOpReadCapacity, kTenByteCdb, Transfer::In, kCapacitySize,
          &FlashController::ReadCapacity},
-        {scsi::kOpSetPassword, kTenByteCdb, Transfer::Out, kBlockSize,
-         &FlashController::SetPassword},
-        {scsi::kOpLogin, kTenByteCdb, Transfer::Out, kBlockSize, &FlashController::Login},
-        {scsi::kOpReadStatus, kTenByteCdb, Transfer::In, kBlockSize, &FlashController::ReadStatus},
-        {scsi::kOpReadGeometry, kTenByteCdb, Transfer::In, kBlockSize,
-         &FlashController::ReadGeometry},
-        {scsi::kOpReadSerial, kTenByteCdb, Transfer::In, kBlockSize, &FlashController::ReadSerial},
-        {scsi::kOpPostLogin, kTenByteCdb, Transfer::In, kBlockSize, &FlashController::PostLogin},
+        {kOpSetPassword, kTenByteCdb, Transfer::Out, kBlockSize, &FlashController::SetPassword},
+        {kOpLogin, kTenByteCdb, Transfer::Out, kBlockSize, &FlashController::Login},
+        {kOpReadStatus, kTenByteCdb, Transfer::In, kBlockSize, &FlashController::ReadStatus},
+        {kOpReadGeometry, kTenByteCdb, Transfer::In, kBlockSize, &FlashController::ReadGeometry},
+        {kOpReadSerial, kTenByteCdb, Transfer::In, kBlockSize, &FlashController::ReadSerial},
+        {kOpPostLogin, kTenByteCdb, Transfer::In, kBlockSize, &FlashController::PostLogin},
     }};
     auto it = std::find_if(kCommands.begin(), kCommands.end(),
                            [opcode](const Command& c) { return c.opcode == opcode; });
@@ -312,15 +256,15 @@ ScsiResult FlashController::Inquiry(int, std::span<const std::uint8_t> cdb,
     if ((cdb[kInquiryEvpdByte] & 0x01) != 0 || cdb[kInquiryPageByte] != 0) {
         return IllegalRequest(kAscInvalidFieldInCdb);
     }
-    const InquiryAnswer answer = StandardInquiry();
+    const controller::InquiryAnswer answer = StandardInquiry();
     const std::size_t allocation = (static_cast<std::size_t>(cdb[kInquiryAllocationOffset]) << 8) |
                                    cdb[kInquiryAllocationOffset + 1];
     std::copy_n(answer.begin(), std::min({allocation, answer.size(), data.size()}), data.begin());
     return ScsiResult::Ok();
 }
 
-FlashController::InquiryAnswer FlashController::StandardInquiry() const {
-    InquiryAnswer answer{};
+controller::InquiryAnswer FlashController::StandardInquiry() const {
+    controller::InquiryAnswer answer{};
     answer[kInquiryRemovableByte] = kInquiryRemovable;
     answer[kInquiryVersionByte] = kInquiryVersionScsi2;
     answer[kInquiryFormatByte] = kInquiryResponseFormat;
@@ -331,7 +275,7 @@ FlashController::InquiryAnswer FlashController::StandardInquiry() const {
     return answer;
 }
 
-InquiryIdentity ReadInquiryIdentity(const FlashController::InquiryAnswer& answer) {
+InquiryIdentity ReadInquiryIdentity(const controller::InquiryAnswer& answer) {
     auto field = [&](std::size_t offset, std::size_t size) {
         return std::string(answer.begin() + static_cast<std::ptrdiff_t>(offset),
                            answer.begin() + static_cast<std::ptrdiff_t>(offset + size));

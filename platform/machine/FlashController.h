@@ -3,6 +3,7 @@
 // nothing of pass-through or ASPI request blocks; the carriers bring it bare commands.
 #pragma once
 
+#include "platform/machine/ControllerFormat.h"
 #include "platform/machine/Scsi.h"
 
 #include <array>
@@ -44,19 +45,7 @@ public:
         bool locked = true; // only meaningful with a password
     };
 
-    // The vendor signature every password block must carry, masked.
-    static constexpr const char* kVendorSignature = "VLT-FD-807";
     static constexpr int kMaxWrongPasswords = 3;
-    // The longest password a password block carries beside the signature, in bytes.
-    static constexpr std::size_t kMaxPasswordLength = 110;
-    // Vendor blocks (password blocks and the 512-byte answers) are one sector.
-    static constexpr std::size_t kBlockSize = 512;
-    // The standard INQUIRY answer and the sizes of its identification fields.
-    static constexpr std::size_t kInquirySize = 36;
-    static constexpr std::size_t kVendorSize = 8;
-    static constexpr std::size_t kProductSize = 16;
-    static constexpr std::size_t kRevisionSize = 4;
-    using InquiryAnswer = std::array<std::uint8_t, kInquirySize>;
 
     // Throws std::invalid_argument when the unit count is not 1 or 2.
     FlashController(Settings settings, Secrets secrets);
@@ -71,7 +60,7 @@ public:
     void PowerOff();
 
     // What INQUIRY answers on any unit.
-    InquiryAnswer StandardInquiry() const;
+    controller::InquiryAnswer StandardInquiry() const;
 
     ControllerLock Lock() const;
     // No password is taken until power is lost.
@@ -140,7 +129,7 @@ struct InquiryIdentity {
     std::string product;
     std::string revision;
 };
-InquiryIdentity ReadInquiryIdentity(const FlashController::InquiryAnswer& answer);
+InquiryIdentity ReadInquiryIdentity(const controller::InquiryAnswer& answer);
 
 // The fields of a well-formed password block, unmasked. Empty when the block breaks any
 // rule of the format (size, zero areas, markers, seed copies, signature, lengths,

@@ -7,7 +7,9 @@ namespace machine {
 
 FlashDisk::FlashDisk(DiskDescription description)
     : m_description(std::move(description)),
-      m_controller(m_description.settings, m_description.secrets), m_names{Serial(), Serial()} {
+      m_controller(m_description.settings, m_description.secrets),
+      m_pTarget(m_description.backend ? m_description.backend.get() : &m_model), m_names{Serial(),
+                                                                                         Serial()} {
 }
 
 void FlashDisk::Plug() {

@@ -2,6 +2,7 @@
 // units with their drive letters, and whether it is plugged in.
 #pragma once
 
+#include "platform/machine/ControllerBackend.h"
 #include "platform/machine/DiskBackend.h"
 #include "platform/machine/FlashController.h"
 
@@ -32,6 +33,9 @@ struct DiskDescription {
 class FlashDisk {
 public:
     explicit FlashDisk(DiskDescription description);
+    // The backend of a simulated disk refers to the disk's own controller.
+    FlashDisk(const FlashDisk&) = delete;
+    FlashDisk& operator=(const FlashDisk&) = delete;
 
     const std::string& Name() const { return m_description.name; }
     const std::string& Serial() const { return m_description.settings.serial; }
@@ -39,7 +43,10 @@ public:
     char Letter(int unit) const { return m_description.letters.at(static_cast<std::size_t>(unit)); }
     const DiskDescription& Description() const { return m_description; }
 
+    // The real disk behind the entry; null for a simulated disk.
     DiskBackend* Backend() const { return m_description.backend.get(); }
+    // What answers the disk's commands: the real disk, else the controller model.
+    DiskBackend& Target() const { return *m_pTarget; }
     FlashController& Controller() { return m_controller; }
     const FlashController& Controller() const { return m_controller; }
 
@@ -72,6 +79,8 @@ public:
 private:
     DiskDescription m_description;
     FlashController m_controller;
+    ControllerBackend m_model{m_controller};
+    DiskBackend* m_pTarget;
     bool m_bPlugged = false;
     std::uint32_t m_generation = 0;
     SystemNames m_names;

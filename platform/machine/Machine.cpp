@@ -96,13 +96,13 @@ void Machine::AnnounceMediaChange(FlashDisk& disk, int unit) {
 void Machine::SyncVolume(char letter) {
     int unit = 0;
     const FlashDisk* disk = m_drives.VolumeDisk(letter, &unit);
-    if (disk != nullptr && disk->IsPlugged() && disk->Backend() != nullptr) {
-        disk->Backend()->SyncVolume(unit);
+    if (disk != nullptr && disk->IsPlugged()) {
+        disk->Target().SyncVolume(unit);
     }
 }
 
 bool Machine::FlushUnit(FlashDisk& disk, int unit) {
-    return disk.Backend() == nullptr || disk.Backend()->FlushUnit(unit);
+    return disk.Target().FlushUnit(unit);
 }
 
 bool Machine::OpenFolderOnHost(char, const std::filesystem::path&) {
@@ -127,12 +127,7 @@ void Machine::Plug(std::string_view name) {
         return;
     }
     disk->Plug();
-    auto free = std::find(m_aspiSlots.begin(), m_aspiSlots.end(), nullptr);
-    if (free == m_aspiSlots.end()) {
-        m_aspiSlots.push_back(disk);
-    } else {
-        *free = disk;
-    }
+    m_aspi.Attach(*disk);
     Record("plug " + disk->Name());
     for (auto& listener : m_plugListeners) {
         listener(*disk, true);
@@ -148,7 +143,7 @@ void Machine::Unplug(std::string_view name) {
         return;
     }
     disk->Unplug();
-    std::replace(m_aspiSlots.begin(), m_aspiSlots.end(), disk, static_cast<FlashDisk*>(nullptr));
+    m_aspi.Detach(*disk);
     Record("unplug " + disk->Name());
     for (auto& listener : m_plugListeners) {
         listener(*disk, false);
@@ -177,8 +172,7 @@ std::optional<KernelObjects::Handle> Machine::OpenUnit(std::string_view interfac
         }
         for (int unit = 0; unit < disk->UnitCount(); ++unit) {
             if (EqualNoCase(disk->InterfacePath(unit), interfacePath)) {
-                return m_objects.Add(
-                    std::make_unique<DeviceObject>(disk.get(), unit, disk->Generation()));
+                return m_objects.Add(std::make_unique<DeviceObject>(*disk, unit));
             }
         }
     }
@@ -187,28 +181,7 @@ std::optional<KernelObjects::Handle> Machine::OpenUnit(std::string_view interfac
 
 DeviceObject* Machine::LiveDevice(KernelObjects::Handle handle) {
     auto* device = m_objects.GetAs<DeviceObject>(handle);
-    if (device == nullptr || !device->m_pDisk->IsPlugged() ||
-        device->m_pDisk->Generation() != device->m_generation) {
-        return nullptr;
-    }
-    return device;
-}
-
-int Machine::AspiAdapterCount() const {
-    auto used = std::find_if(m_aspiSlots.rbegin(), m_aspiSlots.rend(),
-                             [](const FlashDisk* d) { return d != nullptr; });
-    std::size_t slots = static_cast<std::size_t>(m_aspiSlots.rend() - used);
-    // The USB storage adapter is there even with no disk on it.
-    return std::max<int>(
-        1, static_cast<int>((slots + kAspiTargetsPerAdapter - 1) / kAspiTargetsPerAdapter));
-}
-
-FlashDisk* Machine::AspiDiskAt(int adapter, int target) const {
-    if (adapter < 0 || target < 0 || target >= kAspiTargetsPerAdapter) {
-        return nullptr;
-    }
-    std::size_t index = static_cast<std::size_t>(adapter * kAspiTargetsPerAdapter + target);
-    return index < m_aspiSlots.size() ? m_aspiSlots[index] : nullptr;
+    return device != nullptr && device->IsLive() ? device : nullptr;
 }
 
 std::optional<ScsiResult> Machine::InjectFault(FlashDisk& disk, std::span<const std::uint8_t> cdb,
@@ -238,10 +211,8 @@ ScsiResult Machine::ExecuteScsi(FlashDisk& disk, int unit, std::span<const std::
     ScsiResult result = ScsiResult::NoAnswer();
     if (injected) {
         result = *injected;
-    } else if (disk.IsPlugged() && disk.Backend() != nullptr) {
-        result = disk.Backend()->Execute(unit, cdb, direction, data, timeoutSeconds);
     } else if (disk.IsPlugged()) {
-        result = disk.Controller().Execute(unit, cdb, direction, data);
+        result = disk.Target().Execute(unit, cdb, direction, data, timeoutSeconds);
     }
     std::string line = "scsi " + disk.Name() + " unit " + std::to_string(unit) + " cdb " +
                        HexBytes(cdb.first(std::min<std::size_t>(cdb.size(), 10))) + " " +

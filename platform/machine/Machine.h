@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/machine/AddressTokens.h"
+#include "platform/machine/AspiBus.h"
 #include "platform/machine/Clock.h"
 #include "platform/machine/DeviceViews.h"
 #include "platform/machine/Drives.h"
@@ -30,13 +31,21 @@
 
 namespace machine {
 
-// A unit of a plugged disk opened through its device interface.
+// A unit of a plugged disk opened through its device interface. The handle holds for the
+// plug-in it was opened in: once the disk is pulled, it stays stale even if the disk comes
+// back.
 class DeviceObject : public KernelObject {
 public:
-    DeviceObject(FlashDisk* disk, int unit, std::uint32_t generation)
-        : m_pDisk(disk), m_nUnit(unit), m_generation(generation) {}
+    DeviceObject(FlashDisk& disk, int unit)
+        : m_pDisk(&disk), m_nUnit(unit), m_generation(disk.Generation()) {}
     const char* Kind() const override { return "device"; }
 
+    FlashDisk& Disk() const { return *m_pDisk; }
+    int Unit() const { return m_nUnit; }
+    // The disk is plugged in still, in the same plug-in.
+    bool IsLive() const { return m_pDisk->IsPlugged() && m_pDisk->Generation() == m_generation; }
+
+private:
     FlashDisk* m_pDisk;
     int m_nUnit;
     std::uint32_t m_generation;
@@ -63,13 +72,6 @@ struct MachineOptions {
     // Host folder for the lock files of named mutexes, so that they hold across the real
     // processes of this host (the interactive program); empty: within this machine only.
     std::filesystem::path hostLockFolder;
-};
-
-// Where a disk unit sits on the ASPI bus of the 9x family.
-struct AspiAddress {
-    std::uint8_t adapter;
-    std::uint8_t target;
-    std::uint8_t lun;
 };
 
 class Machine {
@@ -168,16 +170,13 @@ public:
     // or its disk was pulled since it was opened.
     DeviceObject* LiveDevice(KernelObjects::Handle handle);
 
-    // The ASPI bus: plugged disks in plug order, eight targets per adapter, unit n at
-    // logical unit n.
-    int AspiAdapterCount() const;
-    static constexpr int kAspiTargetsPerAdapter = 8;
-    FlashDisk* AspiDiskAt(int adapter, int target) const;
+    // The ASPI bus of the 9x family, which follows the plugs.
+    const AspiBus& Aspi() const { return m_aspi; }
 
     // Every command from either carrier to a disk passes here, and is written to the
     // transcript (never its data). The fault rules are applied here and nowhere else.
-    // `timeoutSeconds` is the carrier's limit for the command (0: none given); only a real
-    // disk uses it, the model answers at once.
+    // `timeoutSeconds` is the carrier's limit for the command (0: none given), for the
+    // disk's backend.
     ScsiResult ExecuteScsi(FlashDisk& disk, int unit, std::span<const std::uint8_t> cdb,
                            DataDirection direction, std::span<std::uint8_t> data,
                            std::uint32_t timeoutSeconds = 0);
@@ -226,7 +225,7 @@ private:
     NamedMutexes m_mutexes{m_options.hostLockFolder};
     AddressTokens m_tokens;
     std::vector<std::unique_ptr<FlashDisk>> m_disks;
-    std::vector<FlashDisk*> m_aspiSlots; // index = adapter * targets + target
+    AspiBus m_aspi;
     std::vector<std::function<void(FlashDisk&, bool)>> m_plugListeners;
     std::vector<std::function<void(FlashDisk&, int)>> m_mediaListeners;
     std::vector<Deferred> m_deferred;

@@ -185,9 +185,9 @@ void IdentificationOptions(const ScriptLine& line, const Options& options,
         const char* name;
         std::size_t size;
         std::string* field;
-    } fields[] = {{"vendor", FlashController::kVendorSize, &settings.vendor},
-                  {"product", FlashController::kProductSize, &settings.product},
-                  {"revision", FlashController::kRevisionSize, &settings.revision}};
+    } fields[] = {{"vendor", controller::kInquiryVendorSize, &settings.vendor},
+                  {"product", controller::kInquiryProductSize, &settings.product},
+                  {"revision", controller::kInquiryRevisionSize, &settings.revision}};
     for (const auto& f : fields) {
         if (const ScriptOption* option = Find(options, f.name)) {
             std::string bytes = encode(option->value);
@@ -465,9 +465,9 @@ DiskDescription MachineSetup::ReadDisk(const ScriptLine& line) const {
     if (const ScriptOption* password = Find(options, "password")) {
         description.secrets.password = Encode(password->value);
         // A disk could never be given such a password, nor be opened with one.
-        if (description.secrets.password.size() > FlashController::kMaxPasswordLength) {
+        if (description.secrets.password.size() > controller::kMaxPasswordLength) {
             throw ScriptError(line.number, "password is longer than " +
-                                               std::to_string(FlashController::kMaxPasswordLength) +
+                                               std::to_string(controller::kMaxPasswordLength) +
                                                " bytes, more than a password block carries");
         }
     }

@@ -1,7 +1,10 @@
 // The SCSI command model shared by the controller and the carriers that bring it commands.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace machine {
 
@@ -23,12 +26,25 @@ constexpr std::uint8_t kAscInternalTargetFailure = 0x44;
 constexpr std::uint8_t kOpTestUnitReady = 0x00;
 constexpr std::uint8_t kOpInquiry = 0x12;
 constexpr std::uint8_t kOpReadCapacity = 0x25;
-constexpr std::uint8_t kOpSetPassword = 0x71;
-constexpr std::uint8_t kOpLogin = 0x74;
-constexpr std::uint8_t kOpReadStatus = 0x75;
-constexpr std::uint8_t kOpReadGeometry = 0x9A;
-constexpr std::uint8_t kOpReadSerial = 0x9C;
-constexpr std::uint8_t kOpPostLogin = 0xF8;
+
+// Sense data. Fixed format: response code, key at byte 2, the additional length at byte 7
+// (what follows it: 10 for the 18 bytes), codes at 12 and 13. Descriptor format: response
+// code, then key and codes at bytes 1 to 3.
+constexpr std::size_t kFixedSenseSize = 18;
+constexpr std::size_t kFixedSenseHeaderSize = 8;
+constexpr std::uint8_t kResponseCodeMask = 0x7F;
+constexpr std::uint8_t kFixedCurrent = 0x70;
+constexpr std::uint8_t kFixedDeferred = 0x71;
+constexpr std::uint8_t kDescriptorCurrent = 0x72;
+constexpr std::uint8_t kDescriptorDeferred = 0x73;
+constexpr std::size_t kFixedKeyByte = 2;
+constexpr std::size_t kFixedAdditionalLengthByte = 7;
+constexpr std::size_t kFixedAscByte = 12;
+constexpr std::size_t kFixedAscqByte = 13;
+constexpr std::size_t kDescriptorKeyByte = 1;
+constexpr std::size_t kDescriptorAscByte = 2;
+constexpr std::size_t kDescriptorAscqByte = 3;
+constexpr std::uint8_t kSenseKeyMask = 0x0F;
 } // namespace scsi
 
 struct SenseData {
@@ -36,6 +52,16 @@ struct SenseData {
     std::uint8_t asc = 0;
     std::uint8_t ascq = 0;
 };
+
+using FixedSense = std::array<std::uint8_t, scsi::kFixedSenseSize>;
+
+// The sense data every device of this machine reports: fixed format, current error.
+FixedSense BuildFixedSense(const SenseData& sense);
+// Writes as much of the fixed-format sense as `buffer` holds; returns the bytes written.
+std::size_t WriteFixedSense(std::span<std::uint8_t> buffer, const SenseData& sense);
+// Reads the key and codes of sense data in either format; no sense when the bytes are too
+// few for their format or the response code is none of the four.
+SenseData ParseSense(std::span<const std::uint8_t> bytes);
 
 struct ScsiResult {
     std::uint8_t status = scsi::kStatusGood;

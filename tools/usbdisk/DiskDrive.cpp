@@ -31,15 +31,8 @@ constexpr std::size_t kRwCountOffset = 7;
 constexpr std::size_t kTenByteCdb = 10;
 constexpr std::size_t kSixByteCdb = 6;
 
-// REQUEST SENSE: the allocation length; the fixed format's fields.
+// REQUEST SENSE: the allocation length.
 constexpr std::size_t kRequestSenseAllocationByte = 4;
-constexpr std::size_t kFixedSenseSize = 18;
-constexpr std::uint8_t kFixedSenseCurrent = 0x70;
-constexpr std::size_t kSenseKeyByte = 2;
-constexpr std::size_t kSenseAdditionalLengthByte = 7;
-constexpr std::size_t kSenseHeaderSize = 8;
-constexpr std::size_t kSenseAscByte = 12;
-constexpr std::size_t kSenseAscqByte = 13;
 
 // MODE SENSE: only the header, which says the medium is writable and has no block
 // descriptors; its length byte counts what follows it.
@@ -100,16 +93,6 @@ std::vector<int> OpenImages(const std::vector<std::string>& paths) {
 }
 
 } // namespace
-
-std::vector<std::uint8_t> FixedSense(const machine::SenseData& sense) {
-    std::vector<std::uint8_t> bytes(kFixedSenseSize, 0);
-    bytes[0] = kFixedSenseCurrent;
-    bytes[kSenseKeyByte] = sense.key;
-    bytes[kSenseAdditionalLengthByte] = kFixedSenseSize - kSenseHeaderSize;
-    bytes[kSenseAscByte] = sense.asc;
-    bytes[kSenseAscqByte] = sense.ascq;
-    return bytes;
-}
 
 DiskDrive::DiskDrive(std::string name, machine::FlashController::Settings settings,
                      machine::FlashController::Secrets secrets,
@@ -187,7 +170,7 @@ DiskDrive::Answer DiskDrive::Run(int unit, std::span<const std::uint8_t> cdb,
 DiskDrive::Answer DiskDrive::RequestSense(int unit, std::span<const std::uint8_t> cdb,
                                           std::span<std::uint8_t> data) {
     machine::SenseData& pending = m_sense[static_cast<std::size_t>(unit)];
-    const std::vector<std::uint8_t> sense = FixedSense(pending);
+    const machine::FixedSense sense = machine::BuildFixedSense(pending);
     pending = {};
     const std::size_t allocation =
         cdb.size() > kRequestSenseAllocationByte ? cdb[kRequestSenseAllocationByte] : 0;

@@ -57,7 +57,4 @@ private:
     std::vector<machine::SenseData> m_sense; // per unit, until REQUEST SENSE reads it
 };
 
-// The fixed-format sense data of a result, as REQUEST SENSE answers it.
-std::vector<std::uint8_t> FixedSense(const machine::SenseData& sense);
-
 } // namespace usbdisk

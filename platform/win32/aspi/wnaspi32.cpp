@@ -25,20 +25,20 @@ void PutText(std::uint8_t* dest, std::size_t size, const char* text) {
 
 DWORD HostAdapterInquiry(machine::Machine& m, std::uint8_t* block) {
     const int adapter = block[srb::kHaId];
-    if (adapter >= m.AspiAdapterCount()) {
+    if (adapter >= m.Aspi().AdapterCount()) {
         block[srb::kStatus] = SS_INVALID_HA;
         return SS_INVALID_HA;
     }
-    block[srb_ha::kHaCount] = static_cast<std::uint8_t>(m.AspiAdapterCount());
+    block[srb_ha::kHaCount] = static_cast<std::uint8_t>(m.Aspi().AdapterCount());
     PutText(block + srb_ha::kManagerId, 16, "ASPI for WIN32");
     PutText(block + srb_ha::kIdentifier, 16, "USB Storage");
-    block[srb_ha::kMaxTargets] = machine::Machine::kAspiTargetsPerAdapter;
+    block[srb_ha::kMaxTargets] = machine::AspiBus::kTargetsPerAdapter;
     block[srb::kStatus] = SS_COMP;
     return SS_COMP;
 }
 
 DWORD DeviceType(machine::Machine& m, std::uint8_t* block) {
-    const auto* disk = m.AspiDiskAt(block[srb::kHaId], block[srb_gdev::kTarget]);
+    const auto* disk = m.Aspi().DiskAt(block[srb::kHaId], block[srb_gdev::kTarget]);
     if (disk == nullptr || block[srb_gdev::kLun] >= disk->UnitCount()) {
         block[srb::kStatus] = SS_NO_DEVICE;
         return SS_NO_DEVICE;
@@ -48,22 +48,16 @@ DWORD DeviceType(machine::Machine& m, std::uint8_t* block) {
     return SS_COMP;
 }
 
+// Fixed-format sense data, as much as the request asks for and its area holds.
 void WriteSense(std::uint8_t* block, const machine::SenseData& sense) {
-    std::uint8_t* area = block + srb_exec::kSenseArea;
     const std::size_t room =
         std::min<std::size_t>(block[srb_exec::kSenseLen], srb_exec::kSenseAreaSize);
-    std::uint8_t fixed[srb_exec::kSenseAreaSize] = {};
-    fixed[0] = 0x70;
-    fixed[2] = sense.key;
-    fixed[7] = 8;
-    fixed[12] = sense.asc;
-    fixed[13] = sense.ascq;
-    std::memcpy(area, fixed, room);
+    machine::WriteFixedSense(std::span<std::uint8_t>(block + srb_exec::kSenseArea, room), sense);
 }
 
 // Runs the command and writes its outcome; returns the final SRB status.
 std::uint8_t Complete(machine::Machine& m, std::uint8_t* block) {
-    auto* disk = m.AspiDiskAt(block[srb::kHaId], block[srb_exec::kTarget]);
+    auto* disk = m.Aspi().DiskAt(block[srb::kHaId], block[srb_exec::kTarget]);
     const int lun = block[srb_exec::kLun];
     const std::uint32_t token = win32::GetLe32(block + srb_exec::kBufPointer);
     const std::uint32_t length = win32::GetLe32(block + srb_exec::kBufLen);
@@ -106,7 +100,7 @@ void SignalPostEvent(const std::uint8_t* block) {
 }
 
 DWORD ExecuteScsiCommand(machine::Machine& m, std::uint8_t* block) {
-    auto* disk = m.AspiDiskAt(block[srb::kHaId], block[srb_exec::kTarget]);
+    auto* disk = m.Aspi().DiskAt(block[srb::kHaId], block[srb_exec::kTarget]);
     if (disk == nullptr) {
         block[srb::kStatus] = SS_NO_DEVICE;
         return SS_NO_DEVICE;
@@ -137,7 +131,7 @@ DWORD ExecuteScsiCommand(machine::Machine& m, std::uint8_t* block) {
 
 DWORD GetASPI32SupportInfo() {
     auto& m = machine::Current();
-    const int adapters = m.AspiAdapterCount();
+    const int adapters = m.Aspi().AdapterCount();
     if (adapters == 0) {
         return static_cast<DWORD>(SS_NO_ADAPTERS) << 8;
     }

@@ -16,14 +16,8 @@ void WriteSense(std::uint8_t* request, DWORD requestSize, const machine::SenseDa
     if (length == 0 || offset >= requestSize) {
         return;
     }
-    std::uint8_t fixed[18] = {};
-    fixed[0] = 0x70;
-    fixed[2] = sense.key;
-    fixed[7] = 10;
-    fixed[12] = sense.asc;
-    fixed[13] = sense.ascq;
-    std::size_t room = std::min<std::size_t>({length, sizeof fixed, requestSize - offset});
-    std::memcpy(request + offset, fixed, room);
+    const std::size_t room = std::min<std::size_t>(length, requestSize - offset);
+    machine::WriteFixedSense(std::span<std::uint8_t>(request + offset, room), sense);
 }
 
 BOOL PassThrough(machine::Machine& m, machine::DeviceObject& device, std::uint8_t* request,
@@ -43,7 +37,7 @@ BOOL PassThrough(machine::Machine& m, machine::DeviceObject& device, std::uint8_
         request[sptd::kDataIn] == SCSI_IOCTL_DATA_OUT  ? machine::DataDirection::Out
         : request[sptd::kDataIn] == SCSI_IOCTL_DATA_IN ? machine::DataDirection::In
                                                        : machine::DataDirection::None;
-    auto result = m.ExecuteScsi(*device.m_pDisk, device.m_nUnit,
+    auto result = m.ExecuteScsi(device.Disk(), device.Unit(),
                                 std::span<const std::uint8_t>(request + sptd::kCdb, cdbLength),
                                 direction, std::span<std::uint8_t>(buffer, length),
                                 win32::GetLe32(request + sptd::kTimeOutValue));
@@ -52,15 +46,14 @@ BOOL PassThrough(machine::Machine& m, machine::DeviceObject& device, std::uint8_
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    if (!result.answered && !device.m_pDisk->IsPlugged()) {
+    if (!result.answered && !device.Disk().IsPlugged()) {
         // Pulled out during the command: the port driver fails it at once.
         SetLastError(ERROR_DEVICE_NOT_CONNECTED);
         return FALSE;
     }
     if (!result.answered) {
-        // The port driver gives up after the request's own timeout (a real disk's command
-        // took that time already).
-        if (device.m_pDisk->Backend() == nullptr) {
+        // The port driver gives up after the request's own timeout.
+        if (!device.Disk().Target().WaitsOutTimeouts()) {
             m.GetClock().Advance(
                 static_cast<std::uint64_t>(win32::GetLe32(request + sptd::kTimeOutValue)) * 1000);
         }

@@ -39,8 +39,8 @@ BOOL FlushFileBuffers(HANDLE file) {
             SetLastError(ERROR_DEVICE_NOT_CONNECTED);
             return FALSE;
         }
-        m.Record("flush " + device->m_pDisk->Name() + " unit " + std::to_string(device->m_nUnit));
-        if (!m.FlushUnit(*device->m_pDisk, device->m_nUnit)) {
+        m.Record("flush " + device->Disk().Name() + " unit " + std::to_string(device->Unit()));
+        if (!m.FlushUnit(device->Disk(), device->Unit())) {
             SetLastError(ERROR_BUSY);
             return FALSE;
         }

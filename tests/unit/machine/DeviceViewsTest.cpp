@@ -247,7 +247,7 @@ std::vector<std::string> UsbPathsOf(Machine& m, const std::string& disk) {
     std::vector<std::string> paths;
     for (const auto& path : UsbPaths(m)) {
         auto handle = m.OpenUnit(path);
-        if (handle && m.LiveDevice(*handle)->m_pDisk == m.FindDisk(disk)) {
+        if (handle && &m.LiveDevice(*handle)->Disk() == m.FindDisk(disk)) {
             paths.push_back(path);
         }
         if (handle) {
@@ -295,7 +295,7 @@ TEST(DeviceViews, NtTwinGetsMadeUpIdentifiersOfItsOwn) {
     // A unit opened by the twin's path is the twin's.
     auto handle = m->OpenUnit(paths[2]);
     ASSERT_TRUE(handle);
-    EXPECT_EQ(m->LiveDevice(*handle)->m_pDisk, m->FindDisk("d2"));
+    EXPECT_EQ(&m->LiveDevice(*handle)->Disk(), m->FindDisk("d2"));
 }
 
 TEST(DeviceViews, NtUnplugOfOneTwinLeavesTheOtherWhole) {
@@ -371,8 +371,8 @@ TEST_P(NineXTwins, UnplugOfOneTwinLeavesTheOtherWhole) {
                 << leaving;
         }
         // The staying twin keeps its place on the ASPI bus.
-        EXPECT_EQ(m->AspiDiskAt(0, leaving == "d1" ? 1 : 0), &staying) << leaving;
-        EXPECT_EQ(m->AspiDiskAt(0, leaving == "d1" ? 0 : 1), nullptr) << leaving;
+        EXPECT_EQ(m->Aspi().DiskAt(0, leaving == "d1" ? 1 : 0), &staying) << leaving;
+        EXPECT_EQ(m->Aspi().DiskAt(0, leaving == "d1" ? 0 : 1), nullptr) << leaving;
     }
 }
 

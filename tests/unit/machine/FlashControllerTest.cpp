@@ -271,7 +271,7 @@ TEST_F(FlashControllerTest, InquiryCarriesTheIdentificationOfTheSettings) {
 }
 
 TEST(InquiryIdentity, ReadsTheWholeFieldsOfAnAnswer) {
-    FlashController::InquiryAnswer answer{};
+    machine::controller::InquiryAnswer answer{};
     // Built from its pieces so the zero bytes inside stay.
     const std::string fields = std::string("VENDOR") + '\0' + '\0' + "PRODUCT TEXT    REV1";
     std::copy(fields.begin(), fields.end(), answer.begin() + 8);
