@@ -177,8 +177,11 @@ std::optional<KernelObjects::Handle> Machine::OpenUnit(std::string_view interfac
         }
         for (int unit = 0; unit < disk->UnitCount(); ++unit) {
             if (EqualNoCase(disk->InterfacePath(unit), interfacePath)) {
-                return m_objects.Add(
-                    std::make_unique<DeviceObject>(disk.get(), unit, disk->Generation()));
+                auto device = std::make_unique<DeviceObject>(disk.get(), unit, disk->Generation());
+                if (DiskBackend* backend = disk->Backend()) {
+                    device->m_pHold = backend->HoldUnit(unit);
+                }
+                return m_objects.Add(std::move(device));
             }
         }
     }

@@ -40,6 +40,8 @@ public:
     FlashDisk* m_pDisk;
     int m_nUnit;
     std::uint32_t m_generation;
+    // What a real disk's backend keeps open while the handle is open.
+    std::unique_ptr<UnitHold> m_pHold;
 };
 
 // The program asked to end its process (ExitProcess): the front end catches it.
