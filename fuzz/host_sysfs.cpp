@@ -6,8 +6,8 @@
 // Input: records separated by a zero byte. "f PATH\nTEXT" a file, "l PATH\nTARGET" a
 // link (TARGET a host path or relative), "m\nTEXT" the mount table; PATH is a host path.
 #include "fuzz/FuzzCheck.h"
-#include "platform/host/HostKernel.h"
 #include "platform/host/HostMachine.h"
+#include "platform/host/LinuxKernel.h"
 #include "platform/host/SysfsDisks.h"
 
 #include <unistd.h>
@@ -169,7 +169,7 @@ void CheckDisks(const host::HostKernel& kernel, const host::MountTable& mounts) 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
     Build(input);
-    const host::HostKernel kernel(Root());
+    const host::LinuxKernel kernel(Root());
     const host::MountTable mounts = host::ReadMounts(kernel);
     for (const auto& [device, point] : mounts) {
         FUZZ_REQUIRE(!device.empty());

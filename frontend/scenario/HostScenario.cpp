@@ -63,7 +63,7 @@ void HostScenario::Start(const ScriptLine& line, machine::MachineSetup& setup) {
         throw ScriptError(line.number, "the host line must come before every other set-up line");
     }
     m_fake = std::make_unique<host::FakeHost>();
-    options.root = m_fake->Root();
+    options.kernel = m_fake->Kernel();
     auto hostMachine = std::make_unique<host::HostMachine>(options);
     m_pMachine = hostMachine.get();
     // A medium that comes or goes by itself is news udev would bring.

@@ -1,5 +1,7 @@
 #include "platform/host/FakeHost.h"
 
+#include "platform/host/LinuxKernel.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,8 +16,6 @@
 namespace host {
 
 namespace {
-
-FakeHost* g_current = nullptr;
 
 constexpr const char* kUsbBus = "/sys/devices/pci0000:00/0000:00:14.0/usb1";
 constexpr const char* kAtaBus = "/sys/devices/pci0000:00/0000:00:17.0";
@@ -57,10 +57,61 @@ bool IsPlainName(const std::string& name) {
 
 } // namespace
 
-FakeHost::FakeHost() {
-    if (g_current != nullptr) {
-        throw std::logic_error("only one fake host at a time");
+// The kernel of a fake host: its sysfs and mount table are files under the fake's folder,
+// its calls on nodes and file systems the fake's own. Once the fake is gone, no node
+// opens and no call reaches a disk.
+class FakeHost::FakeKernel : public HostKernel {
+public:
+    FakeKernel(FakeHost* host, const std::filesystem::path& root) : m_pHost(host), m_files(root) {}
+    void Forget() { m_pHost = nullptr; }
+
+    bool IsRealHost() const override { return false; }
+    std::filesystem::path Under(const std::string& hostPath) const override {
+        return m_files.Under(hostPath);
     }
+    std::optional<std::string> ReadText(const std::string& hostPath) const override {
+        return m_files.ReadText(hostPath);
+    }
+    std::vector<std::string> ListDir(const std::string& hostPath) const override {
+        return m_files.ListDir(hostPath);
+    }
+    std::optional<std::string> RealPath(const std::string& hostPath) const override {
+        return m_files.RealPath(hostPath);
+    }
+    int OpenNode(const std::string& hostPath, NodeAccess access) const override {
+        return m_pHost != nullptr ? m_pHost->Open(hostPath, access) : -ENOENT;
+    }
+    void CloseNode(int fd) const override {
+        if (m_pHost != nullptr) {
+            m_pHost->Close(fd);
+        } else if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    int SgIo(int fd, sg_io_hdr_t& request) const override {
+        if (m_pHost == nullptr) {
+            return -ENOTTY;
+        }
+        return m_pHost->Handle(fd, request) < 0 ? -errno : 0;
+    }
+    void SyncFileSystem(const std::filesystem::path& folder) const override {
+        if (m_pHost != nullptr) {
+            m_pHost->Sync(folder);
+        }
+    }
+    int Unmount(const std::string& mountPoint, const std::string&) const override {
+        return m_pHost != nullptr ? m_pHost->Unmount(Under(mountPoint)) : -EINVAL;
+    }
+    // A fake disk's partitions follow its medium by themselves.
+    void RereadPartitions(const std::string&) const override {}
+    bool OpenWithDesktop(const std::filesystem::path&) const override { return false; }
+
+private:
+    FakeHost* m_pHost;
+    LinuxKernel m_files;
+};
+
+FakeHost::FakeHost() {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "ombi-fakehost-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
@@ -72,19 +123,18 @@ FakeHost::FakeHost() {
     std::filesystem::create_directories(m_root / "media");
     AddSystemDisk();
     WriteMountTable();
-    g_current = this;
-    HostKernel::SetSgIoForTests(&FakeHost::EntryPoint);
-    HostKernel::SetFileSystemForTests(&FakeHost::SyncEntryPoint, &FakeHost::UnmountEntryPoint);
-    HostKernel::SetOpenForTests(&FakeHost::OpenEntryPoint);
+    m_pKernel = std::make_shared<FakeKernel>(this, m_root);
 }
 
 FakeHost::~FakeHost() {
-    HostKernel::SetSgIoForTests(nullptr);
-    HostKernel::SetFileSystemForTests(nullptr, nullptr);
-    HostKernel::SetOpenForTests(nullptr);
-    g_current = nullptr;
+    m_pKernel->Forget();
+    // What a machine still holds open stays open until it closes it.
     std::error_code ec;
     std::filesystem::remove_all(m_root, ec);
+}
+
+std::shared_ptr<const HostKernel> FakeHost::Kernel() const {
+    return m_pKernel;
 }
 
 void FakeHost::Write(const std::string& hostPath, const std::string& text) {
@@ -338,17 +388,14 @@ FakeHost::Unit* FakeHost::MountedAt(const std::filesystem::path& folder) {
     return nullptr;
 }
 
-void FakeHost::SyncEntryPoint(const std::filesystem::path& folder) {
-    if (g_current == nullptr) {
-        return;
-    }
-    if (Unit* unit = g_current->MountedAt(folder)) {
+void FakeHost::Sync(const std::filesystem::path& folder) {
+    if (Unit* unit = MountedAt(folder)) {
         unit->bUnwritten = false;
     }
 }
 
-int FakeHost::UnmountEntryPoint(const std::filesystem::path& folder) {
-    Unit* unit = g_current != nullptr ? g_current->MountedAt(folder) : nullptr;
+int FakeHost::Unmount(const std::filesystem::path& folder) {
+    Unit* unit = MountedAt(folder);
     if (unit == nullptr) {
         return -EINVAL;
     }
@@ -357,35 +404,45 @@ int FakeHost::UnmountEntryPoint(const std::filesystem::path& folder) {
     }
     unit->bUnwritten = false;
     unit->bMounted = false;
-    g_current->WriteMountTable();
+    WriteMountTable();
     return 0;
 }
 
 // The kernel checks the user's access to a node when it is opened: a disk the user may not
 // use never gets as far as SG_IO.
-int FakeHost::OpenEntryPoint(const char* path, int flags) {
-    if (g_current != nullptr) {
-        const std::string root = g_current->m_root.string();
-        for (const auto& disk : g_current->m_disks) {
-            for (const Unit& unit : disk->units) {
-                const bool ours = path == root + "/dev/" + unit.blockName ||
-                                  path == root + "/dev/" + unit.genericName;
-                if (ours && disk->bAttached && disk->plan.bDenied) {
-                    errno = EACCES;
-                    return -1;
-                }
+int FakeHost::Open(const std::string& node, NodeAccess access) {
+    for (const auto& disk : m_disks) {
+        for (const Unit& unit : disk->units) {
+            const bool ours =
+                node == "/dev/" + unit.blockName || node == "/dev/" + unit.genericName;
+            if (ours && disk->bAttached && disk->plan.bDenied) {
+                return -EACCES;
             }
         }
     }
-    return ::open(path, flags);
+    const int fd = ::open(m_pKernel->Under(node).c_str(), LinuxKernel::NodeFlags(access));
+    if (fd < 0) {
+        return -errno;
+    }
+    m_opened.push_back(node);
+    m_open.push_back({fd, node, static_cast<int>(m_opened.size())});
+    return fd;
 }
 
-int FakeHost::EntryPoint(int fd, sg_io_hdr_t* request) {
-    if (g_current == nullptr || request == nullptr) {
-        errno = ENOTTY;
-        return -1;
+void FakeHost::Close(int fd) {
+    auto open =
+        std::find_if(m_open.begin(), m_open.end(), [fd](const OpenNode& o) { return o.fd == fd; });
+    // Never a descriptor this host did not open: it may be anything of the process's now.
+    if (open == m_open.end()) {
+        ++m_nStrayCloses;
+        return;
     }
-    return g_current->Handle(fd, *request);
+    m_open.erase(open);
+    ::close(fd);
+}
+
+int FakeHost::OpensOf(const std::string& node) const {
+    return static_cast<int>(std::count(m_opened.begin(), m_opened.end(), node));
 }
 
 int FakeHost::Handle(int fd, sg_io_hdr_t& request) {
@@ -411,7 +468,10 @@ int FakeHost::Handle(int fd, sg_io_hdr_t& request) {
     }
     const bool writable = (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR;
     std::vector<std::uint8_t> cdb(request.cmdp, request.cmdp + request.cmd_len);
-    m_sent.push_back({found != nullptr ? found->plan.name : "", unitIndex, node, writable, cdb});
+    auto open =
+        std::find_if(m_open.begin(), m_open.end(), [fd](const OpenNode& o) { return o.fd == fd; });
+    m_sent.push_back({found != nullptr ? found->plan.name : "", unitIndex, node, writable, cdb,
+                      open != m_open.end() ? open->nOpen : 0});
     if (found == nullptr || cdb.empty()) {
         errno = ENODEV;
         return -1;

@@ -1,15 +1,15 @@
 // A host for tests: a temporary folder shaped like the parts of sysfs, /dev and the mount
-// table that the host machine reads, with disks that come and go on request, and the
-// SG_IO entry point replaced by the flash-disk controller model. A disk with the protected
-// area closed has no medium on its protected unit; opening it gives that unit a partition,
-// mounted as a desktop would mount it; it stays mounted until unmounted, and a medium that
-// goes from under a mounted file system counts as a close under a mount (what a program
-// writes there after it is lost). A test may leave data unwritten on a unit (a sync or an
-// unmount writes it) and keep a unit's file system in use (an unmount fails, busy). Every
-// command that reaches SG_IO is recorded. The kernel's rules are kept: the nodes of a disk
-// the user may not use do not open (EACCES); only INQUIRY, TEST UNIT READY and READ
-// CAPACITY pass on a node opened read-only or on a block node; other commands need the
-// generic node opened for writing.
+// table that the host machine reads, with disks that come and go on request, and a kernel
+// (Kernel(), for HostOptions) whose SG_IO calls reach the flash-disk controller model. A disk with
+// the protected area closed has no medium on its protected unit; opening it gives that unit a
+// partition, mounted as a desktop would mount it; it stays mounted until unmounted, and a medium
+// that goes from under a mounted file system counts as a close under a mount (what a program writes
+// there after it is lost). A test may leave data unwritten on a unit (a sync or an unmount writes
+// it) and keep a unit's file system in use (an unmount fails, busy). Every command that reaches
+// SG_IO is recorded, and every node opened and closed. The kernel's rules are kept: the nodes of a
+// disk the user may not use do not open (EACCES); only INQUIRY, TEST UNIT READY and READ CAPACITY
+// pass on a node opened read-only or on a block node; other commands need the generic node opened
+// for writing.
 #pragma once
 
 #include "platform/host/HostKernel.h"
@@ -40,15 +40,18 @@ public:
         std::string node; // "/dev/sdb", "/dev/sg1"
         bool bWritable = false;
         std::vector<std::uint8_t> cdb;
+        int nOpen = 0; // which open of a node, counted from 1 on this host, it came on
     };
 
-    // Only one fake host at a time: it owns the SG_IO entry point while it lives.
     FakeHost();
     ~FakeHost();
     FakeHost(const FakeHost&) = delete;
     FakeHost& operator=(const FakeHost&) = delete;
 
     const std::filesystem::path& Root() const { return m_root; }
+    // The kernel of this host, to build a host machine over it. It outlives the fake
+    // host, as a kernel whose disks are all gone.
+    std::shared_ptr<const HostKernel> Kernel() const;
 
     // Throws std::invalid_argument for a name in use or a bad unit count.
     void AddDisk(DiskPlan plan);
@@ -72,6 +75,11 @@ public:
     int LostWrites(const std::string& name);
 
     const std::vector<SentCommand>& Commands() const { return m_sent; }
+    // How often a node ("/dev/sg1") was opened, how many nodes are open now, and how often
+    // a descriptor was closed that this host had not opened or had closed already.
+    int OpensOf(const std::string& node) const;
+    int OpenNodeCount() const { return static_cast<int>(m_open.size()); }
+    int StrayCloses() const { return m_nStrayCloses; }
     // The opcode of every command that reached the disk, in the order they came.
     std::vector<std::uint8_t> OpcodesSentTo(const std::string& name) const;
     // Told when the host's disks changed by themselves (a medium came or went), as udev
@@ -101,13 +109,21 @@ private:
         int lostWrites = 0;
     };
 
-    static int EntryPoint(int fd, sg_io_hdr_t* request);
-    static void SyncEntryPoint(const std::filesystem::path& folder);
-    static int UnmountEntryPoint(const std::filesystem::path& folder);
+    class FakeKernel;
+    struct OpenNode {
+        int fd;
+        std::string node;
+        int nOpen;
+    };
+
+    // What the kernel's calls do on this host.
+    int Open(const std::string& node, NodeAccess access);
+    void Close(int fd);
+    void Sync(const std::filesystem::path& folder);
+    int Unmount(const std::filesystem::path& folder);
     // The mounted unit whose folder that is, or null.
     Unit* MountedAt(const std::filesystem::path& folder);
     Unit& UnitOf(const std::string& name, int unit);
-    static int OpenEntryPoint(const char* path, int flags);
     int Handle(int fd, sg_io_hdr_t& request);
     Disk* Find(const std::string& name);
     void AddSystemDisk();
@@ -121,6 +137,10 @@ private:
     std::filesystem::path m_root;
     std::vector<std::unique_ptr<Disk>> m_disks;
     std::vector<SentCommand> m_sent;
+    std::vector<std::string> m_opened;
+    std::vector<OpenNode> m_open;
+    std::shared_ptr<FakeKernel> m_pKernel;
+    int m_nStrayCloses = 0;
     std::function<void()> m_changed;
     int m_nNextHost = 6;
     int m_nNextBlock = 0; // sda: the system disk

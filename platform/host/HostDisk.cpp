@@ -50,6 +50,57 @@ constexpr const char* kProcedure = "docs/host-disks.md";
 
 } // namespace
 
+// The nodes of one unit kept open for the program's handles on it; closed with the last
+// of them, or when the disk is pulled.
+class HeldNodes {
+public:
+    explicit HeldNodes(std::shared_ptr<const HostKernel> kernel) : m_kernel(std::move(kernel)) {}
+    ~HeldNodes() { CloseAll(); }
+    HeldNodes(const HeldNodes&) = delete;
+    HeldNodes& operator=(const HeldNodes&) = delete;
+
+    // The descriptor kept for the node opened with that access, -1 when none is.
+    int Find(const std::string& node, NodeAccess access) const {
+        for (const Kept& kept : m_kept) {
+            if (kept.node == node && kept.access == access) {
+                return kept.fd;
+            }
+        }
+        return -1;
+    }
+    void Keep(const std::string& node, NodeAccess access, int fd) {
+        m_kept.push_back({node, access, fd});
+    }
+    void CloseAll() {
+        for (const Kept& kept : m_kept) {
+            m_kernel->CloseNode(kept.fd);
+        }
+        m_kept.clear();
+    }
+
+private:
+    struct Kept {
+        std::string node;
+        NodeAccess access;
+        int fd;
+    };
+    std::shared_ptr<const HostKernel> m_kernel;
+    std::vector<Kept> m_kept;
+};
+
+namespace {
+
+// A handle's share of its unit's kept nodes.
+class NodeHold : public machine::UnitHold {
+public:
+    explicit NodeHold(std::shared_ptr<HeldNodes> nodes) : m_pNodes(std::move(nodes)) {}
+
+private:
+    std::shared_ptr<HeldNodes> m_pNodes;
+};
+
+} // namespace
+
 std::string DeniedMessage(const std::string& node, NodeAccess access, int error) {
     return "ombi: no access to " + node +
            (access == NodeAccess::ReadWrite ? " for reading and writing" : " for reading") + " (" +
@@ -86,6 +137,7 @@ std::string HostDisk::MountPoint(int unit) const {
 }
 
 void HostDisk::Attach(const HostDiskInfo& info, const MountTable& mounts) {
+    Pulled();
     m_info = info;
     m_units.clear();
     m_inquiry.reset();
@@ -131,6 +183,29 @@ std::vector<int> HostDisk::UpdateMounts(const HostDiskInfo& info, const MountTab
     return changed;
 }
 
+void HostDisk::Pulled() {
+    for (UnitState& state : m_units) {
+        if (const std::shared_ptr<HeldNodes> held = state.held.lock()) {
+            held->CloseAll();
+        }
+        // The handles of the pulled disk go nowhere; a command without one opens a node.
+        state.held.reset();
+    }
+}
+
+std::unique_ptr<machine::UnitHold> HostDisk::HoldUnit(int unit) {
+    UnitState* state = Unit(unit);
+    if (state == nullptr) {
+        return nullptr;
+    }
+    std::shared_ptr<HeldNodes> held = state->held.lock();
+    if (held == nullptr) {
+        held = std::make_shared<HeldNodes>(m_kernel);
+        state->held = held;
+    }
+    return std::make_unique<NodeHold>(std::move(held));
+}
+
 std::optional<InquiryAnswer> HostDisk::Inquire(UnitState& state) {
     // The block node, read-only: INQUIRY is the one command any disk may be sent.
     const int fd = OpenFor(NodeAccess::ReadOnly, state.unit.node);
@@ -162,6 +237,27 @@ int HostDisk::OpenFor(NodeAccess access, const std::string& node) {
         ReportDenied(node, access, -fd);
     }
     return fd;
+}
+
+HostDisk::NodeUse HostDisk::UseNode(UnitState& state, NodeAccess access, const std::string& node) {
+    const std::shared_ptr<HeldNodes> held = state.held.lock();
+    if (held == nullptr || m_bDenied) {
+        return {OpenFor(access, node), false};
+    }
+    if (const int kept = held->Find(node, access); kept >= 0) {
+        return {kept, true};
+    }
+    const int fd = OpenFor(access, node);
+    if (fd >= 0) {
+        held->Keep(node, access, fd);
+    }
+    return {fd, fd >= 0};
+}
+
+void HostDisk::EndUse(const NodeUse& use) {
+    if (!use.bKept && use.fd >= 0) {
+        m_kernel->CloseNode(use.fd);
+    }
 }
 
 void HostDisk::ReportDenied(const std::string& node, NodeAccess access, int error) {
@@ -208,13 +304,13 @@ machine::ScsiResult HostDisk::Execute(int unit, std::span<const std::uint8_t> cd
             node = state->unit.genericNode;
         }
     }
-    const int fd = OpenFor(access, node);
-    if (fd < 0) {
+    const NodeUse use = UseNode(*state, access, node);
+    if (use.fd < 0) {
         return m_bDenied ? machine::ScsiResult::NotSent() : machine::ScsiResult::NoAnswer();
     }
     const machine::ScsiResult result =
-        SendScsi(*m_kernel, fd, cdb, direction, data, timeoutSeconds);
-    m_kernel->CloseNode(fd);
+        SendScsi(*m_kernel, use.fd, cdb, direction, data, timeoutSeconds);
+    EndUse(use);
     if (!result.sent) {
         ReportDenied(node, access, EPERM);
     } else if (result.Good()) {

@@ -1,7 +1,10 @@
 // A USB disk of the host as the machine's backend for one FlashDisk entry: carries the
 // commands of its units over SG_IO, gives their volume folders, syncs them. Only a unit
 // that is of the supported kind (DiskKind.h) is opened for writing and sent anything but
-// INQUIRY; every other command to another unit goes nowhere.
+// INQUIRY; every other command to another unit goes nowhere. While the program holds a
+// handle on a unit, each node its commands need is opened once and kept open until the
+// last such handle is closed, or the disk is pulled; a command without one opens and
+// closes its node.
 #pragma once
 
 #include "platform/host/DiskKind.h"
@@ -17,6 +20,8 @@
 
 namespace host {
 
+class HeldNodes;
+
 class HostDisk : public machine::DiskBackend {
 public:
     using NoticeFunction = std::function<void(const std::string&)>;
@@ -28,6 +33,9 @@ public:
     void Attach(const HostDiskInfo& info, const MountTable& mounts);
     // Takes the mount table again; the units whose volume folder changed.
     std::vector<int> UpdateMounts(const HostDiskInfo& info, const MountTable& mounts);
+    // The disk was pulled: the nodes kept open for the program's handles are closed at
+    // once, and never opened again for those handles.
+    void Pulled();
 
     const HostDiskInfo& Info() const { return m_info; }
     int UnitCount() const { return static_cast<int>(m_units.size()); }
@@ -37,6 +45,7 @@ public:
     // The host path of the unit's mount point, "" when none.
     std::string MountPoint(int unit) const;
 
+    std::unique_ptr<machine::UnitHold> HoldUnit(int unit) override;
     machine::ScsiResult Execute(int unit, std::span<const std::uint8_t> cdb,
                                 machine::DataDirection direction, std::span<std::uint8_t> data,
                                 std::uint32_t timeoutSeconds) override;
@@ -52,12 +61,21 @@ private:
         bool bOfTheKind = false;
         std::string mountPoint;
         std::string mountedDevice; // "major:minor" of what is mounted there
+        // The nodes kept open while the program holds handles on the unit.
+        std::weak_ptr<HeldNodes> held;
+    };
+    // A node opened for one command, or kept for a handle.
+    struct NodeUse {
+        int fd = -1;
+        bool bKept = false;
     };
 
     const UnitState* Unit(int unit) const;
     UnitState* Unit(int unit);
     std::optional<InquiryAnswer> Inquire(UnitState& state);
     int OpenFor(NodeAccess access, const std::string& node);
+    NodeUse UseNode(UnitState& state, NodeAccess access, const std::string& node);
+    void EndUse(const NodeUse& use);
     void ReportDenied(const std::string& node, NodeAccess access, int error);
     void NoteStatusAnswer(std::span<const std::uint8_t> cdb, std::span<const std::uint8_t> data);
 

@@ -1,5 +1,6 @@
 #include "platform/host/HostMachine.h"
 
+#include "platform/host/LinuxKernel.h"
 #include "platform/machine/DeviceNames.h"
 #include "platform/machine/NamedMutexes.h"
 #include "platform/machine/RegistryFile.h"
@@ -107,7 +108,8 @@ machine::MachineOptions NtOptions(const HostOptions& options) {
 } // namespace
 
 HostMachine::HostMachine(const HostOptions& options)
-    : machine::Machine(NtOptions(options)), m_kernel(std::make_shared<HostKernel>(options.root)) {
+    : machine::Machine(NtOptions(options)),
+      m_kernel(options.kernel != nullptr ? options.kernel : std::make_shared<LinuxKernel>()) {
     if (options.bWatchDevices) {
         std::error_code ec;
         m_monitor = UdevMonitor::Open(std::filesystem::exists(m_kernel->Under(kUdevControl), ec));
@@ -136,6 +138,7 @@ void HostMachine::Rescan() {
     };
     for (Tracked& t : m_tracked) {
         if (t.pDisk->IsPlugged() && present(t) == disks.end()) {
+            t.backend->Pulled();
             Record("host removed " + t.pDisk->Name());
             Unplug(t.pDisk->Name());
         }

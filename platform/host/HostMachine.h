@@ -18,8 +18,9 @@
 namespace host {
 
 struct HostOptions {
-    // The host's file system: "/", or a fake host's folder in tests.
-    std::filesystem::path root = "/";
+    // The kernel the host's disks are reached through: null for this computer's own
+    // (LinuxKernel), or a fake host's in tests.
+    std::shared_ptr<const HostKernel> kernel;
     machine::Language language = machine::Language::En;
     // The clock, the settings file and the lock folder; the OS is always Windows 2000.
     machine::MachineOptions machine;
@@ -85,7 +86,7 @@ private:
                                       const std::shared_ptr<HostDisk>& backend);
     void ChangeMedia(Tracked& tracked, int unit);
 
-    std::shared_ptr<HostKernel> m_kernel;
+    std::shared_ptr<const HostKernel> m_kernel;
     std::unique_ptr<UdevMonitor> m_monitor;
     std::vector<Tracked> m_tracked;
     std::uint64_t m_lastScanMs = 0;

@@ -12,6 +12,8 @@ class ControllerBackend : public DiskBackend {
 public:
     explicit ControllerBackend(FlashController& controller) : m_controller(controller) {}
 
+    // The model opens nothing to carry a command.
+    std::unique_ptr<UnitHold> HoldUnit(int /*unit*/) override { return nullptr; }
     ScsiResult Execute(int unit, std::span<const std::uint8_t> cdb, DataDirection direction,
                        std::span<std::uint8_t> data, std::uint32_t timeoutSeconds) override;
     std::filesystem::path VolumeFolder(int unit) const override;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,9 +22,20 @@ struct ReportedLock {
     int failedAttempts = 0;
 };
 
+// What a backend keeps for a handle the program holds on a unit, let go with the handle.
+class UnitHold {
+public:
+    virtual ~UnitHold() = default;
+};
+
 class DiskBackend {
 public:
     virtual ~DiskBackend() = default;
+
+    // The program opened a handle on a unit: what the backend opens to carry the unit's
+    // commands may stay open until the handle is closed, so that the commands of one
+    // handle share it. Null when nothing is kept.
+    virtual std::unique_ptr<UnitHold> HoldUnit(int unit) = 0;
 
     // Carries one command to a unit. `timeoutSeconds` is the carrier's own limit (0: a
     // default of the backend's).

@@ -172,7 +172,8 @@ std::optional<KernelObjects::Handle> Machine::OpenUnit(std::string_view interfac
         }
         for (int unit = 0; unit < disk->UnitCount(); ++unit) {
             if (EqualNoCase(disk->InterfacePath(unit), interfacePath)) {
-                return m_objects.Add(std::make_unique<DeviceObject>(*disk, unit));
+                return m_objects.Add(std::make_unique<DeviceObject>(
+                    *disk, unit, disk->Target().HoldUnit(unit)));
             }
         }
     }

@@ -36,8 +36,9 @@ namespace machine {
 // back.
 class DeviceObject : public KernelObject {
 public:
-    DeviceObject(FlashDisk& disk, int unit)
-        : m_pDisk(&disk), m_nUnit(unit), m_generation(disk.Generation()) {}
+    DeviceObject(FlashDisk& disk, int unit, std::unique_ptr<UnitHold> hold)
+        : m_pDisk(&disk), m_nUnit(unit), m_generation(disk.Generation()),
+          m_pHold(std::move(hold)) {}
     const char* Kind() const override { return "device"; }
 
     FlashDisk& Disk() const { return *m_pDisk; }
@@ -49,6 +50,8 @@ private:
     FlashDisk* m_pDisk;
     int m_nUnit;
     std::uint32_t m_generation;
+    // What a real disk's backend keeps open while the handle is open.
+    std::unique_ptr<UnitHold> m_pHold;
 };
 
 // The program asked to end its process (ExitProcess): the front end catches it.

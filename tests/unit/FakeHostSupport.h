@@ -27,7 +27,7 @@ inline host::FakeHost::DiskPlan Plan(const std::string& name, const std::string&
 inline std::unique_ptr<host::HostMachine>
 MachineOn(host::FakeHost& fake, machine::Language language = machine::Language::En) {
     host::HostOptions options;
-    options.root = fake.Root();
+    options.kernel = fake.Kernel();
     options.language = language;
     options.bWatchDevices = false;
     auto m = std::make_unique<host::HostMachine>(options);

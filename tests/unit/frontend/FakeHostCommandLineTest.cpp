@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -184,6 +185,31 @@ TEST_F(FakeHostCommandLine, UnlockAndLockByEitherUnitsNodeOverSgIo) {
     }
 }
 
+// An unlock opens the disk's generic node once for each handle the program opens on a
+// unit, not once for each command: the login sequence (TEST UNIT READY, the password block,
+// the closing command) goes over one open. None is left open.
+TEST_F(FakeHostCommandLine, AnUnlockOpensEachNodeOncePerHandleAndLeavesNoneOpen) {
+    const Result unlocked = Run(DiskCommand::Unlock, {"/dev/sdc"}, std::string(kPassword) + "\n");
+    ASSERT_EQ(unlocked.status, frontend::kExitDone) << unlocked.err;
+    std::vector<const host::FakeHost::SentCommand*> generic;
+    for (const auto& sent : fake.Commands()) {
+        if (sent.disk == "stick" && sent.node.rfind("/dev/sg", 0) == 0) {
+            generic.push_back(&sent);
+        }
+    }
+    const auto login = std::find_if(generic.begin(), generic.end(),
+                                    [](const auto* sent) { return sent->cdb[0] == 0x74; });
+    ASSERT_TRUE(login != generic.begin() && login + 1 != generic.end());
+    const std::vector<std::uint8_t> sequence{login[-1]->cdb[0], 0x74, login[1]->cdb[0]};
+    EXPECT_EQ(sequence, (std::vector<std::uint8_t>{0x00, 0x74, 0xF8}));
+    EXPECT_EQ(login[-1]->nOpen, (*login)->nOpen);
+    EXPECT_EQ(login[1]->nOpen, (*login)->nOpen);
+    EXPECT_LT(fake.OpensOf("/dev/sg1") + fake.OpensOf("/dev/sg2"),
+              static_cast<int>(generic.size()));
+    EXPECT_EQ(fake.OpenNodeCount(), 0);
+    EXPECT_EQ(fake.StrayCloses(), 0);
+}
+
 TEST_F(FakeHostCommandLine, ADiskOfAnotherKindIsRefusedAndNeverSentAVendorCommand) {
     for (const char* device : {"/dev/sdd", "5e6f7a8b", "F:"}) {
         const Result result = Run(DiskCommand::Unlock, {device}, std::string(kPassword) + "\n");
@@ -290,7 +316,7 @@ TEST_F(FakeHostCommandLine, ConcurrentCommandsTakeTheDiskInTurn) {
     const std::filesystem::path locks = fake.Root() / "locks";
     auto machineWithLocks = [&] {
         host::HostOptions options;
-        options.root = fake.Root();
+        options.kernel = fake.Kernel();
         options.bWatchDevices = false;
         options.machine.clock = machine::Clock::Mode::Real;
         options.machine.hostLockFolder = locks;

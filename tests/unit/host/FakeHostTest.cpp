@@ -113,6 +113,58 @@ TEST_F(FakeHostThreeDisks, RemovalUnplugsAndTheSameDiskComesBackUnderItsName) {
     EXPECT_EQ(m->DriveLetterOf(*stick, 1), 'E');
 }
 
+// The program's handle on a unit (CreateFile to CloseHandle) is one open of each node its
+// commands need, however many commands it carries; a command without a handle opens and
+// closes its node. A pulled disk's nodes are closed at once, and only once.
+TEST_F(FakeHostThreeDisks, AHandleOpensEachNodeOnceForAllItsCommands) {
+    machine::FlashDisk& stick = *m->FindDisk("sdb");
+    std::uint8_t status[10] = {0x75};
+    std::vector<std::uint8_t> answer(512);
+    auto readStatus = [&] {
+        return m->ExecuteScsi(stick, 0, status, DataDirection::In, answer, 2).Good();
+    };
+    EXPECT_EQ(fake.OpenNodeCount(), 0) << "the look at the plugged disk keeps nothing open";
+
+    const auto first = m->OpenUnit(stick.InterfacePath(0));
+    const auto second = m->OpenUnit(stick.InterfacePath(0));
+    ASSERT_TRUE(first && second);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(readStatus());
+    }
+    EXPECT_EQ(fake.OpensOf("/dev/sg1"), 1);
+    EXPECT_EQ(fake.OpenNodeCount(), 1);
+    m->Objects().Close(*first);
+    EXPECT_TRUE(readStatus());
+    EXPECT_EQ(fake.OpensOf("/dev/sg1"), 1) << "still held by the second handle";
+    m->Objects().Close(*second);
+    EXPECT_EQ(fake.OpenNodeCount(), 0);
+
+    EXPECT_TRUE(readStatus());
+    EXPECT_TRUE(readStatus());
+    EXPECT_EQ(fake.OpensOf("/dev/sg1"), 3) << "without a handle, one open per command";
+    EXPECT_EQ(fake.OpenNodeCount(), 0);
+
+    const auto held = m->OpenUnit(stick.InterfacePath(0));
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(readStatus());
+    fake.Detach("stick");
+    m->Rescan();
+    EXPECT_EQ(fake.OpenNodeCount(), 0) << "a pulled disk's nodes are let go at once";
+    fake.Attach("stick");
+    m->Rescan();
+    ASSERT_TRUE(stick.IsPlugged());
+    EXPECT_EQ(m->LiveDevice(*held), nullptr) << "the handle of the pulled disk stays dead";
+    m->Objects().Close(*held);
+    EXPECT_EQ(fake.StrayCloses(), 0);
+    EXPECT_EQ(fake.OpenNodeCount(), 0);
+    for (const auto& sent : fake.Commands()) {
+        if (sent.cdb[0] == 0x75) {
+            EXPECT_EQ(sent.node, "/dev/sg1");
+            EXPECT_TRUE(sent.bWritable);
+        }
+    }
+}
+
 // A host without a running udev (no /run/udev/control, as in a container or a small
 // system): udev's monitor opens all the same but never hears of anything, so sysfs is
 // looked at every two seconds.
@@ -120,7 +172,7 @@ TEST(FakeHostEvents, WithoutARunningUdevSysfsIsPolled) {
     host::FakeHost fake;
     fake.AddDisk(Plan("stick", "1a2b3c4d", 2));
     host::HostOptions options;
-    options.root = fake.Root();
+    options.kernel = fake.Kernel();
     options.bWatchDevices = true;
     host::HostMachine m(options);
     fake.Attach("stick");
@@ -321,8 +373,7 @@ TEST(FakeHostMounts, MountPointsAreReadAsTheKernelWritesThem) {
                             "30 20 8:17 / /media/me/MY\\040STICK rw - vfat /dev/sdb1 rw\n"
                             "31 20 8:17 /sub /mnt/bound rw - vfat /dev/sdb1 rw\n"
                             "32 20 8:33 /sub /mnt/only-part rw - vfat /dev/sdc1 rw\n";
-    host::HostKernel kernel(fake.Root());
-    const host::MountTable mounts = host::ReadMounts(kernel);
+    const host::MountTable mounts = host::ReadMounts(*fake.Kernel());
     EXPECT_EQ(mounts.at("8:17"), "/media/me/MY STICK");
     EXPECT_EQ(mounts.count("8:33"), 0u) << "a folder of a file system is not its root";
     host::HostUnit unit;

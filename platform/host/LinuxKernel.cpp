@@ -1,4 +1,4 @@
-#include "platform/host/HostKernel.h"
+#include "platform/host/LinuxKernel.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -18,15 +18,6 @@ extern char** environ;
 namespace host {
 
 namespace {
-
-int KernelSgIo(int fd, sg_io_hdr_t* request) {
-    return ::ioctl(fd, SG_IO, request);
-}
-
-SgIoFunction g_sgIo = nullptr;
-SyncFunction g_sync = nullptr;
-UnmountFunction g_unmount = nullptr;
-OpenFunction g_open = nullptr;
 
 constexpr const char* kDesktopOpener = "xdg-open";
 constexpr const char* kDiskService = "udisksctl";
@@ -84,16 +75,16 @@ int UnmountWithService(const std::string& blockNode) {
 
 } // namespace
 
-HostKernel::HostKernel(std::filesystem::path root) : m_root(std::move(root)) {
+LinuxKernel::LinuxKernel(std::filesystem::path root) : m_root(std::move(root)) {
 }
 
-std::filesystem::path HostKernel::Under(const std::string& hostPath) const {
+std::filesystem::path LinuxKernel::Under(const std::string& hostPath) const {
     std::string relative = hostPath;
     relative.erase(0, relative.find_first_not_of('/'));
     return m_root / relative;
 }
 
-std::optional<std::string> HostKernel::ReadText(const std::string& hostPath) const {
+std::optional<std::string> LinuxKernel::ReadText(const std::string& hostPath) const {
     std::ifstream in(Under(hostPath), std::ios::binary);
     if (!in) {
         return std::nullopt;
@@ -110,7 +101,7 @@ std::optional<std::string> HostKernel::ReadText(const std::string& hostPath) con
     return value;
 }
 
-std::vector<std::string> HostKernel::ListDir(const std::string& hostPath) const {
+std::vector<std::string> LinuxKernel::ListDir(const std::string& hostPath) const {
     std::vector<std::string> names;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(Under(hostPath), ec)) {
@@ -120,7 +111,7 @@ std::vector<std::string> HostKernel::ListDir(const std::string& hostPath) const 
     return names;
 }
 
-std::optional<std::string> HostKernel::RealPath(const std::string& hostPath) const {
+std::optional<std::string> LinuxKernel::RealPath(const std::string& hostPath) const {
     std::error_code ec;
     const std::filesystem::path real = std::filesystem::canonical(Under(hostPath), ec);
     const std::filesystem::path root = std::filesystem::canonical(m_root, ec);
@@ -140,43 +131,32 @@ std::optional<std::string> HostKernel::RealPath(const std::string& hostPath) con
     return rest.empty() ? "/" : rest;
 }
 
-int HostKernel::OpenNode(const std::string& hostPath, NodeAccess access) const {
+int LinuxKernel::NodeFlags(NodeAccess access) {
     const int mode = access == NodeAccess::ReadWrite ? O_RDWR : O_RDONLY;
     // Non-blocking: a removable disk without a medium still opens.
-    const int flags = mode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    const std::string path = Under(hostPath).string();
-    const int fd = g_open != nullptr ? g_open(path.c_str(), flags) : ::open(path.c_str(), flags);
+    return mode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+}
+
+int LinuxKernel::OpenNode(const std::string& hostPath, NodeAccess access) const {
+    const int fd = ::open(Under(hostPath).c_str(), NodeFlags(access));
     return fd >= 0 ? fd : -errno;
 }
 
-void HostKernel::CloseNode(int fd) const {
+void LinuxKernel::CloseNode(int fd) const {
     if (fd >= 0) {
         ::close(fd);
     }
 }
 
-int HostKernel::SgIo(int fd, sg_io_hdr_t& request) const {
-    const SgIoFunction function = g_sgIo != nullptr ? g_sgIo : KernelSgIo;
+int LinuxKernel::SgIo(int fd, sg_io_hdr_t& request) const {
     int result = 0;
     do {
-        result = function(fd, &request);
+        result = ::ioctl(fd, SG_IO, &request);
     } while (result < 0 && errno == EINTR);
     return result < 0 ? -errno : 0;
 }
 
-void HostKernel::SetSgIoForTests(SgIoFunction function) {
-    g_sgIo = function;
-}
-
-void HostKernel::SetFileSystemForTests(SyncFunction sync, UnmountFunction unmount) {
-    g_sync = sync;
-    g_unmount = unmount;
-}
-
-int HostKernel::Unmount(const std::string& mountPoint, const std::string& blockNode) const {
-    if (g_unmount != nullptr) {
-        return g_unmount(Under(mountPoint));
-    }
+int LinuxKernel::Unmount(const std::string& mountPoint, const std::string& blockNode) const {
     if (!IsRealHost()) {
         return -EPERM;
     }
@@ -187,23 +167,15 @@ int HostKernel::Unmount(const std::string& mountPoint, const std::string& blockN
     return error == EPERM ? UnmountWithService(blockNode) : -error;
 }
 
-void HostKernel::SetOpenForTests(OpenFunction function) {
-    g_open = function;
-}
-
-void HostKernel::SyncFileSystem(const std::filesystem::path& hostFolder) const {
-    if (g_sync != nullptr) {
-        g_sync(hostFolder);
-        return;
-    }
-    const int fd = ::open(hostFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void LinuxKernel::SyncFileSystem(const std::filesystem::path& folder) const {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::syncfs(fd);
         ::close(fd);
     }
 }
 
-void HostKernel::RereadPartitions(const std::string& nodeHostPath) const {
+void LinuxKernel::RereadPartitions(const std::string& nodeHostPath) const {
     const int fd = OpenNode(nodeHostPath, NodeAccess::ReadOnly);
     if (fd >= 0) {
         // Opening checks for a new medium already; the explicit re-read needs rights
@@ -214,7 +186,7 @@ void HostKernel::RereadPartitions(const std::string& nodeHostPath) const {
     }
 }
 
-bool HostKernel::OpenWithDesktop(const std::filesystem::path& folder) const {
+bool LinuxKernel::OpenWithDesktop(const std::filesystem::path& folder) const {
     // Only an absolute path: nothing the opener could take for an option.
     if (!folder.is_absolute()) {
         return false;
