@@ -10,10 +10,11 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 ombi=${1:-$root/build/ombi}
 goal=1.02
+# NAME (tests/scenarios/NAME.scn) or NAME:OS (a file of several systems, on one of them)
 scenarios=(
     login_ok_nt login_ok_me
-    login_wrong_nt login_wrong_98
-    chpw_locked_nt chpw_locked_98
+    login_wrong:2000 login_wrong:98
+    chpw_locked:2000 chpw_locked:98
     main_devicechange_nt main_devicechange_98
 )
 
@@ -27,8 +28,11 @@ last_stamp() { grep -E '^[0-9]+ ' "$1" | grep -Ev '^[0-9]+ passed, [0-9]+ failed
 
 over=0
 for name in "${scenarios[@]}"; do
-    scn=$root/tests/scenarios/$name.scn
-    if ! "$ombi" --script "$scn" >"$work/virtual.txt"; then
+    file=${name%%:*}
+    os=
+    [ "$file" = "$name" ] || os=${name#*:}
+    scn=(--script "$root/tests/scenarios/$file.scn" ${os:+--os "$os"})
+    if ! "$ombi" "${scn[@]}" >"$work/virtual.txt"; then
         echo "$name: fails on the virtual clock:" >&2
         tail -5 "$work/virtual.txt" >&2
         over=1
@@ -36,7 +40,7 @@ for name in "${scenarios[@]}"; do
     fi
     virtual_ms=$(last_stamp "$work/virtual.txt")
     start=$(now_ns)
-    if ! "$ombi" --script "$scn" --real-time >"$work/real.txt"; then
+    if ! "$ombi" "${scn[@]}" --real-time >"$work/real.txt"; then
         echo "$name: fails on the real clock:" >&2
         grep -E '^(FAIL|ERROR)' "$work/real.txt" >&2 || tail -5 "$work/real.txt" >&2
         over=1

@@ -14,7 +14,7 @@ namespace frontend {
 
 void PrintUsage(std::ostream& out) {
     out << "usage: ombi [--machine FILE | --host [--hidden]] [--screenshot FILE --after MS]\n"
-           "       ombi --script FILE [--real-time | --ground wine [--exe FILE]]\n"
+           "       ombi --script FILE [--os OS] [--real-time | --ground wine [--exe FILE]]\n"
            "       ombi --list [--machine FILE]\n"
            "       ombi [--machine FILE] disks|unlock|lock|passwd [ARGS]\n"
            "  (no option)        Ombi on the built-in PC, in a desktop window\n"
@@ -25,6 +25,8 @@ void PrintUsage(std::ostream& out) {
            "  --hidden           with --host: start in the notification area (the main\n"
            "                     window minimised into it where a panel shows the icon)\n"
            "  --script FILE      run a scenario headless and check its expectations\n"
+           "  --os OS            with --script: the one system to run a scenario on whose\n"
+           "                     machine line names several (without it, each in turn)\n"
            "  --real-time        with --script: waits and pauses take their time\n"
            "  --ground wine      with --script: run it against Ombi.exe under Wine\n"
            "  --exe FILE         the Ombi.exe of --ground wine (build-windows/Ombi.exe)\n"
@@ -107,6 +109,14 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::ostream&
             cl.host = true;
         } else if (arg == "--hidden") {
             cl.hidden = true;
+        } else if (arg == "--os") {
+            if (!value(cl.os)) {
+                return std::nullopt;
+            }
+            if (cl.os.empty()) {
+                err << "ombi: --os needs a system, not an empty word\n";
+                return std::nullopt;
+            }
         } else if (arg == "--real-time") {
             cl.realTime = true;
         } else if (arg == "--ground") {
@@ -199,6 +209,10 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, std::ostream&
     }
     if (cl.ground != "simulated" && cl.mode != CommandLine::Mode::Script) {
         err << "ombi: --ground applies to --script only\n";
+        return std::nullopt;
+    }
+    if (!cl.os.empty() && cl.mode != CommandLine::Mode::Script) {
+        err << "ombi: --os applies to --script only (a machine file names one system)\n";
         return std::nullopt;
     }
     if (cl.realTime && cl.ground == "wine") {

@@ -17,6 +17,8 @@ struct CommandLine {
     std::string machineFile; // --machine
     std::string scriptFile;  // --script
     bool realTime = false;   // --real-time: the scenario runs on the host's clock
+    // --os OS: the system of a scenario whose machine line names several; empty: each in turn.
+    std::string os;
     // --ground simulated|wine: what the scenario runs on; with wine, Ombi.exe (--exe FILE,
     // default build-windows/Ombi.exe) under Wine.
     std::string ground = "simulated";

@@ -9,23 +9,22 @@
 #include "frontend/common/TextCodec.h"
 #include "frontend/desktop/SdlDesktop.h"
 #include "frontend/scenario/ScenarioRunner.h"
+#include "frontend/scenario/ScenarioSystems.h"
 #include "frontend/scenario/WineScenario.h"
 #include "platform/machine/MachineScript.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <unistd.h>
 
 namespace {
 
-int RunScript(const frontend::CommandLine& cl) {
-    auto text = frontend::ReadScenarioFile(cl.scriptFile, std::cerr);
-    if (!text) {
-        return frontend::kExitUsage;
-    }
+int RunScriptText(const frontend::CommandLine& cl, const std::string& text) {
     if (cl.ground == "wine") {
         frontend::WineGroundOptions wine;
         wine.exe = std::filesystem::absolute(cl.windowsExe);
@@ -34,14 +33,43 @@ int RunScript(const frontend::CommandLine& cl) {
             wine.prefixTemplate = prefix;
         }
         frontend::WineScenario scenario(wine, std::cout);
-        return scenario.Run(*text);
+        return scenario.Run(text);
     }
     machine::MachineOptions options;
     if (cl.realTime) {
         options.clock = machine::Clock::Mode::Real;
     }
     frontend::ScenarioRunner runner(frontend::OmbiProgram(), std::cout, options);
-    return runner.Run(*text);
+    return runner.Run(text);
+}
+
+int Guarded(const std::function<int()>& run);
+
+int RunScript(const frontend::CommandLine& cl) {
+    auto text = frontend::ReadScenarioFile(cl.scriptFile, std::cerr);
+    if (!text) {
+        return frontend::kExitUsage;
+    }
+    const std::vector<std::string> systems = frontend::ScenarioSystems(*text);
+    if (!cl.os.empty()) {
+        if (std::find(systems.begin(), systems.end(), cl.os) == systems.end()) {
+            std::cerr << "ombi: --os " << cl.os << ": " << cl.scriptFile << " names "
+                      << (systems.empty() ? std::string("no system")
+                                          : "os=" + frontend::JoinSystems(systems))
+                      << "\n";
+            return frontend::kExitUsage;
+        }
+        return RunScriptText(cl, frontend::ScenarioForSystem(*text, cl.os));
+    }
+    if (systems.size() > 1) {
+        return frontend::RunForEachSystem(
+            *text, systems,
+            [&cl](const std::string& one) {
+                return Guarded([&] { return RunScriptText(cl, one); });
+            },
+            std::cout);
+    }
+    return RunScriptText(cl, *text);
 }
 
 int RunListing(const frontend::CommandLine& cl) {
@@ -122,16 +150,10 @@ int Run(const frontend::CommandLine& cl) {
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    auto cl = frontend::ParseCommandLine(argc, argv, std::cerr);
-    if (!cl) {
-        return frontend::kExitUsage;
-    }
-    // Whatever goes wrong ends with one line, never an abort.
+// Whatever goes wrong ends with one line, never an abort.
+int Guarded(const std::function<int()>& run) {
     try {
-        return Run(*cl);
+        return run();
     } catch (const machine::ScriptError& e) {
         std::cerr << "ombi: line " << e.Line() << ": " << e.Reason() << "\n";
         return frontend::kExitUsage;
@@ -142,4 +164,14 @@ int main(int argc, char** argv) {
         std::cerr << "ombi: " << e.what() << "\n";
         return frontend::kExitEnvironment;
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    auto cl = frontend::ParseCommandLine(argc, argv, std::cerr);
+    if (!cl) {
+        return frontend::kExitUsage;
+    }
+    return Guarded([&] { return Run(*cl); });
 }

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <span>
+#include <optional>
 #include <strings.h>
 
 namespace frontend {
@@ -27,21 +27,6 @@ bool IsEditControl(HWND control) {
     return ::strcasecmp(className, "Edit") == 0;
 }
 
-std::string IconName(UINT type) {
-    switch (type & MB_ICONMASK) {
-    case MB_ICONHAND:
-        return "hand";
-    case MB_ICONEXCLAMATION:
-        return "exclamation";
-    case MB_ICONASTERISK:
-        return "asterisk";
-    case MB_ICONQUESTION:
-        return "question";
-    default:
-        return "none";
-    }
-}
-
 std::string UtcStamp(std::int64_t seconds) {
     std::time_t t = static_cast<std::time_t>(seconds);
     std::tm tm{};
@@ -51,20 +36,10 @@ std::string UtcStamp(std::int64_t seconds) {
     return text;
 }
 
-bool SplitRegistryKey(const std::string& key, machine::Hive* hive, std::string* path) {
-    const auto slash = key.find('\\');
-    const std::string root = key.substr(0, slash);
-    *path = slash == std::string::npos ? std::string() : key.substr(slash + 1);
-    if (root == "HKCU" || root == "HKEY_CURRENT_USER") {
-        *hive = machine::Hive::CurrentUser;
-    } else if (root == "HKLM" || root == "HKEY_LOCAL_MACHINE") {
-        *hive = machine::Hive::LocalMachine;
-    } else if (root == "HKDD" || root == "HKEY_DYN_DATA") {
-        *hive = machine::Hive::DynData;
-    } else {
-        return false;
-    }
-    return true;
+machine::Hive HiveNamed(const std::string& root) {
+    return root == "HKCU"   ? machine::Hive::CurrentUser
+           : root == "HKLM" ? machine::Hive::LocalMachine
+                            : machine::Hive::DynData;
 }
 
 // The program's windows that are not child controls: the top-level ones, and pop-up windows
@@ -88,52 +63,7 @@ std::vector<HWND> ProgramWindows() {
     return out;
 }
 
-// Whether a check's optional last word `started` follows its `fixedWords` words (which must
-// all be there); any other extra word is a script error rather than a silently weaker check.
-bool EndsWithStarted(const ScriptLine& line, std::size_t fixedWords, const char* usage) {
-    const bool started =
-        line.words.size() == fixedWords + 1 && line.words[fixedWords].text == "started";
-    if (line.words.size() != fixedWords && !started) {
-        throw ScriptError(line.number, std::string("usage: ") + usage);
-    }
-    return started;
-}
-
 } // namespace
-
-void ScenarioRunner::Expect(const ScriptLine& line) {
-    const std::string& what = Word(line, 1);
-    if (what == "window" || what == "nowindow" || what == "active") {
-        ExpectWindow(line);
-    } else if (what == "at") {
-        ExpectWindowAt(line);
-    } else if (what == "text" || what == "enabled" || what == "disabled" || what == "visible" ||
-               what == "hidden" || what == "nocontrol" || what == "focus" || what == "bitmap") {
-        ExpectControl(line);
-    } else if (what == "items" || what == "selected") {
-        ExpectItems(line);
-    } else if (what == "msgbox" || what == "nomsgbox") {
-        ExpectMsgBox(line);
-    } else if (what == "menu" || what == "menuitem" || what == "nomenu" || what == "tray") {
-        ExpectMenu(line);
-    } else if (what == "reg" || what == "noreg") {
-        ExpectReg(line);
-    } else if (what == "disk") {
-        ExpectDisk(line);
-    } else if (what == "shell" || what == "noshell") {
-        ExpectShell(line);
-    } else if (what == "file" || what == "nofile") {
-        ExpectFile(line);
-    } else if (what == "debug") {
-        ExpectDebug(line);
-    } else if (what == "running" || what == "exited") {
-        ExpectProcess(line);
-    } else if (what == "host") {
-        ExpectHost(line);
-    } else {
-        throw ScriptError(line.number, "unknown check '" + what + "'");
-    }
-}
 
 void ScenarioRunner::ExpectWindow(const ScriptLine& line) {
     const std::string& what = Word(line, 1);
@@ -234,7 +164,6 @@ void ScenarioRunner::ExpectControl(const ScriptLine& line) {
 }
 
 void ScenarioRunner::ExpectItems(const ScriptLine& line) {
-    const std::string& what = Word(line, 1);
     const int id = Number(line, 2, "control id");
     HWND active = ActiveWindow();
     HWND combo = active ? GetDlgItem(active, id) : nullptr;
@@ -249,116 +178,40 @@ void ScenarioRunner::ExpectItems(const ScriptLine& line) {
         SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item));
         items.push_back(Utf8(item));
     }
-    if (what == "selected") {
-        const int sel = static_cast<int>(SendMessageA(combo, CB_GETCURSEL, 0, 0));
-        const std::string seen =
-            sel >= 0 && sel < count ? Quoted(items[static_cast<std::size_t>(sel)]) : "no selection";
-        Check(line, seen == Quoted(Word(line, 3)), "selected " + Quoted(Word(line, 3)), seen);
-        return;
-    }
-    std::vector<std::string> wanted;
-    for (std::size_t i = 3; i < line.words.size(); ++i) {
-        wanted.push_back(line.words[i].text);
-    }
-    auto join = [](const std::vector<std::string>& texts) {
-        std::string all;
-        for (const auto& t : texts) {
-            all += (all.empty() ? "" : " ") + Quoted(t);
-        }
-        return all.empty() ? std::string("no items") : all;
-    };
-    Check(line, items == wanted, "items " + join(wanted), join(items));
+    const int selected = Word(line, 1) == "selected"
+                             ? static_cast<int>(SendMessageA(combo, CB_GETCURSEL, 0, 0))
+                             : -1;
+    const Verdict verdict = JudgeItems(line, items, selected);
+    Check(line, verdict.ok, verdict.expected, verdict.seen);
 }
 
 void ScenarioRunner::ExpectMsgBox(const ScriptLine& line) {
-    auto boxes = driver::MessageBoxes();
-    if (Word(line, 1) == "nomsgbox") {
-        if (line.words.size() > 2) {
-            const std::string text = Word(line, 2);
-            bool found = false;
-            for (const auto& box : boxes) {
-                found = found || Utf8(box.text) == text;
-            }
-            Check(line, !found, "no message box " + Quoted(text), "one");
-        } else {
-            Check(line, boxes.empty(), "no message box",
-                  boxes.empty() ? "" : "message box " + Quoted(Utf8(boxes.back().text)));
-        }
-        return;
+    std::vector<MessageBoxSeen> boxes;
+    for (const auto& box : driver::MessageBoxes()) {
+        boxes.push_back({Utf8(box.caption), Utf8(box.text), box.type});
     }
-    const std::string text = Word(line, 2);
-    if (boxes.empty()) {
-        Check(line, false, "message box " + Quoted(text), "none");
-        return;
-    }
-    const auto& box = boxes.back();
-    bool hasIcon = false;
-    bool hasCaption = false;
-    const std::string icon = Option(line, 3, "icon", &hasIcon);
-    const std::string caption = Option(line, 3, "caption", &hasCaption);
-    const bool ok = Utf8(box.text) == text && (!hasIcon || IconName(box.type) == icon) &&
-                    (!hasCaption || Utf8(box.caption) == caption);
-    Check(line, ok,
-          "message box " + Quoted(text) + (hasIcon ? " icon=" + icon : "") +
-              (hasCaption ? " caption=" + Quoted(caption) : ""),
-          "message box " + Quoted(Utf8(box.text)) + " icon=" + IconName(box.type) +
-              " caption=" + Quoted(Utf8(box.caption)));
+    const Verdict verdict = JudgeMessageBox(line, boxes, true);
+    Check(line, verdict.ok, verdict.expected, verdict.seen);
 }
 
 void ScenarioRunner::ExpectMenu(const ScriptLine& line) {
-    const std::string& what = Word(line, 1);
-    if (what == "tray") {
-        const std::string& state = Word(line, 2);
-        const bool present = !driver::TrayIcons().empty();
-        if (state != "icon" && state != "none") {
-            throw ScriptError(line.number, "expect tray takes icon or none");
-        }
-        Check(line, present == (state == "icon"), "tray " + state, present ? "icon" : "none");
-        return;
-    }
-    auto menu = driver::OpenMenu();
-    if (what == "nomenu") {
-        Check(line, !menu, "no menu", menu ? "menu " + std::to_string(menu->resourceId) : "");
-        return;
-    }
-    if (what == "menu") {
-        const int id = Number(line, 2, "menu");
-        Check(line, menu && static_cast<int>(menu->resourceId) == id, "menu " + std::to_string(id),
-              menu ? "menu " + std::to_string(menu->resourceId) : "no menu");
-        return;
-    }
-    // menuitem ID enabled|greyed
-    const int id = Number(line, 2, "menu item");
-    const std::string& state = Word(line, 3);
-    if (state != "enabled" && state != "greyed") {
-        throw ScriptError(line.number, "a menu item is enabled or greyed");
-    }
-    std::string seen = menu ? "no item " + std::to_string(id) : "no menu";
-    if (menu) {
-        for (const auto& item : menu->items) {
-            if (static_cast<int>(item.id) == id && !item.bSeparator) {
-                seen = item.bGreyed ? "greyed" : "enabled";
-            }
+    std::optional<MenuSeen> menu;
+    if (auto open = driver::OpenMenu()) {
+        menu = MenuSeen{open->resourceId, {}};
+        for (const auto& item : open->items) {
+            menu->items.push_back({item.id, item.bGreyed, item.bSeparator});
         }
     }
-    Check(line, seen == state, "menu item " + std::to_string(id) + " " + state, seen);
+    const Verdict verdict = JudgeMenu(line, menu, !driver::TrayIcons().empty());
+    Check(line, verdict.ok, verdict.expected, verdict.seen);
 }
 
 void ScenarioRunner::ExpectReg(const ScriptLine& line) {
-    machine::Hive hive;
-    std::string path;
-    if (!SplitRegistryKey(Word(line, 2), &hive, &path)) {
-        throw ScriptError(line.number, "a registry key starts with HKCU, HKLM or HKDD");
-    }
-    const std::string& name = Word(line, 3);
-    auto value = machine::Current().Reg().GetString(hive, path, name);
-    if (Word(line, 1) == "noreg") {
-        Check(line, !value, "no value " + name, value ? Quoted(Utf8(*value)) : "");
-        return;
-    }
-    const std::string wanted = Word(line, 4);
-    Check(line, value && Utf8(*value) == wanted, name + " = " + Quoted(wanted),
-          value ? Quoted(Utf8(*value)) : "no value");
+    const RegistryKeyName key = ReadRegistryKey(line, 2);
+    auto value = machine::Current().Reg().GetString(HiveNamed(key.root), key.path, Word(line, 3));
+    const Verdict verdict =
+        JudgeRegistry(line, value ? std::optional<std::string>(Utf8(*value)) : std::nullopt);
+    Check(line, verdict.ok, verdict.expected, verdict.seen);
 }
 
 void ScenarioRunner::ExpectDisk(const ScriptLine& line) {
@@ -375,40 +228,17 @@ void ScenarioRunner::ExpectDisk(const ScriptLine& line) {
     Check(line, verdict.ok, "disk " + name + " " + verdict.expected, verdict.seen);
 }
 
-// expect shell "VERB" "FILE" [started] / expect noshell [started]: about the ShellExecute
-// calls since the previous shell check; with `started`, only those that started something
-// count.
+// About the ShellExecute calls since the previous shell check.
 void ScenarioRunner::ExpectShell(const ScriptLine& line) {
-    const bool none = Word(line, 1) == "noshell";
-    const bool startedOnly =
-        none ? EndsWithStarted(line, 2, "expect noshell [started]")
-             : EndsWithStarted(line, 4, "expect shell \"VERB\" \"FILE\" [started]");
     auto launches = driver::ShellLaunches();
     const std::size_t from = std::min(m_shellSeen, launches.size());
     m_shellSeen = launches.size();
-    const std::span<const driver::ShellLaunchInfo> calls(
-        launches.begin() + static_cast<std::ptrdiff_t>(from), launches.end());
-    auto counts = [startedOnly](const driver::ShellLaunchInfo& call) {
-        return call.bStarted || !startedOnly;
-    };
-    std::string seen;
-    for (const auto& call : calls) {
-        seen += (seen.empty() ? "" : ", ") + Quoted(call.verb) + " " + Quoted(Utf8(call.file)) +
-                (call.bStarted ? "" : " (nothing started)");
+    std::vector<ShellCallSeen> calls;
+    for (std::size_t i = from; i < launches.size(); ++i) {
+        calls.push_back({launches[i].verb, Utf8(launches[i].file), launches[i].bStarted});
     }
-    seen = seen.empty() ? "none" : seen;
-    const std::string started = startedOnly ? " started" : "";
-    if (none) {
-        Check(line, std::none_of(calls.begin(), calls.end(), counts), "no shell launch" + started,
-              seen);
-        return;
-    }
-    const std::string verb = Word(line, 2);
-    const std::string file = Word(line, 3);
-    const bool found = std::any_of(calls.begin(), calls.end(), [&](const auto& call) {
-        return counts(call) && call.verb == verb && Utf8(call.file) == file;
-    });
-    Check(line, found, "shell " + Quoted(verb) + " " + Quoted(file) + started, seen);
+    const Verdict verdict = JudgeShell(line, calls);
+    Check(line, verdict.ok, verdict.expected, verdict.seen);
 }
 
 void ScenarioRunner::ExpectFile(const ScriptLine& line) {
@@ -444,12 +274,12 @@ void ScenarioRunner::ExpectDebug(const ScriptLine& line) {
     auto strings = driver::DebugStrings();
     const std::size_t from = std::min(m_debugSeen, strings.size());
     m_debugSeen = strings.size();
-    const std::string wanted = Word(line, 2);
-    bool found = false;
+    std::vector<std::string> since;
     for (std::size_t i = from; i < strings.size(); ++i) {
-        found = found || Utf8(strings[i]) == wanted;
+        since.push_back(Utf8(strings[i]));
     }
-    Check(line, found, "debug " + Quoted(wanted), found ? "" : "none since the last check");
+    const Verdict verdict = JudgeDebug(line, since);
+    Check(line, verdict.ok, verdict.expected, verdict.seen);
 }
 
 void ScenarioRunner::ExpectProcess(const ScriptLine& line) {

@@ -2,7 +2,7 @@
 // other programs send.
 #include "frontend/scenario/ScenarioRunner.h"
 
-#include "platform/machine/Companions.h"
+#include "frontend/scenario/ScenarioVerbs.h"
 #include "platform/machine/MachineScript.h"
 #include "platform/win32/driver.h"
 
@@ -30,113 +30,128 @@ HWND TrayWindow(const ScriptLine& line, UINT* id) {
 } // namespace
 
 void ScenarioRunner::Input(const ScriptLine& line) {
-    const std::string& command = line.Command();
-    std::string why;
-    if (command == "wait") {
-        const int ms = Number(line, 1, "milliseconds");
-        if (ms < 0) {
-            throw ScriptError(line.number, "a wait cannot be negative");
-        }
-        driver::LetTimePass(static_cast<std::uint64_t>(ms));
-    } else if (command == "click") {
-        HWND control = Control(line, 1);
-        if (!IsWindowVisible(control)) {
-            throw ScriptError(line.number, "control " + Word(line, 1) + " is hidden");
-        }
-        driver::Click(control);
-    } else if (command == "hover") {
-        if (Word(line, 1) == "background") {
-            if (ActiveWindow() == nullptr || !driver::HoverBackground(ActiveWindow())) {
-                throw ScriptError(line.number, "no background to hover over");
-            }
-        } else {
-            driver::Hover(Control(line, 1));
-        }
-    } else if (command == "mouse") {
-        MouseLine(line);
-    } else if (command == "type") {
-        HWND edit = Control(line, 1);
-        driver::Type(edit, ProgramText(Word(line, 2)));
-    } else if (command == "key") {
-        const std::string& key = Word(line, 1);
-        if (key == "enter") {
-            driver::PressKey(VK_RETURN);
-        } else if (key == "escape") {
-            driver::PressKey(VK_ESCAPE);
-        } else if (key == "tab") {
-            driver::PressKey(VK_TAB);
-        } else if (key == "alt+f4") {
-            driver::PressKey(VK_F4, driver::kAlt);
-        } else {
-            throw ScriptError(line.number, "unknown key '" + key + "'");
-        }
-    } else if (command == "select") {
-        HWND combo = Control(line, 1);
-        const std::string wanted = Word(line, 2);
-        const int count = static_cast<int>(SendMessageA(combo, CB_GETCOUNT, 0, 0));
-        for (int i = 0; i < count; ++i) {
-            char item[512] = {};
-            SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(i),
-                         reinterpret_cast<LPARAM>(item));
-            if (Utf8(item) == wanted) {
-                driver::PickComboItem(combo, i);
-                return;
-            }
-        }
-        throw ScriptError(line.number,
-                          "control " + Word(line, 1) + " has no item \"" + wanted + "\"");
-    } else if (command == "tray") {
-        UINT id = 0;
-        HWND owner = TrayWindow(line, &id);
-        const std::string& how = Word(line, 1);
-        driver::TrayAction action =
-            how == "right"  ? driver::TrayAction::RightClick
-            : how == "left" ? driver::TrayAction::LeftClick
-            : how == "dblclick"
-                ? driver::TrayAction::DoubleClick
-                : throw ScriptError(line.number, "tray takes right, left or dblclick");
-        driver::ClickTrayIcon(owner, id, action);
-    } else if (command == "menu") {
-        const bool ok =
-            Word(line, 1) == "none"
-                ? driver::DismissMenu(&why)
-                : driver::ChooseMenuItem(static_cast<UINT>(Number(line, 1, "menu item")), &why);
-        if (!ok) {
-            throw ScriptError(line.number, why);
-        }
-    } else if (command == "sysmenu") {
-        const std::string& item = Word(line, 1);
-        const UINT sc =
-            item == "about"      ? kSysAbout
-            : item == "minimize" ? SC_MINIMIZE
-            : item == "close"
-                ? SC_CLOSE
-                : throw ScriptError(line.number, "sysmenu takes about, minimize or close");
-        if (ActiveWindow() == nullptr || !driver::SystemCommand(ActiveWindow(), sc, &why)) {
-            throw ScriptError(line.number, why.empty() ? "no active window" : why);
-        }
-    } else if (command == "ok") {
-        auto boxes = driver::MessageBoxes();
-        if (boxes.empty()) {
-            throw ScriptError(line.number, "no message box is open");
-        }
-        HWND button = GetDlgItem(boxes.back().hwnd, IDOK);
-        if (button == nullptr) {
-            throw ScriptError(line.number, "the message box has no OK button");
-        }
-        driver::Click(button);
-    } else if (command == "command") {
-        HWND main = m_program.mainWindow ? m_program.mainWindow() : nullptr;
-        if (main == nullptr) {
-            throw ScriptError(line.number, "the program has no main window");
-        }
-        driver::SendFromOutside(main, WM_COMMAND, static_cast<WPARAM>(Number(line, 1, "command")),
-                                0);
-    } else if (command == "pclock") {
-        PcLockLine(line);
-    } else {
-        throw ScriptError(line.number, "unknown line '" + command + "'");
+    const ScenarioVerb* verb = FindScenarioVerb(line);
+    if (verb == nullptr || verb->kind != VerbKind::Input) {
+        throw ScriptError(line.number, "unknown line '" + line.Command() + "'");
     }
+    (this->*verb->simulated)(line);
+}
+
+void ScenarioRunner::WaitLine(const ScriptLine& line) {
+    const int ms = Number(line, 1, "milliseconds");
+    if (ms < 0) {
+        throw ScriptError(line.number, "a wait cannot be negative");
+    }
+    driver::LetTimePass(static_cast<std::uint64_t>(ms));
+}
+
+void ScenarioRunner::ClickLine(const ScriptLine& line) {
+    HWND control = Control(line, 1);
+    if (!IsWindowVisible(control)) {
+        throw ScriptError(line.number, "control " + Word(line, 1) + " is hidden");
+    }
+    driver::Click(control);
+}
+
+void ScenarioRunner::HoverLine(const ScriptLine& line) {
+    if (Word(line, 1) == "background") {
+        if (ActiveWindow() == nullptr || !driver::HoverBackground(ActiveWindow())) {
+            throw ScriptError(line.number, "no background to hover over");
+        }
+    } else {
+        driver::Hover(Control(line, 1));
+    }
+}
+
+void ScenarioRunner::TypeLine(const ScriptLine& line) {
+    HWND edit = Control(line, 1);
+    driver::Type(edit, ProgramText(Word(line, 2)));
+}
+
+void ScenarioRunner::KeyLine(const ScriptLine& line) {
+    const std::string& key = Word(line, 1);
+    if (key == "enter") {
+        driver::PressKey(VK_RETURN);
+    } else if (key == "escape") {
+        driver::PressKey(VK_ESCAPE);
+    } else if (key == "tab") {
+        driver::PressKey(VK_TAB);
+    } else if (key == "alt+f4") {
+        driver::PressKey(VK_F4, driver::kAlt);
+    } else {
+        throw ScriptError(line.number, "unknown key '" + key + "'");
+    }
+}
+
+void ScenarioRunner::SelectLine(const ScriptLine& line) {
+    HWND combo = Control(line, 1);
+    const std::string wanted = Word(line, 2);
+    const int count = static_cast<int>(SendMessageA(combo, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        char item[512] = {};
+        SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item));
+        if (Utf8(item) == wanted) {
+            driver::PickComboItem(combo, i);
+            return;
+        }
+    }
+    throw ScriptError(line.number, "control " + Word(line, 1) + " has no item \"" + wanted + "\"");
+}
+
+void ScenarioRunner::TrayLine(const ScriptLine& line) {
+    UINT id = 0;
+    HWND owner = TrayWindow(line, &id);
+    const std::string& how = Word(line, 1);
+    driver::TrayAction action =
+        how == "right"      ? driver::TrayAction::RightClick
+        : how == "left"     ? driver::TrayAction::LeftClick
+        : how == "dblclick" ? driver::TrayAction::DoubleClick
+                            : throw ScriptError(line.number, "tray takes right, left or dblclick");
+    driver::ClickTrayIcon(owner, id, action);
+}
+
+void ScenarioRunner::MenuLine(const ScriptLine& line) {
+    std::string why;
+    const bool ok =
+        Word(line, 1) == "none"
+            ? driver::DismissMenu(&why)
+            : driver::ChooseMenuItem(static_cast<UINT>(Number(line, 1, "menu item")), &why);
+    if (!ok) {
+        throw ScriptError(line.number, why);
+    }
+}
+
+void ScenarioRunner::SysMenuLine(const ScriptLine& line) {
+    std::string why;
+    const std::string& item = Word(line, 1);
+    const UINT sc = item == "about"      ? kSysAbout
+                    : item == "minimize" ? SC_MINIMIZE
+                    : item == "close"
+                        ? SC_CLOSE
+                        : throw ScriptError(line.number, "sysmenu takes about, minimize or close");
+    if (ActiveWindow() == nullptr || !driver::SystemCommand(ActiveWindow(), sc, &why)) {
+        throw ScriptError(line.number, why.empty() ? "no active window" : why);
+    }
+}
+
+void ScenarioRunner::OkLine(const ScriptLine& line) {
+    auto boxes = driver::MessageBoxes();
+    if (boxes.empty()) {
+        throw ScriptError(line.number, "no message box is open");
+    }
+    HWND button = GetDlgItem(boxes.back().hwnd, IDOK);
+    if (button == nullptr) {
+        throw ScriptError(line.number, "the message box has no OK button");
+    }
+    driver::Click(button);
+}
+
+void ScenarioRunner::CommandMessageLine(const ScriptLine& line) {
+    HWND main = m_program.mainWindow ? m_program.mainWindow() : nullptr;
+    if (main == nullptr) {
+        throw ScriptError(line.number, "the program has no main window");
+    }
+    driver::SendFromOutside(main, WM_COMMAND, static_cast<WPARAM>(Number(line, 1, "command")), 0);
 }
 
 // mouse X Y left|right|double|move|down|up: raw input at a screen point, as the desktop
@@ -171,31 +186,12 @@ void ScenarioRunner::MouseLine(const ScriptLine& line) {
 // pclock closed|open [tag=N]: the PC-lock tool's message to the main window, with the tag
 // the tool and the program agreed on unless the line gives another.
 void ScenarioRunner::PcLockLine(const ScriptLine& line) {
-    if (line.words.size() < 2 || line.words.size() > 3) {
-        throw ScriptError(line.number, "usage: pclock closed|open [tag=N]");
-    }
-    const std::string& state = Word(line, 1);
-    const std::uint32_t message =
-        state == "closed" ? machine::kPcLockClosedMessage
-        : state == "open" ? machine::kPcLockOpenMessage
-                          : throw ScriptError(line.number, "pclock takes closed or open");
-    std::uint64_t tag = machine::kPcLockTag;
-    if (line.words.size() == 3) {
-        const machine::ScriptOption option = machine::SplitOption(line.words[2]);
-        if (option.name != "tag" || !option.hasValue) {
-            throw ScriptError(line.number, "usage: pclock closed|open [tag=N]");
-        }
-        const std::int64_t value = machine::ParseScriptNumber(option.value, line.number, "tag");
-        if (value < 0 || value > 0xFFFFFFFF) {
-            throw ScriptError(line.number, "a tag is a 32-bit number");
-        }
-        tag = static_cast<std::uint64_t>(value);
-    }
+    const PcLockMessage pclock = ReadPcLock(line);
     HWND main = m_program.mainWindow ? m_program.mainWindow() : nullptr;
     if (main == nullptr) {
         throw ScriptError(line.number, "the program has no main window");
     }
-    driver::SendFromOutside(main, message, static_cast<WPARAM>(tag), 0);
+    driver::SendFromOutside(main, pclock.message, static_cast<WPARAM>(pclock.tag), 0);
 }
 
 } // namespace frontend

@@ -2,6 +2,7 @@
 
 #include "frontend/common/TextCodec.h"
 #include "frontend/scenario/HostScenario.h"
+#include "frontend/scenario/ScenarioVerbs.h"
 #include "platform/win32/driver.h"
 
 #include <algorithm>
@@ -83,38 +84,32 @@ void ScenarioRunner::AttachTranscript() {
 }
 
 void ScenarioRunner::Execute(const ScriptLine& line) {
-    const std::string& command = line.Command();
     try {
-        if (command == "host") {
-            HostLine(line);
+        const ScenarioVerb* verb = FindScenarioVerb(line);
+        if (verb == nullptr && line.Command() != "expect") {
+            ThrowUnknownLine(line);
+        }
+        if (verb != nullptr && (verb->kind == VerbKind::Setup || verb->kind == VerbKind::Host)) {
+            (this->*verb->simulated)(line);
             AttachTranscript();
             return;
-        }
-        if (machine::MachineSetup::IsSetupCommand(command)) {
-            m_setup.Apply(line);
-            AttachTranscript();
-            return;
-        }
-        // The same words a machine file may hold (MachineSetup skips them there), so the two
-        // readers agree on what is a typo.
-        if (!machine::MachineSetup::IsRunnerCommand(command)) {
-            throw machine::ScriptError(line.number, "unknown line '" + command + "'");
         }
         // Every other line needs the machine, with its defaults if nothing set it up.
         if (!m_setup.HasMachine()) {
             m_setup.GetMachine();
         }
         AttachTranscript();
-        if (command == "start") {
-            Start();
-        } else if (command == "expect") {
-            Expect(line);
-        } else {
-            Input(line);
+        if (verb == nullptr) {
+            ThrowUnknownLine(line);
         }
+        (this->*verb->simulated)(line);
     } catch (const machine::ScriptError& e) {
         Error(line, e.Reason());
     }
+}
+
+void ScenarioRunner::SetupLine(const ScriptLine& line) {
+    m_setup.Apply(line);
 }
 
 void ScenarioRunner::HostLine(const ScriptLine& line) {
@@ -124,7 +119,7 @@ void ScenarioRunner::HostLine(const ScriptLine& line) {
     m_host->Apply(line, m_setup);
 }
 
-void ScenarioRunner::Start() {
+void ScenarioRunner::Start(const ScriptLine&) {
     if (!m_program.run) {
         throw machine::ScriptError(0, "this build has no program to start");
     }
@@ -192,23 +187,6 @@ void ScenarioRunner::Check(const ScriptLine& line, bool ok, const std::string& e
     }
     ++m_nFailed;
     m_out << "FAIL line " << line.number << ": expected " << expected << ", saw " << seen << "\n";
-}
-
-const std::string& ScenarioRunner::Word(const ScriptLine& line, std::size_t index) {
-    if (index >= line.words.size()) {
-        throw machine::ScriptError(line.number, "'" + line.Command() + "' needs more words");
-    }
-    return line.words[index].text;
-}
-
-int ScenarioRunner::Number(const ScriptLine& line, std::size_t index, std::string_view what) {
-    const std::int64_t value = machine::ParseScriptNumber(Word(line, index), line.number, what);
-    // Cut to an int, 4294968298 would name control 1002.
-    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) {
-        throw machine::ScriptError(line.number,
-                                   std::string(what) + " is out of range: " + Word(line, index));
-    }
-    return static_cast<int>(value);
 }
 
 std::string ScenarioRunner::Utf8(std::string_view programText) const {

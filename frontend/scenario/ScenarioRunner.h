@@ -1,6 +1,7 @@
 // Runs a scenario file headless: builds the machine from its set-up lines, starts the
 // program, drives it the way a person would, prints the transcript and checks the
-// `expect` lines. The language is described in SCENARIOS.md.
+// `expect` lines. The language is described in docs/scenarios.md; its lines come from
+// the table of ScenarioVerbs.h.
 #pragma once
 
 #include "platform/machine/Machine.h"
@@ -44,9 +45,9 @@ public:
     // Carries out one input line on the current machine's running program (the desktop's
     // scripted screenshots use it too). Throws machine::ScriptError.
     void Input(const machine::ScriptLine& line);
-    void MouseLine(const machine::ScriptLine& line);
 
 private:
+    friend struct ScenarioVerbTable;
     struct ScriptEnd {};
     struct ScriptAbort {};
 
@@ -58,16 +59,11 @@ private:
     void AttachTranscript();
     bool ProgramRunning() const { return m_nDepth > 0; }
 
-    void Start();
     void EndOfProcess();
-    void PcLockLine(const machine::ScriptLine& line);
     void CheckNoClosedHandleWasUsed();
     void Error(const machine::ScriptLine& line, const std::string& what);
     void Check(const machine::ScriptLine& line, bool ok, const std::string& expected,
                const std::string& seen);
-
-    // Checks.
-    void Expect(const machine::ScriptLine& line);
 
     // Helpers.
     HWND ActiveWindow() const;
@@ -75,9 +71,24 @@ private:
     std::string TextOf(HWND hwnd) const;
     std::string Utf8(std::string_view programText) const;
     std::string ProgramText(std::string_view utf8) const;
-    const std::string& Word(const machine::ScriptLine& line, std::size_t index);
-    int Number(const machine::ScriptLine& line, std::size_t index, std::string_view what);
 
+    // The lines, one handler each (ScenarioVerbs.cpp names them).
+    void SetupLine(const machine::ScriptLine& line);
+    void HostLine(const machine::ScriptLine& line);
+    void Start(const machine::ScriptLine& line);
+    void WaitLine(const machine::ScriptLine& line);
+    void ClickLine(const machine::ScriptLine& line);
+    void MouseLine(const machine::ScriptLine& line);
+    void HoverLine(const machine::ScriptLine& line);
+    void TypeLine(const machine::ScriptLine& line);
+    void KeyLine(const machine::ScriptLine& line);
+    void SelectLine(const machine::ScriptLine& line);
+    void TrayLine(const machine::ScriptLine& line);
+    void MenuLine(const machine::ScriptLine& line);
+    void SysMenuLine(const machine::ScriptLine& line);
+    void OkLine(const machine::ScriptLine& line);
+    void CommandMessageLine(const machine::ScriptLine& line);
+    void PcLockLine(const machine::ScriptLine& line);
     void ExpectWindow(const machine::ScriptLine& line);
     void ExpectWindowAt(const machine::ScriptLine& line);
     void ExpectControl(const machine::ScriptLine& line);
@@ -91,7 +102,6 @@ private:
     void ExpectDebug(const machine::ScriptLine& line);
     void ExpectProcess(const machine::ScriptLine& line);
     void ExpectHost(const machine::ScriptLine& line);
-    void HostLine(const machine::ScriptLine& line);
 
     Program m_program;
     std::ostream& m_out;

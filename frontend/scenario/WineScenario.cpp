@@ -1,6 +1,7 @@
 #include "frontend/scenario/WineScenario.h"
 
 #include "frontend/common/TextCodec.h"
+#include "frontend/scenario/ScenarioVerbs.h"
 #include "platform/machine/Companions.h"
 #include "platform/machine/Machine.h"
 
@@ -167,32 +168,22 @@ int WineScenario::Run(std::string_view text) {
 
 void WineScenario::Execute(const ScriptLine& line) {
     try {
+        const ScenarioVerb* verb = FindScenarioVerb(line);
+        if (verb != nullptr && verb->wine == nullptr) {
+            Skip(line, verb->wineSkip);
+            return;
+        }
         if (auto why = WhyUnsupported(line)) {
             Skip(line, *why);
             return;
         }
-        const std::string& command = line.Command();
-        if (machine::MachineSetup::IsSetupCommand(command)) {
-            m_setup.Apply(line);
-            if (m_bBooted && command != "plug" && command != "unplug" && command != "replug" &&
-                command != "fault") {
-                SyncDevices();
-            }
-            return;
+        if (verb == nullptr) {
+            ThrowUnknownLine(line);
         }
-        if (!m_bBooted) {
+        if (verb->kind != VerbKind::Setup && !m_bBooted) {
             Boot();
         }
-        if (command == "start") {
-            Start(line);
-        } else if (command == "wait") {
-            const int ms = std::stoi(Word(line, 1));
-            m_server->ServeFor(milliseconds(std::max(ms, 0)));
-        } else if (command == "expect") {
-            Expect(line);
-        } else {
-            Input(line);
-        }
+        (this->*verb->wine)(line);
     } catch (const ScriptError& e) {
         Error(line, e.Reason());
     } catch (const std::invalid_argument&) {
@@ -200,21 +191,27 @@ void WineScenario::Execute(const ScriptLine& line) {
     }
 }
 
+void WineScenario::SetupLine(const ScriptLine& line) {
+    m_setup.Apply(line);
+    const std::string& command = line.Command();
+    // Plugging and faults reach Wine through the machine's controllers and broadcasts; the
+    // other set-up lines change what the prefix holds.
+    if (m_bBooted && command != "plug" && command != "unplug" && command != "replug" &&
+        command != "fault") {
+        SyncDevices();
+    }
+}
+
+void WineScenario::WaitLine(const ScriptLine& line) {
+    const int ms = std::stoi(Word(line, 1));
+    m_server->ServeFor(milliseconds(std::max(ms, 0)));
+}
+
 std::optional<std::string> WineScenario::WhyUnsupported(const ScriptLine& line) const {
     const std::string& command = line.Command();
     const std::string what = line.words.size() > 1 ? line.words[1].text : "";
-    if (command == "host" || (command == "expect" && what == "host")) {
-        return "the host machine is a ground of its own";
-    }
-    if (command == "mouse" || command == "hover") {
-        return "screen points and hovering are not driven under Wine";
-    }
     if (command == "sysmenu" && what == "about") {
         return "the About item of a system menu is not chosen under Wine yet";
-    }
-    if (command == "expect" && (what == "at" || what == "bitmap")) {
-        return what == "at" ? "screen points are not checked under Wine"
-                            : "a skinned button's images are the class library's own state";
     }
     if (command == "expect" && (what == "file" || what == "nofile") && line.words.size() > 2 &&
         (line.words[2].text.rfind("C:", 0) == 0 || line.words[2].text.rfind("c:", 0) == 0)) {
@@ -767,12 +764,13 @@ std::string WineScenario::Hook(int client, const std::vector<std::string>& w, bo
     } else if (what == "msgbox" && w.size() >= 3 && w[1] == "close") {
         m_boxes.erase(std::stoi(w[2]));
     } else if (what == "menu" && w.size() >= 3 && w[1] == "open") {
-        OpenMenu menu{static_cast<unsigned>(std::stoul(w[2])), {}};
+        MenuSeen menu{static_cast<unsigned>(std::stoul(w[2])), {}};
+        // id:kind, the kind e (enabled), g (greyed) or s (separator)
         for (std::size_t i = 3; i < w.size(); ++i) {
             const auto colon = w[i].find(':');
             if (colon != std::string::npos && colon + 1 < w[i].size()) {
-                menu.items.push_back(
-                    {static_cast<unsigned>(std::stoul(w[i].substr(0, colon))), w[i][colon + 1]});
+                menu.items.push_back({static_cast<unsigned>(std::stoul(w[i].substr(0, colon))),
+                                      w[i][colon + 1] == 'g', w[i][colon + 1] == 's'});
             }
         }
         m.Record("menu " + std::to_string(menu.resource));
@@ -836,137 +834,148 @@ void WineScenario::Start(const ScriptLine& line) {
     m_server->ServeFor(kSettle);
 }
 
-void WineScenario::Input(const ScriptLine& line) {
-    const std::string& command = line.Command();
+template <class Present>
+void WineScenario::WaitFor(const ScriptLine& line, Present present, const char* what) {
     const auto until = std::chrono::steady_clock::now() + kInputPatience;
-    auto waitFor = [&](auto&& present, const char* what) {
-        while (!present()) {
-            if (std::chrono::steady_clock::now() >= until) {
-                Error(line, what);
-            }
-            m_server->ServeFor(milliseconds(50));
+    while (!present()) {
+        if (std::chrono::steady_clock::now() >= until) {
+            Error(line, what);
         }
-    };
-    if (command == "click") {
-        // Timers run late on a loaded host: a control that the program enables a moment
-        // from now gets that moment before the click (a click on a disabled one does nothing).
-        const auto enabledBy = std::chrono::steady_clock::now() + kEnablePatience;
-        for (;;) {
-            auto w = Driver(line, "control " + Word(line, 1));
-            if ((w.size() >= 2 && w[0] == "ok" && w[1] == "1") ||
-                std::chrono::steady_clock::now() >= enabledBy) {
-                break;
-            }
-            m_server->ServeFor(milliseconds(100));
-        }
-        DriverInput(line, "click " + Word(line, 1));
-    } else if (command == "type") {
-        DriverInput(line, "type " + Word(line, 1) + " " + Hex(ProgramText(Word(line, 2))));
-    } else if (command == "key") {
-        const std::string& key = Word(line, 1);
-        if (key != "enter" && key != "escape" && key != "tab" && key != "alt+f4") {
-            throw ScriptError(line.number, "unknown key '" + key + "'");
-        }
-        DriverInput(line, "key " + key);
-    } else if (command == "select") {
-        const std::string wanted = Word(line, 2);
-        for (;;) {
-            auto w = Driver(line, "items " + Word(line, 1));
-            for (std::size_t i = 2; i < w.size(); ++i) {
-                if (Utf8(LinkUnhex(w[i])) == wanted) {
-                    DriverInput(line, "select " + Word(line, 1) + " " + std::to_string(i - 2));
-                    return;
-                }
-            }
-            if (std::chrono::steady_clock::now() >= until) {
-                Error(line, "control " + Word(line, 1) + " has no item \"" + wanted + "\"");
-            }
-            m_server->ServeFor(milliseconds(100));
-        }
-    } else if (command == "tray") {
-        const std::string& how = Word(line, 1);
-        std::vector<unsigned> mouse =
-            how == "right"  ? std::vector<unsigned>{0x204, 0x205}
-            : how == "left" ? std::vector<unsigned>{0x201, 0x202}
-            : how == "dblclick"
-                ? std::vector<unsigned>{0x201, 0x202, 0x203, 0x202}
-                : throw ScriptError(line.number, "tray takes right, left or dblclick");
-        waitFor([this] { return m_tray.has_value(); }, "the program has no notification-area icon");
-        for (unsigned message : mouse) {
-            Driver(line, "post " + std::to_string(m_tray->hwnd) + " " +
-                             std::to_string(m_tray->callback) + " " + std::to_string(m_tray->id) +
-                             " " + std::to_string(message));
-        }
-        m_server->ServeFor(kSettle);
-    } else if (command == "menu") {
-        waitFor([this] { return m_menu.has_value(); }, "no pop-up menu is open");
-        std::string choice = "none";
-        if (Word(line, 1) != "none") {
-            const unsigned id = static_cast<unsigned>(std::stoul(Word(line, 1), nullptr, 0));
-            auto item =
-                std::find_if(m_menu->items.begin(), m_menu->items.end(),
-                             [id](const MenuItem& i) { return i.id == id && i.kind != 's'; });
-            if (item == m_menu->items.end()) {
-                Error(line, "the open menu has no item " + Word(line, 1));
-            }
-            if (item->kind == 'g') {
-                Error(line, "menu item " + Word(line, 1) + " is greyed");
-            }
-            choice = "choose " + std::to_string(id);
-        }
-        if (m_menuWaiter >= 0) {
-            m_server->Answer(m_menuWaiter, choice);
-            m_menuWaiter = -1;
-        } else {
-            m_menuChoice = choice;
-        }
-        waitFor([this] { return !m_menu.has_value(); }, "the menu did not close");
-        m_server->ServeFor(kSettle);
-    } else if (command == "ok") {
-        waitFor([this] { return !m_boxes.empty(); }, "no message box is open");
-        const std::size_t open = m_boxes.size();
-        DriverInput(line, "pressok");
-        waitFor([this, open] { return m_boxes.size() < open; }, "the message box did not close");
-    } else if (command == "command" || command == "pclock") {
-        // From another program to the main window (the window of the notification icon).
-        std::string message;
-        if (command == "command") {
-            message = std::to_string(0x0111) + " " +
-                      std::to_string(std::stoul(Word(line, 1), nullptr, 0));
-        } else {
-            const std::string& state = Word(line, 1);
-            const std::uint32_t id =
-                state == "closed" ? machine::kPcLockClosedMessage
-                : state == "open" ? machine::kPcLockOpenMessage
-                                  : throw ScriptError(line.number, "pclock takes closed or open");
-            std::uint64_t tag = machine::kPcLockTag;
-            if (line.words.size() == 3) {
-                const machine::ScriptOption option = machine::SplitOption(line.words[2]);
-                if (option.name != "tag" || !option.hasValue) {
-                    throw ScriptError(line.number, "usage: pclock closed|open [tag=N]");
-                }
-                tag = static_cast<std::uint64_t>(
-                    machine::ParseScriptNumber(option.value, line.number, "tag"));
-            }
-            message = std::to_string(id) + " " + std::to_string(tag);
-        }
-        waitFor([this] { return m_tray.has_value(); }, "the program has no main window");
-        Driver(line, "send " + std::to_string(m_tray->hwnd) + " " + message + " 0");
-        m_server->ServeFor(kSettle);
-    } else if (command == "sysmenu") {
-        const std::string& item = Word(line, 1);
-        const unsigned sc =
-            item == "minimize" ? 0xF020
-            : item == "close"
-                ? 0xF060
-                : throw ScriptError(line.number, "sysmenu takes about, minimize or close");
-        DriverInput(line, "syscommand " + std::to_string(sc));
-    } else {
-        throw ScriptError(line.number, "unknown line '" + command + "'");
+        m_server->ServeFor(milliseconds(50));
     }
 }
 
-void WineScenario::Skip(const ScriptLine& line, const std::string& why) {
+void WineScenario::ClickLine(const ScriptLine& line) {
+    // Timers run late on a loaded host: a control that the program enables a moment from now
+    // gets that moment before the click (a click on a disabled one does nothing).
+    const auto enabledBy = std::chrono::steady_clock::now() + kEnablePatience;
+    for (;;) {
+        auto w = Driver(line, "control " + Word(line, 1));
+        if ((w.size() >= 2 && w[0] == "ok" && w[1] == "1") ||
+            std::chrono::steady_clock::now() >= enabledBy) {
+            break;
+        }
+        m_server->ServeFor(milliseconds(100));
+    }
+    DriverInput(line, "click " + Word(line, 1));
+}
+
+void WineScenario::TypeLine(const ScriptLine& line) {
+    DriverInput(line, "type " + Word(line, 1) + " " + Hex(ProgramText(Word(line, 2))));
+}
+
+void WineScenario::KeyLine(const ScriptLine& line) {
+    const std::string& key = Word(line, 1);
+    if (key != "enter" && key != "escape" && key != "tab" && key != "alt+f4") {
+        throw ScriptError(line.number, "unknown key '" + key + "'");
+    }
+    DriverInput(line, "key " + key);
+}
+
+void WineScenario::SelectLine(const ScriptLine& line) {
+    const auto until = std::chrono::steady_clock::now() + kInputPatience;
+    const std::string wanted = Word(line, 2);
+    for (;;) {
+        auto w = Driver(line, "items " + Word(line, 1));
+        for (std::size_t i = 2; i < w.size(); ++i) {
+            if (Utf8(LinkUnhex(w[i])) == wanted) {
+                DriverInput(line, "select " + Word(line, 1) + " " + std::to_string(i - 2));
+                return;
+            }
+        }
+        if (std::chrono::steady_clock::now() >= until) {
+            Error(line, "control " + Word(line, 1) + " has no item \"" + wanted + "\"");
+        }
+        m_server->ServeFor(milliseconds(100));
+    }
+}
+
+void WineScenario::TrayLine(const ScriptLine& line) {
+    const std::string& how = Word(line, 1);
+    std::vector<unsigned> mouse =
+        how == "right"      ? std::vector<unsigned>{0x204, 0x205}
+        : how == "left"     ? std::vector<unsigned>{0x201, 0x202}
+        : how == "dblclick" ? std::vector<unsigned>{0x201, 0x202, 0x203, 0x202}
+                            : throw ScriptError(line.number, "tray takes right, left or dblclick");
+    WaitFor(
+        line, [this] { return m_tray.has_value(); }, "the program has no notification-area icon");
+    for (unsigned message : mouse) {
+        Driver(line, "post " + std::to_string(m_tray->hwnd) + " " +
+                         std::to_string(m_tray->callback) + " " + std::to_string(m_tray->id) + " " +
+                         std::to_string(message));
+    }
+    m_server->ServeFor(kSettle);
+}
+
+void WineScenario::MenuLine(const ScriptLine& line) {
+    WaitFor(
+        line, [this] { return m_menu.has_value(); }, "no pop-up menu is open");
+    std::string choice = "none";
+    if (Word(line, 1) != "none") {
+        const unsigned id = static_cast<unsigned>(std::stoul(Word(line, 1), nullptr, 0));
+        auto item =
+            std::find_if(m_menu->items.begin(), m_menu->items.end(),
+                         [id](const MenuSeen::Item& i) { return i.id == id && !i.separator; });
+        if (item == m_menu->items.end()) {
+            Error(line, "the open menu has no item " + Word(line, 1));
+        }
+        if (item->greyed) {
+            Error(line, "menu item " + Word(line, 1) + " is greyed");
+        }
+        choice = "choose " + std::to_string(id);
+    }
+    if (m_menuWaiter >= 0) {
+        m_server->Answer(m_menuWaiter, choice);
+        m_menuWaiter = -1;
+    } else {
+        m_menuChoice = choice;
+    }
+    WaitFor(
+        line, [this] { return !m_menu.has_value(); }, "the menu did not close");
+    m_server->ServeFor(kSettle);
+}
+
+void WineScenario::OkLine(const ScriptLine& line) {
+    WaitFor(
+        line, [this] { return !m_boxes.empty(); }, "no message box is open");
+    const std::size_t open = m_boxes.size();
+    DriverInput(line, "pressok");
+    WaitFor(
+        line, [this, open] { return m_boxes.size() < open; }, "the message box did not close");
+}
+
+// From another program to the main window (the window of the notification icon).
+void WineScenario::SendToMainWindow(const ScriptLine& line, const std::string& message) {
+    WaitFor(
+        line, [this] { return m_tray.has_value(); }, "the program has no main window");
+    Driver(line, "send " + std::to_string(m_tray->hwnd) + " " + message + " 0");
+    m_server->ServeFor(kSettle);
+}
+
+void WineScenario::CommandMessageLine(const ScriptLine& line) {
+    constexpr unsigned kWmCommand = 0x0111;
+    SendToMainWindow(line, std::to_string(kWmCommand) + " " +
+                               std::to_string(std::stoul(Word(line, 1), nullptr, 0)));
+}
+
+void WineScenario::PcLockLine(const ScriptLine& line) {
+    const PcLockMessage pclock = ReadPcLock(line);
+    SendToMainWindow(line, std::to_string(pclock.message) + " " + std::to_string(pclock.tag));
+}
+
+void WineScenario::SysMenuLine(const ScriptLine& line) {
+    const std::string& item = Word(line, 1);
+    constexpr unsigned kScMinimize = 0xF020;
+    constexpr unsigned kScClose = 0xF060;
+    const unsigned sc =
+        item == "minimize" ? kScMinimize
+        : item == "close"
+            ? kScClose
+            : throw ScriptError(line.number, "sysmenu takes about, minimize or close");
+    DriverInput(line, "syscommand " + std::to_string(sc));
+}
+
+void WineScenario::Skip(const ScriptLine& line, std::string_view why) {
     ++m_nSkipped;
     m_out << "SKIP line " << line.number << ": " << line.Command()
           << (line.words.size() > 1 ? " " + line.words[1].text : "") << ": " << why << "\n";
@@ -976,13 +985,6 @@ void WineScenario::Error(const ScriptLine& line, const std::string& what) {
     m_bError = true;
     m_out << "ERROR line " << line.number << ": " << what << "\n";
     throw Abort{};
-}
-
-const std::string& WineScenario::Word(const ScriptLine& line, std::size_t index) {
-    if (index >= line.words.size()) {
-        throw ScriptError(line.number, "'" + line.Command() + "' needs more words");
-    }
-    return line.words[index].text;
 }
 
 std::string WineScenario::Utf8(const std::string& programText) const {

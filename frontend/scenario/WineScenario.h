@@ -9,6 +9,7 @@
 #pragma once
 
 #include "frontend/scenario/GroundServer.h"
+#include "frontend/scenario/ScenarioVerdicts.h"
 #include "platform/machine/MachineScript.h"
 
 #include <filesystem>
@@ -40,24 +41,12 @@ public:
     int Run(std::string_view text);
 
 private:
+    friend struct ScenarioVerbTable;
     struct Abort {};
-    struct Outcome {
-        bool ok;
-        std::string expected;
-        std::string seen;
-    };
     struct MessageBoxCall {
         std::string caption;
         std::string text;
         unsigned type;
-    };
-    struct MenuItem {
-        unsigned id;
-        char kind; // e enabled, g greyed, s separator
-    };
-    struct OpenMenu {
-        unsigned resource;
-        std::vector<MenuItem> items;
     };
     struct TrayIcon {
         unsigned long hwnd;
@@ -90,27 +79,43 @@ private:
     std::string Hook(int client, const std::vector<std::string>& w, bool* park);
 
     std::vector<std::string> Driver(const machine::ScriptLine& line, const std::string& request);
-    void Input(const machine::ScriptLine& line);
     void DriverInput(const machine::ScriptLine& line, const std::string& request);
+    // Serves the link until `present` holds; a script error `what` after the input's patience.
+    template <class Present>
+    void WaitFor(const machine::ScriptLine& line, Present present, const char* what);
+    void SendToMainWindow(const machine::ScriptLine& line, const std::string& message);
+
+    // The lines, one handler each (ScenarioVerbs.cpp names them).
+    void SetupLine(const machine::ScriptLine& line);
     void Start(const machine::ScriptLine& line);
+    void WaitLine(const machine::ScriptLine& line);
+    void ClickLine(const machine::ScriptLine& line);
+    void TypeLine(const machine::ScriptLine& line);
+    void KeyLine(const machine::ScriptLine& line);
+    void SelectLine(const machine::ScriptLine& line);
+    void TrayLine(const machine::ScriptLine& line);
+    void MenuLine(const machine::ScriptLine& line);
+    void SysMenuLine(const machine::ScriptLine& line);
+    void OkLine(const machine::ScriptLine& line);
+    void CommandMessageLine(const machine::ScriptLine& line);
+    void PcLockLine(const machine::ScriptLine& line);
     void Expect(const machine::ScriptLine& line);
-    Outcome Evaluate(const machine::ScriptLine& line);
-    Outcome WindowCheck(const machine::ScriptLine& line);
-    Outcome ControlCheck(const machine::ScriptLine& line);
-    Outcome ItemsCheck(const machine::ScriptLine& line);
-    Outcome MessageBoxCheck(const machine::ScriptLine& line);
-    Outcome MenuCheck(const machine::ScriptLine& line);
-    Outcome RegistryCheck(const machine::ScriptLine& line);
-    Outcome DiskCheck(const machine::ScriptLine& line);
-    Outcome ShellCheck(const machine::ScriptLine& line);
-    Outcome ProcessCheck(const machine::ScriptLine& line);
-    Outcome DebugCheck(const machine::ScriptLine& line);
-    Outcome FileCheck(const machine::ScriptLine& line);
+    Verdict WindowCheck(const machine::ScriptLine& line);
+    Verdict ControlCheck(const machine::ScriptLine& line);
+    Verdict ItemsCheck(const machine::ScriptLine& line);
+    Verdict MessageBoxCheck(const machine::ScriptLine& line);
+    Verdict MenuCheck(const machine::ScriptLine& line);
+    Verdict RegistryCheck(const machine::ScriptLine& line);
+    Verdict DiskCheck(const machine::ScriptLine& line);
+    Verdict ShellCheck(const machine::ScriptLine& line);
+    Verdict ProcessCheck(const machine::ScriptLine& line);
+    Verdict DebugCheck(const machine::ScriptLine& line);
+    Verdict FileCheck(const machine::ScriptLine& line);
+    // Why this ground skips a line its table carries out: a skip that depends on the words.
     std::optional<std::string> WhyUnsupported(const machine::ScriptLine& line) const;
 
-    void Skip(const machine::ScriptLine& line, const std::string& why);
+    void Skip(const machine::ScriptLine& line, std::string_view why);
     [[noreturn]] void Error(const machine::ScriptLine& line, const std::string& what);
-    const std::string& Word(const machine::ScriptLine& line, std::size_t index);
     std::string Utf8(const std::string& programText) const;
     std::string ProgramText(const std::string& utf8) const;
     machine::Machine& M() { return m_setup.GetMachine(); }
@@ -133,7 +138,7 @@ private:
     bool m_bSending = false;
 
     std::map<int, MessageBoxCall> m_boxes; // open ones, by the order they opened
-    std::optional<OpenMenu> m_menu;
+    std::optional<MenuSeen> m_menu;
     int m_menuWaiter = -1;
     std::optional<std::string> m_menuChoice;
     std::optional<TrayIcon> m_tray;

@@ -6,13 +6,13 @@
 #include "frontend/scenario/WineScenario.h"
 
 #include "frontend/common/TextCodec.h"
+#include "frontend/scenario/ScenarioVerbs.h"
 #include "frontend/scenario/ScenarioVerdicts.h"
 #include "platform/machine/Machine.h"
 
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <span>
 
 namespace frontend {
 
@@ -23,31 +23,16 @@ namespace {
 
 constexpr std::chrono::milliseconds kCheckPatience{5000};
 constexpr unsigned kEsPassword = 0x20;
-constexpr unsigned kMbIconMask = 0xF0;
-
-std::string IconName(unsigned type) {
-    switch (type & kMbIconMask) {
-    case 0x10:
-        return "hand";
-    case 0x30:
-        return "exclamation";
-    case 0x40:
-        return "asterisk";
-    case 0x20:
-        return "question";
-    default:
-        return "none";
-    }
-}
 
 } // namespace
 
 void WineScenario::Expect(const ScriptLine& line) {
+    const auto check = FindScenarioVerb(line)->wineCheck;
     const auto until = std::chrono::steady_clock::now() + kCheckPatience;
-    Outcome outcome = Evaluate(line);
+    Verdict outcome = (this->*check)(line);
     while (!outcome.ok && std::chrono::steady_clock::now() < until) {
         m_server->ServeFor(std::chrono::milliseconds(100));
-        outcome = Evaluate(line);
+        outcome = (this->*check)(line);
     }
     if (outcome.ok) {
         ++m_nPassed;
@@ -58,46 +43,7 @@ void WineScenario::Expect(const ScriptLine& line) {
           << outcome.seen << "\n";
 }
 
-WineScenario::Outcome WineScenario::Evaluate(const ScriptLine& line) {
-    const std::string& what = Word(line, 1);
-    if (what == "window" || what == "nowindow" || what == "active") {
-        return WindowCheck(line);
-    }
-    if (what == "text" || what == "enabled" || what == "disabled" || what == "visible" ||
-        what == "hidden" || what == "nocontrol" || what == "focus") {
-        return ControlCheck(line);
-    }
-    if (what == "items" || what == "selected") {
-        return ItemsCheck(line);
-    }
-    if (what == "msgbox" || what == "nomsgbox") {
-        return MessageBoxCheck(line);
-    }
-    if (what == "menu" || what == "menuitem" || what == "nomenu" || what == "tray") {
-        return MenuCheck(line);
-    }
-    if (what == "reg" || what == "noreg") {
-        return RegistryCheck(line);
-    }
-    if (what == "disk") {
-        return DiskCheck(line);
-    }
-    if (what == "shell" || what == "noshell") {
-        return ShellCheck(line);
-    }
-    if (what == "file" || what == "nofile") {
-        return FileCheck(line);
-    }
-    if (what == "debug") {
-        return DebugCheck(line);
-    }
-    if (what == "running" || what == "exited") {
-        return ProcessCheck(line);
-    }
-    throw ScriptError(line.number, "unknown check '" + what + "'");
-}
-
-WineScenario::Outcome WineScenario::WindowCheck(const ScriptLine& line) {
+Verdict WineScenario::WindowCheck(const ScriptLine& line) {
     const std::string& what = Word(line, 1);
     const std::string caption = Word(line, 2);
     if (what == "active") {
@@ -139,7 +85,7 @@ WineScenario::Outcome WineScenario::WindowCheck(const ScriptLine& line) {
             state.value_or("none") + where};
 }
 
-WineScenario::Outcome WineScenario::ControlCheck(const ScriptLine& line) {
+Verdict WineScenario::ControlCheck(const ScriptLine& line) {
     const std::string& what = Word(line, 1);
     const std::string id = Word(line, 2);
     const std::string name = "control " + id;
@@ -179,8 +125,7 @@ WineScenario::Outcome WineScenario::ControlCheck(const ScriptLine& line) {
             f.size() >= 2 && f[0] == "ok" ? "focus on control " + f[1] : "no focus"};
 }
 
-WineScenario::Outcome WineScenario::ItemsCheck(const ScriptLine& line) {
-    const std::string& what = Word(line, 1);
+Verdict WineScenario::ItemsCheck(const ScriptLine& line) {
     auto w = Driver(line, "items " + Word(line, 2));
     if (w.size() < 2 || w[0] != "ok") {
         return {false, "combo box " + Word(line, 2), "no such control"};
@@ -189,111 +134,32 @@ WineScenario::Outcome WineScenario::ItemsCheck(const ScriptLine& line) {
     for (std::size_t i = 2; i < w.size(); ++i) {
         items.push_back(Utf8(LinkUnhex(w[i])));
     }
-    if (what == "selected") {
-        const int selected = std::stoi(w[1]);
-        const std::string seen = selected >= 0 && selected < static_cast<int>(items.size())
-                                     ? Quoted(items[static_cast<std::size_t>(selected)])
-                                     : "no selection";
-        return {seen == Quoted(Word(line, 3)), "selected " + Quoted(Word(line, 3)), seen};
-    }
-    std::vector<std::string> wanted;
-    for (std::size_t i = 3; i < line.words.size(); ++i) {
-        wanted.push_back(line.words[i].text);
-    }
-    auto join = [](const std::vector<std::string>& texts) {
-        std::string all;
-        for (const auto& t : texts) {
-            all += (all.empty() ? "" : " ") + Quoted(t);
-        }
-        return all.empty() ? std::string("no items") : all;
-    };
-    return {items == wanted, "items " + join(wanted), join(items)};
+    return JudgeItems(line, items, std::stoi(w[1]));
 }
 
-WineScenario::Outcome WineScenario::MessageBoxCheck(const ScriptLine& line) {
-    if (Word(line, 1) == "nomsgbox") {
-        if (line.words.size() > 2) {
-            const std::string text = Word(line, 2);
-            const bool found = std::any_of(m_boxes.begin(), m_boxes.end(), [&](const auto& box) {
-                return Utf8(box.second.text) == text;
-            });
-            return {!found, "no message box " + Quoted(text), "one"};
-        }
-        return {m_boxes.empty(), "no message box",
-                m_boxes.empty() ? ""
-                                : "message box " + Quoted(Utf8(m_boxes.rbegin()->second.text))};
+Verdict WineScenario::MessageBoxCheck(const ScriptLine& line) {
+    std::vector<MessageBoxSeen> boxes;
+    for (const auto& [order, box] : m_boxes) {
+        boxes.push_back({Utf8(box.caption), Utf8(box.text), box.type});
     }
-    const std::string text = Word(line, 2);
-    if (m_boxes.empty()) {
-        return {false, "message box " + Quoted(text), "none"};
-    }
-    const MessageBoxCall& box = m_boxes.rbegin()->second;
-    bool hasIcon = false;
-    bool hasCaption = false;
-    const std::string icon = Option(line, 3, "icon", &hasIcon);
-    const std::string caption = Option(line, 3, "caption", &hasCaption);
     // The box must be on the screen too, not only asked for.
-    auto active = Driver(line, "active");
-    const bool shown =
-        active.size() >= 3 && active[0] == "ok" && LinkUnhex(active[2]) == box.caption;
-    const bool ok = shown && Utf8(box.text) == text && (!hasIcon || IconName(box.type) == icon) &&
-                    (!hasCaption || Utf8(box.caption) == caption);
-    return {ok,
-            "message box " + Quoted(text) + (hasIcon ? " icon=" + icon : "") +
-                (hasCaption ? " caption=" + Quoted(caption) : ""),
-            "message box " + Quoted(Utf8(box.text)) + " icon=" + IconName(box.type) + " caption=" +
-                Quoted(Utf8(box.caption)) + (shown ? "" : " (not the active window)")};
+    bool shown = true;
+    if (Word(line, 1) == "msgbox" && !m_boxes.empty()) {
+        auto active = Driver(line, "active");
+        shown = active.size() >= 3 && active[0] == "ok" &&
+                LinkUnhex(active[2]) == m_boxes.rbegin()->second.caption;
+    }
+    return JudgeMessageBox(line, boxes, shown);
 }
 
-WineScenario::Outcome WineScenario::MenuCheck(const ScriptLine& line) {
-    const std::string& what = Word(line, 1);
-    if (what == "tray") {
-        const std::string& state = Word(line, 2);
-        if (state != "icon" && state != "none") {
-            throw ScriptError(line.number, "expect tray takes icon or none");
-        }
-        const bool present = m_tray.has_value();
-        return {present == (state == "icon"), "tray " + state, present ? "icon" : "none"};
-    }
-    if (what == "nomenu") {
-        return {!m_menu, "no menu", m_menu ? "menu " + std::to_string(m_menu->resource) : ""};
-    }
-    if (what == "menu") {
-        const std::string wanted = Word(line, 2);
-        const std::string seen = m_menu ? "menu " + std::to_string(m_menu->resource) : "no menu";
-        return {m_menu && std::to_string(m_menu->resource) ==
-                              std::to_string(std::stoul(wanted, nullptr, 0)),
-                "menu " + wanted, seen};
-    }
-    const unsigned id = static_cast<unsigned>(std::stoul(Word(line, 2), nullptr, 0));
-    const std::string& state = Word(line, 3);
-    if (state != "enabled" && state != "greyed") {
-        throw ScriptError(line.number, "a menu item is enabled or greyed");
-    }
-    std::string seen = m_menu ? "no item " + Word(line, 2) : "no menu";
-    if (m_menu) {
-        for (const auto& item : m_menu->items) {
-            if (item.id == id && item.kind != 's') {
-                seen = item.kind == 'g' ? "greyed" : "enabled";
-            }
-        }
-    }
-    return {seen == state, "menu item " + Word(line, 2) + " " + state, seen};
+Verdict WineScenario::MenuCheck(const ScriptLine& line) {
+    return JudgeMenu(line, m_menu, m_tray.has_value());
 }
 
-WineScenario::Outcome WineScenario::RegistryCheck(const ScriptLine& line) {
-    std::string key = Word(line, 2);
-    const auto slash = key.find('\\');
-    const std::string root = key.substr(0, slash);
-    const std::string path = slash == std::string::npos ? "" : key.substr(slash + 1);
-    const std::string hive =
-        root == "HKCU" || root == "HKEY_CURRENT_USER"    ? "HKCU"
-        : root == "HKLM" || root == "HKEY_LOCAL_MACHINE" ? "HKLM"
-        : root == "HKDD" || root == "HKEY_DYN_DATA"
-            ? "HKDD"
-            : throw ScriptError(line.number, "a registry key starts with HKCU, HKLM or HKDD");
+Verdict WineScenario::RegistryCheck(const ScriptLine& line) {
+    const RegistryKeyName key = ReadRegistryKey(line, 2);
     const std::string& name = Word(line, 3);
-    auto w = Driver(line, "regget " + hive + " " + LinkHex(ProgramText(path)) + " " +
+    auto w = Driver(line, "regget " + key.root + " " + LinkHex(ProgramText(key.path)) + " " +
                               LinkHex(ProgramText(name)));
     std::optional<std::string> value;
     if (w.size() >= 3 && w[0] == "ok") {
@@ -301,17 +167,12 @@ WineScenario::Outcome WineScenario::RegistryCheck(const ScriptLine& line) {
         while (!bytes.empty() && bytes.back() == '\0') {
             bytes.pop_back();
         }
-        value = bytes;
+        value = Utf8(bytes);
     }
-    if (Word(line, 1) == "noreg") {
-        return {!value, "no value " + name, value ? Quoted(Utf8(*value)) : ""};
-    }
-    const std::string wanted = Word(line, 4);
-    return {value && Utf8(*value) == wanted, name + " = " + Quoted(wanted),
-            value ? Quoted(Utf8(*value)) : "no value"};
+    return JudgeRegistry(line, value);
 }
 
-WineScenario::Outcome WineScenario::DiskCheck(const ScriptLine& line) {
+Verdict WineScenario::DiskCheck(const ScriptLine& line) {
     const std::string& name = Word(line, 2);
     auto* disk = M().FindDisk(name);
     if (disk == nullptr) {
@@ -321,43 +182,20 @@ WineScenario::Outcome WineScenario::DiskCheck(const ScriptLine& line) {
     return {verdict.ok, "disk " + name + " " + verdict.expected, verdict.seen};
 }
 
-WineScenario::Outcome WineScenario::ShellCheck(const ScriptLine& line) {
-    const bool none = Word(line, 1) == "noshell";
-    const std::size_t fixed = none ? 2 : 4;
-    const bool startedOnly = line.words.size() == fixed + 1 && line.words[fixed].text == "started";
-    if (line.words.size() != fixed && !startedOnly) {
-        throw ScriptError(line.number, none ? "usage: expect noshell [started]"
-                                            : "usage: expect shell \"VERB\" \"FILE\" [started]");
+Verdict WineScenario::ShellCheck(const ScriptLine& line) {
+    std::vector<ShellCallSeen> calls;
+    for (std::size_t i = std::min(m_shellSeen, m_shell.size()); i < m_shell.size(); ++i) {
+        calls.push_back({m_shell[i].verb, Utf8(m_shell[i].file), m_shell[i].started});
     }
-    const std::size_t from = std::min(m_shellSeen, m_shell.size());
-    std::span<const ShellCall> calls(m_shell.data() + from, m_shell.size() - from);
-    auto counts = [startedOnly](const ShellCall& call) { return call.started || !startedOnly; };
-    std::string seen;
-    for (const auto& call : calls) {
-        seen += (seen.empty() ? "" : ", ") + Quoted(call.verb) + " " + Quoted(Utf8(call.file)) +
-                (call.started ? "" : " (nothing started)");
-    }
-    seen = seen.empty() ? "none" : seen;
-    const std::string started = startedOnly ? " started" : "";
-    Outcome outcome;
-    if (none) {
-        outcome = {std::none_of(calls.begin(), calls.end(), counts), "no shell launch" + started,
-                   seen};
-    } else {
-        const std::string verb = Word(line, 2);
-        const std::string file = Word(line, 3);
-        const bool found = std::any_of(calls.begin(), calls.end(), [&](const ShellCall& call) {
-            return counts(call) && call.verb == verb && Utf8(call.file) == file;
-        });
-        outcome = {found, "shell " + Quoted(verb) + " " + Quoted(file) + started, seen};
-    }
-    if (outcome.ok) {
+    const Verdict verdict = JudgeShell(line, calls);
+    // Checked again until it holds: the calls count as seen once it does.
+    if (verdict.ok) {
         m_shellSeen = m_shell.size();
     }
-    return outcome;
+    return verdict;
 }
 
-WineScenario::Outcome WineScenario::FileCheck(const ScriptLine& line) {
+Verdict WineScenario::FileCheck(const ScriptLine& line) {
     const std::string path = Word(line, 2);
     auto& drives = M().GetDrives();
     auto content = drives.ReadFileBytes(ProgramText(path));
@@ -376,20 +214,19 @@ WineScenario::Outcome WineScenario::FileCheck(const ScriptLine& line) {
     return {true, "", ""};
 }
 
-WineScenario::Outcome WineScenario::DebugCheck(const ScriptLine& line) {
-    const std::string wanted = Word(line, 2);
-    const std::size_t from = std::min(m_debugSeen, m_debug.size());
-    bool found = false;
-    for (std::size_t i = from; i < m_debug.size(); ++i) {
-        found = found || Utf8(m_debug[i]) == wanted;
+Verdict WineScenario::DebugCheck(const ScriptLine& line) {
+    std::vector<std::string> since;
+    for (std::size_t i = std::min(m_debugSeen, m_debug.size()); i < m_debug.size(); ++i) {
+        since.push_back(Utf8(m_debug[i]));
     }
-    if (found) {
+    const Verdict verdict = JudgeDebug(line, since);
+    if (verdict.ok) {
         m_debugSeen = m_debug.size();
     }
-    return {found, "debug " + Quoted(wanted), found ? "" : "none since the last check"};
+    return verdict;
 }
 
-WineScenario::Outcome WineScenario::ProcessCheck(const ScriptLine& line) {
+Verdict WineScenario::ProcessCheck(const ScriptLine& line) {
     if (!m_bStarted) {
         return {false, Word(line, 1), "no process started"};
     }

@@ -385,6 +385,11 @@ void MachineSetup::MachineLine(const ScriptLine& line) {
     m_bMachineLineSeen = true;
     Options options = ReadOptions(line, 1, {"os", "lang"});
     if (const ScriptOption* os = Find(options, "os")) {
+        // A scenario of several systems is run once per system, each run naming one.
+        if (os->value.find(',') != std::string::npos) {
+            throw ScriptError(line.number, "os=" + os->value +
+                                               " names several systems; a machine is one of them");
+        }
         auto version = OsVersionFromName(os->value);
         if (!version) {
             throw ScriptError(line.number,

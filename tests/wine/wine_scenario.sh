@@ -4,7 +4,8 @@
 # (`ombi --script FILE --ground wine`). Lines the ground cannot carry out are reported as
 # skipped, never passed.
 #   wine_scenario.sh prepare TEMPLATE         boots the Wine prefix the runs copy (once)
-#   wine_scenario.sh run OMBI OMBI_EXE TEMPLATE SCENARIO
+#   wine_scenario.sh run OMBI OMBI_EXE TEMPLATE SCENARIO [OS]
+#                                             (OS: the system of a file that names several)
 # Skips (77) when wine or xvfb-run is missing; a missing Ombi.exe or stand-in fails.
 set -u
 
@@ -56,15 +57,16 @@ prepare)
     ;;
 run)
     skip_without_wine
-    ombi=$2 exe=$3 template=$4 scenario=$5
+    ombi=$2 exe=$3 template=$4 scenario=$5 os=${6:-}
     if [ ! -f "$exe" ]; then
         echo "FAIL: $exe is missing (scripts/build-windows builds it)"
         exit 1
     fi
-    OMBI_WINE_TEMPLATE="$template" in_x "$ombi" --script "$scenario" --ground wine --exe "$exe"
+    OMBI_WINE_TEMPLATE="$template" in_x "$ombi" --script "$scenario" ${os:+--os "$os"} \
+        --ground wine --exe "$exe"
     ;;
 *)
-    echo "usage: $0 prepare TEMPLATE | run OMBI OMBI_EXE TEMPLATE SCENARIO" >&2
+    echo "usage: $0 prepare TEMPLATE | run OMBI OMBI_EXE TEMPLATE SCENARIO [OS]" >&2
     exit 2
     ;;
 esac

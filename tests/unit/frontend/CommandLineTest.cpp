@@ -71,6 +71,25 @@ TEST(CommandLine, GroundWineTakesTheWindowsProgram) {
     EXPECT_EQ(plain.cl->windowsExe, "build-windows/Ombi.exe");
 }
 
+// --os picks the system of a scenario that names several, on either ground.
+TEST(CommandLine, OsGoesWithAScriptOnly) {
+    auto wine = Parse({"--os", "98", "--script", "a.scn", "--ground", "wine"});
+    ASSERT_TRUE(wine.cl) << wine.err;
+    EXPECT_EQ(wine.cl->os, "98");
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--os", "98"}, "ombi: --os applies to --script only (a machine file names one system)\n"},
+        {{"--machine", "pc.scn", "--os", "98", "--list"},
+         "ombi: --os applies to --script only (a machine file names one system)\n"},
+        {{"--script", "a.scn", "--os", ""}, "ombi: --os needs a system, not an empty word\n"},
+        {{"--script", "a.scn", "--os"}, "ombi: --os needs a value\n"},
+    };
+    for (const auto& [args, message] : cases) {
+        auto parsed = Parse(args);
+        EXPECT_FALSE(parsed.cl) << args.front();
+        EXPECT_EQ(parsed.err, message);
+    }
+}
+
 TEST(CommandLine, GroundMistakesAreOneLineOfUsageError) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"--script", "a.scn", "--ground", "qemu"},

@@ -127,6 +127,8 @@ TEST(MachineScript, MalformedLinesNameTheirLineAndTheFault) {
     };
     const Case cases[] = {
         {"machine os=nt4", 1, "os must be 95, 98, me, 2000, xp or vista"},
+        // A scenario of several systems runs once per system; a machine is one.
+        {"machine os=98,2000", 1, "os=98,2000 names several systems; a machine is one of them"},
         {"machine lang=fr", 1, "lang must be en, zh-tw or zh-cn"},
         {"machine colour=red", 1, "unknown option 'colour' for machine"},
         {"disk d1 serial=1a2b3c4d\nmachine os=98", 2, "must come before"},
