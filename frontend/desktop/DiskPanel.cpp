@@ -250,4 +250,30 @@ std::optional<PanelAction> DiskPanel::ActionAt(POINT p) const {
     return std::nullopt;
 }
 
+void DiskPanel::OnButton(machine::Machine& m, POINT p, bool down) {
+    if (down) {
+        m_bPressed = true;
+        return;
+    }
+    if (!m_bPressed) {
+        return;
+    }
+    m_bPressed = false;
+    const auto action = ActionAt(p);
+    if (!action) {
+        return;
+    }
+    switch (action->kind) {
+    case PanelAction::Kind::Plug:
+        m.Plug(action->disk);
+        break;
+    case PanelAction::Kind::Unplug:
+        m.Unplug(action->disk);
+        break;
+    case PanelAction::Kind::Replug:
+        m.Replug(action->disk);
+        break;
+    }
+}
+
 } // namespace frontend

@@ -33,6 +33,13 @@ public:
     std::optional<PanelAction> ActionAt(POINT p) const;
     RECT Area() const { return m_area; }
 
+    // The left button pressed (down) or released in the panel: a button pressed and released
+    // there plugs, unplugs or re-plugs its disk.
+    void OnButton(machine::Machine& m, POINT p, bool down);
+    // The left button pressed outside the panel: a press begun in it is let go of.
+    void ReleaseOutside() { m_bPressed = false; }
+    bool IsPressed() const { return m_bPressed; }
+
 private:
     struct Button {
         RECT rect;
@@ -50,6 +57,7 @@ private:
     Fonts& m_fonts;
     RECT m_area;
     std::vector<Button> m_buttons;
+    bool m_bPressed = false; // the left button went down in the panel and is held
 };
 
 } // namespace frontend

@@ -16,24 +16,15 @@ public:
     ShellPainter(Canvas& canvas, Fonts& fonts, WindowPainter& windows);
 
     void PaintDesktop();
-    // The task buttons show the windows of `windows` (driver::ScreenWindows) that have a
-    // caption, and minimised ones from TopLevelWindows.
-    // The Start button shows pressed while its menu is open.
-    void PaintTaskbar(bool bStartPressed);
-    // Where the notification area shows each icon of driver::TrayIcons(), in that order.
-    static std::vector<RECT> TrayIconRects(std::size_t count);
-    static RECT TaskbarRect();
-    static RECT StartButtonRect();
-    // Where the task buttons of driver::TaskbarWindows() sit, in that order; fewer rects
-    // than windows when the taskbar is full.
-    static std::vector<RECT> TaskButtonRects(std::size_t count, std::size_t trayIcons);
+    // The taskbar as the window layer lays it out: the Start button, the task buttons and
+    // the notification area's icons.
+    void PaintTaskbar(const win32::driver::TaskbarView& view);
 
     // The open pop-up menu where the window layer placed it, its hot item highlighted.
     void PaintMenu(const win32::driver::OpenMenuInfo& menu);
 
 private:
-    static RECT TrayRect(std::size_t trayIcons);
-    void PaintTaskButtons();
+    void PaintTaskButton(const win32::driver::TaskButtonView& button);
 
     Canvas& m_canvas;
     Fonts& m_fonts;

@@ -115,6 +115,8 @@ bool HoverBackground(HWND dialog);
 // Pointer over the middle, left button pressed and released. A disabled control passes the
 // click to its parent, as Windows does.
 void Click(HWND hwnd);
+// Pointer to a screen point, left button pressed and released there.
+void Click(POINT screen);
 void PressLeftButton(HWND hwnd);
 void ReleaseLeftButton(HWND hwnd);
 
@@ -224,20 +226,6 @@ void SendFromOutside(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // buttons it held are released. The transcript records the windows and icons that went.
 void EndProcess();
 
-// ---- The taskbar ---------------------------------------------------------------------------
-
-// A person pressed a window's task button: a minimised window comes back and is activated,
-// the active window is minimised, any other is activated.
-void ClickTaskButton(HWND hwnd);
-// A person pressed the Start button: its menu opens above the button. Its items open a
-// folder window on drive C: and shut the PC down (every window of the program is asked
-// with WM_QUERYENDSESSION, then told with WM_ENDSESSION, and the process ends).
-void OpenStartMenu();
-inline constexpr UINT kStartMenuExplore = 1;
-inline constexpr UINT kStartMenuShutDown = 2;
-// Where the Start button's menu opens: its lower left corner.
-inline constexpr POINT kStartMenuPoint{2, ScreenMetrics::kHeight - ScreenMetrics::kTaskbarHeight};
-
 // Whether a window belongs to another program on the PC (the shell's folder and browser
 // windows, the companion tools) rather than to the program the driver runs.
 bool IsOtherProcessWindow(HWND hwnd);
@@ -310,5 +298,46 @@ struct ShellLaunchInfo {
 // Every ShellExecute the program made, in order, whether or not it started something.
 std::vector<ShellLaunchInfo> ShellLaunches();
 std::vector<std::string> DebugStrings();
+
+// ---- The taskbar ---------------------------------------------------------------------------
+
+// The shell's taskbar along the bottom of the screen is a window like the others: a press
+// where it shows reaches it through the window layer's hit-testing (MouseButton). The Start
+// button opens its menu; a task button restores and activates a minimised window, minimises
+// the active one and activates any other; a notification-area icon tells its program, as
+// ClickTrayIcon does (a click on the release, a double click on the second press). The
+// taskbar never takes the activation.
+//
+// A desktop that shows the taskbar puts it on the screen before the program starts; without
+// it (a headless run) nothing on the screen answers there.
+void ShowTaskbar();
+
+// What the taskbar shows, and where, for a front end to paint it.
+struct TaskButtonView {
+    TaskInfo task;
+    RECT rect{};
+};
+struct TrayIconView {
+    TrayIconInfo icon;
+    RECT rect{};
+};
+struct TaskbarView {
+    RECT bar{};
+    RECT start{};
+    bool bStartPressed = false;          // while the Start button's menu is open
+    RECT divider{};                      // the etched line between the Start and the task buttons
+    std::vector<TaskButtonView> buttons; // TaskbarWindows that fit, in that order
+    RECT tray{};                         // the notification area's frame
+    std::vector<TrayIconView> icons;     // TrayIcons, in that order
+};
+TaskbarView Taskbar();
+
+// The Start menu's items: a folder window on drive C:, and shutting the PC down (every
+// window of the program is asked with WM_QUERYENDSESSION, then told with WM_ENDSESSION, and
+// the process ends).
+inline constexpr UINT kStartMenuExplore = 1;
+inline constexpr UINT kStartMenuShutDown = 2;
+// Where the Start button's menu opens: its lower left corner.
+inline constexpr POINT kStartMenuPoint{2, ScreenMetrics::kHeight - ScreenMetrics::kTaskbarHeight};
 
 } // namespace win32::driver

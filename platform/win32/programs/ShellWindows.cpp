@@ -287,15 +287,21 @@ HWND FindProgramMainWindow() {
     return nullptr;
 }
 
+void RegisterShellClass(const char* className, WNDPROC proc, HBRUSH background) {
+    RegisterOnce(className, proc, background);
+}
+
 HWND MakeOtherProcessWindow(const char* className, WNDPROC proc, HBRUSH background,
-                            const std::string& caption, DWORD style, POINT at, SIZE client) {
+                            const std::string& caption, DWORD style, POINT at, SIZE client,
+                            DWORD exStyle) {
     auto& desk = Desktop::Current();
     RegisterOnce(className, proc, background);
-    const RECT insets = NonClientInsets(style, 0);
+    const RECT insets = NonClientInsets(style, exStyle);
     desk.Shell().SetMakingOtherProcessWindows(true);
-    HWND hwnd = CreateWindowExA(
-        0, className, caption.c_str(), style, at.x, at.y, client.cx + insets.left + insets.right,
-        client.cy + insets.top + insets.bottom, nullptr, nullptr, nullptr, nullptr);
+    HWND hwnd =
+        CreateWindowExA(exStyle, className, caption.c_str(), style, at.x, at.y,
+                        client.cx + insets.left + insets.right,
+                        client.cy + insets.top + insets.bottom, nullptr, nullptr, nullptr, nullptr);
     desk.Shell().SetMakingOtherProcessWindows(false);
     return hwnd;
 }

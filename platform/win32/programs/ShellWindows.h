@@ -45,7 +45,10 @@ bool IsOtherProcessWindow(HWND hwnd);
 // Makes a top-level window of another program: placed at x, y with the given client size,
 // shown on top without taking the activation.
 HWND MakeOtherProcessWindow(const char* className, WNDPROC proc, HBRUSH background,
-                            const std::string& caption, DWORD style, POINT at, SIZE client);
+                            const std::string& caption, DWORD style, POINT at, SIZE client,
+                            DWORD exStyle = 0);
+// Registers a window class of the shell's own, once.
+void RegisterShellClass(const char* className, WNDPROC proc, HBRUSH background);
 // A child control of such a window.
 HWND AddControl(HWND parent, const char* className, const std::string& text, DWORD style, RECT rect,
                 int id);

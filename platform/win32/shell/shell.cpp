@@ -8,6 +8,7 @@
 #include "platform/win32/debugapi.h"
 #include "platform/win32/driver.h"
 #include "platform/win32/programs/ShellWindows.h"
+#include "platform/win32/programs/Taskbar.h"
 #include "platform/win32/shellapi.h"
 
 #include <algorithm>
@@ -164,6 +165,7 @@ BOOL Shell_NotifyIconA(DWORD message, PNOTIFYICONDATAA data) {
         Apply(icon, *data);
         shell.AddTrayIcon(icon);
         desk.Record("tray add " + std::to_string(data->uID));
+        win32::LayOutTaskbar();
         return TRUE;
     }
     case NIM_MODIFY:
@@ -178,6 +180,7 @@ BOOL Shell_NotifyIconA(DWORD message, PNOTIFYICONDATAA data) {
         }
         shell.RemoveTrayIcon(data->hWnd, data->uID);
         desk.Record("tray delete " + std::to_string(data->uID));
+        win32::LayOutTaskbar();
         return TRUE;
     default:
         return FALSE;

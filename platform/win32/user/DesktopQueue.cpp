@@ -188,8 +188,10 @@ bool Desktop::TranslateInput(const InputEvent& event, MSG* msg) {
         if (!captured && rootWindow != nullptr && (rootWindow->style & WS_DISABLED) != 0) {
             return false; // a disabled window (the owner of a modal one) takes no mouse input
         }
-        // A window holding the capture (a dropped list) keeps the active window as it is.
-        if (IsButtonDown(message) && root != m_input.Active() && !captured) {
+        // A window holding the capture (a dropped list) keeps the active window as it is, and
+        // a press on one that never takes the activation (the taskbar) leaves it too.
+        if (IsButtonDown(message) && root != m_input.Active() && !captured &&
+            (rootWindow == nullptr || (rootWindow->exStyle & WS_EX_NOACTIVATE) == 0)) {
             SetActiveWindow(root);
             if (m_windows.FindLive(target) == nullptr) {
                 return false;

@@ -39,6 +39,7 @@ Window& WindowTable::Add(std::unique_ptr<Window> window) {
         p->children.push_back(hwnd);
     } else {
         m_topLevel.insert(m_topLevel.begin(), hwnd);
+        KeepTopmostFirst();
     }
     return *slot;
 }
@@ -119,6 +120,7 @@ void WindowTable::PlaceAfter(Window& window, HWND insertAfter) {
     }
     if (window.parent == nullptr) {
         KeepOwnedAbove(window.hwnd);
+        KeepTopmostFirst();
     }
 }
 
@@ -126,6 +128,7 @@ void WindowTable::BringToTop(HWND hwnd) {
     Remove(m_topLevel, hwnd);
     m_topLevel.insert(m_topLevel.begin(), hwnd);
     KeepOwnedAbove(hwnd);
+    KeepTopmostFirst();
 }
 
 void WindowTable::Reparent(Window& window, HWND newParent) {
@@ -136,6 +139,7 @@ void WindowTable::Reparent(Window& window, HWND newParent) {
     } else {
         m_topLevel.insert(m_topLevel.begin(), window.hwnd);
         KeepOwnedAbove(window.hwnd);
+        KeepTopmostFirst();
     }
 }
 
@@ -149,6 +153,23 @@ void WindowTable::KeepOwnedAbove(HWND owner) {
     }
     list.erase(std::remove_if(list.begin(), list.end(), owned), list.end());
     list.insert(std::find(list.begin(), list.end(), owner), above.begin(), above.end());
+}
+
+bool WindowTable::IsTopmost(HWND hwnd) {
+    const Window* w = Find(hwnd);
+    return w != nullptr && (w->exStyle & WS_EX_TOPMOST) != 0;
+}
+
+void WindowTable::KeepTopmostFirst() {
+    std::stable_partition(m_topLevel.begin(), m_topLevel.end(),
+                          [this](HWND h) { return IsTopmost(h); });
+}
+
+bool WindowTable::IsTopOfItsBand(HWND hwnd) {
+    const bool topmost = IsTopmost(hwnd);
+    const auto first = std::find_if(m_topLevel.begin(), m_topLevel.end(),
+                                    [&](HWND h) { return IsTopmost(h) == topmost; });
+    return first != m_topLevel.end() && *first == hwnd;
 }
 
 const WindowClass* WindowClasses::Find(const std::string& name) const {

@@ -56,6 +56,9 @@ struct Window {
     // A top-level window of another program on the PC (the shell's folder windows, the
     // companion tools): the program's own logic and the scenario checks pass it by.
     bool bOtherProcess = false;
+    // The shell's own furniture of the desktop (the taskbar): front ends draw it from its own
+    // description (driver::Taskbar), and the driver's lists of windows leave it out.
+    bool bShellChrome = false;
     std::unique_ptr<ControlState> control;
     std::unique_ptr<DialogState> dialog;
     // What the window's surface shows: the bitmap last blitted into it, or an icon drawn.
@@ -92,8 +95,10 @@ public:
     // Every window goes (the program's process ended).
     void Clear();
 
-    // Top-level windows, topmost first.
+    // Top-level windows, topmost first; windows with WS_EX_TOPMOST stay above the others.
     const std::vector<HWND>& TopLevel() const { return m_topLevel; }
+    // Whether a top-level window is above every other window of its band (topmost or not).
+    bool IsTopOfItsBand(HWND hwnd);
     // The list a window sits in: its parent's children or the top-level windows.
     const std::vector<HWND>& SiblingsOf(const Window& window);
     HWND RootOf(HWND hwnd);
@@ -118,6 +123,9 @@ private:
     // Windows stay above their owner: after the owner moved in the z-order, the windows it
     // owns (and theirs) come just above it, in the order they had.
     void KeepOwnedAbove(HWND owner);
+    // Topmost windows come first, each band in the order it had.
+    void KeepTopmostFirst();
+    bool IsTopmost(HWND hwnd);
     std::vector<HWND>& SiblingList(const Window& window);
     void Unlink(const Window& window);
 

@@ -164,6 +164,12 @@ void Click(HWND hwnd) {
     MouseButton(WM_LBUTTONUP, p);
 }
 
+void Click(POINT screen) {
+    MoveMouse(screen);
+    MouseButton(WM_LBUTTONDOWN, screen);
+    MouseButton(WM_LBUTTONUP, screen);
+}
+
 void PressLeftButton(HWND hwnd) {
     const POINT p = CenterOf(hwnd);
     MoveMouse(p);
@@ -341,7 +347,7 @@ std::vector<HWND> TopLevelWindows() {
     auto& desk = Desktop::Current();
     std::vector<HWND> out;
     for (HWND hwnd : desk.Windows().TopLevel()) {
-        if (desk.Windows().FindLive(hwnd) != nullptr) {
+        if (const Window* w = desk.Windows().FindLive(hwnd); w != nullptr && !w->bShellChrome) {
             out.push_back(hwnd);
         }
     }

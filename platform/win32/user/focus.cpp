@@ -58,7 +58,8 @@ void ActivateNextAfter(HWND leaving) {
     auto candidate = [&](HWND hwnd) {
         Window* w = desk.Windows().FindLive(hwnd);
         return hwnd != leaving && w != nullptr && w->owner != leaving &&
-               (w->style & (WS_VISIBLE | WS_DISABLED | WS_MINIMIZE)) == WS_VISIBLE;
+               (w->style & (WS_VISIBLE | WS_DISABLED | WS_MINIMIZE)) == WS_VISIBLE &&
+               (w->exStyle & WS_EX_NOACTIVATE) == 0;
     };
     // The next window of the same program: a window another program opened meanwhile never
     // takes the activation from the program (its modal runs give it back to their owners).
@@ -110,9 +111,8 @@ HWND SetActiveWindow(HWND hwnd) {
         desk.Menus().CancelTracking();
     }
     desk.Input().Activate(hwnd);
-    if (Window* w = desk.Windows().FindLive(hwnd); w != nullptr &&
-                                                   !desk.Windows().TopLevel().empty() &&
-                                                   desk.Windows().TopLevel().front() != hwnd) {
+    if (Window* w = desk.Windows().FindLive(hwnd);
+        w != nullptr && !desk.Windows().IsTopOfItsBand(hwnd)) {
         desk.Windows().BringToTop(hwnd);
     }
     if (old != nullptr && desk.Windows().Find(old) != nullptr) {

@@ -119,7 +119,8 @@ std::vector<ScreenWindow> ScreenWindows() {
     std::vector<ScreenWindow> out;
     for (HWND hwnd : desk.Windows().TopLevel()) {
         const Window* w = desk.Windows().FindLive(hwnd);
-        if (w != nullptr && (w->style & WS_VISIBLE) != 0 && (w->style & WS_MINIMIZE) == 0) {
+        if (w != nullptr && (w->style & WS_VISIBLE) != 0 && (w->style & WS_MINIMIZE) == 0 &&
+            !w->bShellChrome) {
             out.push_back(Describe(desk, *w));
         }
     }

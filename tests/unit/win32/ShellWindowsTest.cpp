@@ -1,6 +1,7 @@
 // The windows of other programs that the shell opens for the program (a folder window, the
-// companion tools, a browser), and the taskbar's task buttons and Start menu: they act as a
-// person expects without disturbing the program's own windows.
+// companion tools, a browser), and the taskbar's Start button, task buttons and notification
+// area, pressed where they show on the screen: they act as a person expects without
+// disturbing the program's own windows.
 #include "platform/win32/programs/ShellWindows.h"
 #include "platform/machine/Companions.h"
 #include "platform/machine/MachineScript.h"
@@ -24,9 +25,11 @@ namespace driver = win32::driver;
 struct Heard {
     UINT message;
     WPARAM wParam;
+    LPARAM lParam = 0;
 };
 std::vector<Heard> g_heard;
 bool g_bRefuseEnd = false;
+constexpr UINT kTrayCallback = WM_USER + 5;
 
 LRESULT MainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
@@ -38,6 +41,9 @@ LRESULT MainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_QUERYENDSESSION:
         g_heard.push_back({message, wParam});
         return g_bRefuseEnd ? FALSE : TRUE;
+    case kTrayCallback:
+        g_heard.push_back({message, wParam, lParam});
+        return 0;
     default:
         return DefWindowProcA(hwnd, message, wParam, lParam);
     }
@@ -87,6 +93,27 @@ struct ShellWindowsTest : ::testing::Test {
     static void Open(const char* file) {
         ShellExecuteA(nullptr, "open", file, nullptr, nullptr, SW_SHOWNORMAL);
         driver::RunUntilIdle();
+    }
+    static POINT Middle(const RECT& r) {
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
+    static RECT TaskButtonOf(HWND hwnd) {
+        for (const auto& button : driver::Taskbar().buttons) {
+            if (button.task.hwnd == hwnd) {
+                return button.rect;
+            }
+        }
+        ADD_FAILURE() << "no task button for the window";
+        return RECT{};
+    }
+    void AddTrayIcon(UINT id) {
+        NOTIFYICONDATAA nid{};
+        nid.cbSize = NOTIFYICONDATAA_V2_SIZE;
+        nid.hWnd = main;
+        nid.uID = id;
+        nid.uFlags = NIF_MESSAGE;
+        nid.uCallbackMessage = kTrayCallback;
+        ASSERT_TRUE(Shell_NotifyIconA(NIM_ADD, &nid));
     }
 };
 
@@ -181,33 +208,50 @@ TEST_F(ShellWindowsTest, OnlyWebAddressesOpenTheBrowser) {
 }
 
 TEST_F(ShellWindowsTest, TaskButtonActivatesMinimisesAndRestores) {
+    driver::ShowTaskbar();
     Open("C:\\");
     HWND folder = TopLevel("Local Disk (C:)");
     ASSERT_NE(folder, nullptr);
     ASSERT_EQ(GetActiveWindow(), main);
-    driver::ClickTaskButton(folder); // inactive: activated
+    driver::Click(Middle(TaskButtonOf(folder))); // inactive: activated
     driver::RunUntilIdle();
     EXPECT_EQ(GetActiveWindow(), folder);
-    driver::ClickTaskButton(folder); // active: minimised
+    driver::Click(Middle(TaskButtonOf(folder))); // active: minimised
     driver::RunUntilIdle();
     EXPECT_TRUE(IsIconic(folder));
     EXPECT_NE(GetActiveWindow(), folder);
-    driver::ClickTaskButton(folder); // minimised: restored and active
+    driver::Click(Middle(TaskButtonOf(folder))); // minimised: restored and active
     driver::RunUntilIdle();
     EXPECT_FALSE(IsIconic(folder));
+    EXPECT_EQ(GetActiveWindow(), folder);
+    // A press on the bar between the buttons does nothing, and the taskbar never takes the
+    // activation.
+    driver::Click(POINT{driver::Taskbar().tray.left - 2, Middle(driver::Taskbar().bar).y});
+    driver::RunUntilIdle();
     EXPECT_EQ(GetActiveWindow(), folder);
 }
 
 TEST_F(ShellWindowsTest, StartMenuExploresAndShutDownAsksTellsAndEndsTheProcess) {
+    // Without a taskbar on the screen (a headless run) nothing answers a press there.
+    const POINT start = Middle(driver::Taskbar().start);
+    driver::Click(start);
+    driver::RunUntilIdle();
+    EXPECT_FALSE(driver::OpenMenu().has_value());
+
+    driver::ShowTaskbar();
+    // The program's window reaches down over the Start button: the taskbar stays above it.
+    SetWindowPos(main, nullptr, 0, 600, 338, 238, SWP_NOZORDER | SWP_NOACTIVATE);
     // The Start menu's loop waits for the person: each item is chosen once it is open.
-    auto choose = [](UINT item) {
+    auto choose = [start](UINT item) {
         wintest::IdleScript script({[item] {
             ASSERT_TRUE(driver::OpenMenu().has_value());
+            EXPECT_TRUE(driver::Taskbar().bStartPressed);
             EXPECT_TRUE(driver::ChooseMenuItem(item));
         }});
-        driver::OpenStartMenu();
+        driver::Click(start);
         driver::RunUntilIdle();
         EXPECT_TRUE(script.Finished());
+        EXPECT_FALSE(driver::Taskbar().bStartPressed);
     };
     choose(driver::kStartMenuExplore);
     EXPECT_NE(TopLevel("Local Disk (C:)"), nullptr);
@@ -227,6 +271,60 @@ TEST_F(ShellWindowsTest, StartMenuExploresAndShutDownAsksTellsAndEndsTheProcess)
     EXPECT_EQ(g_heard[0].message, static_cast<UINT>(WM_QUERYENDSESSION));
     EXPECT_EQ(g_heard[1].message, static_cast<UINT>(WM_ENDSESSION));
     EXPECT_EQ(g_heard[1].wParam, static_cast<WPARAM>(TRUE));
+}
+
+TEST_F(ShellWindowsTest, TrayIconPressesReachTheIconsProgramAsClicks) {
+    driver::ShowTaskbar();
+    AddTrayIcon(7);
+    AddTrayIcon(8);
+    const auto view = driver::Taskbar();
+    ASSERT_EQ(view.icons.size(), 2u);
+    // The second icon lines up left of the first, and the task buttons make room for both.
+    EXPECT_LT(view.icons[1].rect.right, view.icons[0].rect.left);
+    EXPECT_LT(view.tray.left, view.icons[1].rect.left);
+    EXPECT_LE(TaskButtonOf(main).right, view.tray.left);
+
+    const POINT first = Middle(view.icons[0].rect);
+    const POINT second = Middle(view.icons[1].rect);
+    const struct {
+        POINT at;
+        std::vector<UINT> presses;
+        UINT id;
+        std::vector<UINT> heard; // the callback's lParam, in order
+    } cases[] = {
+        {first, {WM_LBUTTONDOWN, WM_LBUTTONUP}, 7, {WM_LBUTTONDOWN, WM_LBUTTONUP}},
+        {second, {WM_RBUTTONDOWN, WM_RBUTTONUP}, 8, {WM_RBUTTONDOWN, WM_RBUTTONUP}},
+        // A double click: the first click, then the double click as the shell tells it; the
+        // release of the second press is no click of its own.
+        {first,
+         {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP},
+         7,
+         {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK,
+          WM_LBUTTONUP}},
+        // Between the icons, in the notification area's frame: nobody hears of it.
+        {POINT{(first.x + second.x) / 2, first.y}, {WM_LBUTTONDOWN, WM_LBUTTONUP}, 0, {}},
+    };
+    for (const auto& c : cases) {
+        g_heard.clear();
+        driver::MoveMouse(c.at);
+        for (UINT press : c.presses) {
+            driver::MouseButton(press, c.at);
+        }
+        driver::RunUntilIdle();
+        std::vector<UINT> heard;
+        for (const Heard& h : g_heard) {
+            EXPECT_EQ(h.message, kTrayCallback);
+            EXPECT_EQ(h.wParam, c.id);
+            heard.push_back(static_cast<UINT>(h.lParam));
+        }
+        EXPECT_EQ(heard, c.heard) << "at " << c.at.x << "," << c.at.y;
+        EXPECT_EQ(GetActiveWindow(), main);
+    }
+    // The taskbar is drawn from its own description, not as one of the screen's windows.
+    for (const auto& w : driver::ScreenWindows()) {
+        EXPECT_FALSE(driver::IsOtherProcessWindow(w.hwnd)) << w.className;
+    }
+    EXPECT_EQ(driver::TopLevelWindows(), std::vector<HWND>{main});
 }
 
 } // namespace

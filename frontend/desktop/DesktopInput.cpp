@@ -1,0 +1,153 @@
+#include "frontend/desktop/DesktopInput.h"
+
+#include "frontend/common/TextCodec.h"
+#include "frontend/desktop/KeyMap.h"
+#include "platform/win32/driver.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace frontend {
+
+namespace {
+
+namespace driver = win32::driver;
+using win32::ScreenMetrics;
+
+bool OnScreen(POINT p) {
+    return p.x >= 0 && p.y >= 0 && p.x < ScreenMetrics::kWidth && p.y < ScreenMetrics::kHeight;
+}
+
+} // namespace
+
+DesktopInput::DesktopInput(machine::Machine& m, SdlScreen& screen, DiskPanel& panel,
+                           std::function<bool(bool bDown)> printScreen)
+    : m_machine(m), m_screen(screen), m_panel(panel), m_printScreen(std::move(printScreen)) {
+}
+
+bool DesktopInput::TakeChanged() {
+    return std::exchange(m_bChanged, false);
+}
+
+bool DesktopInput::Handle(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT:
+        return false;
+    case SDL_WINDOWEVENT:
+        m_bChanged = true;
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            LetGoOfKeys();
+        }
+        break;
+    case SDL_MOUSEMOTION:
+        OnMouseMove(m_screen.ToCanvas(event.motion.x, event.motion.y));
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        OnButton(event.button, event.type == SDL_MOUSEBUTTONDOWN);
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        OnKey(event.key, event.type == SDL_KEYDOWN);
+        break;
+    case SDL_TEXTINPUT:
+        OnText(event.text.text);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+// Keys let go of in another window would otherwise stay down here.
+void DesktopInput::LetGoOfKeys() {
+    for (unsigned vk : m_keysDown) {
+        driver::KeyUp(vk);
+    }
+    m_keysDown.clear();
+}
+
+void DesktopInput::FlushPendingMove() {
+    if (m_pendingMove) {
+        driver::MoveMouse(*m_pendingMove);
+        m_pendingMove.reset();
+        m_bChanged = true;
+    }
+}
+
+void DesktopInput::OnMouseMove(POINT p) {
+    m_pointer = p;
+    m_bChanged = true;
+    if (OnScreen(p)) {
+        m_pendingMove = p;
+    }
+}
+
+void DesktopInput::OnButton(const SDL_MouseButtonEvent& e, bool down) {
+    if (e.button != SDL_BUTTON_LEFT && e.button != SDL_BUTTON_RIGHT) {
+        return;
+    }
+    const POINT p = m_screen.ToCanvas(e.x, e.y);
+    const bool right = e.button == SDL_BUTTON_RIGHT;
+    m_pointer = p;
+    m_bChanged = true;
+    bool& queued = right ? m_bRightQueued : m_bLeftQueued;
+    if (!down && queued) {
+        // The press went to the window layer, so the release does too, wherever it happens:
+        // a window may hold the mouse capture, a caption may be dragged.
+        const POINT inside{std::clamp<LONG>(p.x, 0, ScreenMetrics::kWidth - 1),
+                           std::clamp<LONG>(p.y, 0, ScreenMetrics::kHeight - 1)};
+        FlushPendingMove();
+        driver::MouseButton(right ? WM_RBUTTONUP : WM_LBUTTONUP, inside);
+        queued = false;
+        return;
+    }
+    if (Contains(m_panel.Area(), p.x, p.y)) {
+        if (!right) {
+            m_panel.OnButton(m_machine, p, down);
+        }
+        return;
+    }
+    if (!right) {
+        m_panel.ReleaseOutside();
+    }
+    if (!OnScreen(p) || !down) {
+        return;
+    }
+    FlushPendingMove();
+    driver::MoveMouse(p);
+    driver::MouseButton(right           ? WM_RBUTTONDOWN
+                        : e.clicks >= 2 ? WM_LBUTTONDBLCLK
+                                        : WM_LBUTTONDOWN,
+                        p);
+    queued = true;
+}
+
+void DesktopInput::OnKey(const SDL_KeyboardEvent& e, bool down) {
+    m_bChanged = true;
+    if (e.keysym.sym == SDLK_PRINTSCREEN && m_printScreen(down)) {
+        return;
+    }
+    const unsigned vk = VirtualKeyOf(e.keysym.sym);
+    if (vk == 0) {
+        return;
+    }
+    if (down) {
+        m_keysDown.insert(vk);
+        driver::KeyDown(vk);
+    } else if (m_keysDown.erase(vk) != 0) {
+        driver::KeyUp(vk);
+    }
+}
+
+void DesktopInput::OnText(const char* utf8) {
+    std::string bytes = FromUtf8(utf8, m_machine.Lang().codePage);
+    // The space key's own press already types its character.
+    bytes.erase(std::remove(bytes.begin(), bytes.end(), ' '), bytes.end());
+    if (!bytes.empty()) {
+        driver::TypeChars(bytes);
+        m_bChanged = true;
+    }
+}
+
+} // namespace frontend
