@@ -63,9 +63,9 @@ public:
     const DiskStatus& Status() const { return m_status; }
     // Where the window's CDiskDiscovery files the units it locates, opens and releases.
     DiskUnits& MutableUnits() { return m_units; }
-    // Reads the status block from the current unit and decodes it into Status(). On a
-    // failed read the full form leaves the status alone and the short form clears both
-    // lock flags; false when the read or its decoding failed.
+    // Reads the status block from the current unit and decodes it into Status(). False when
+    // the read or its decoding failed: the full form then leaves the status alone, the
+    // short form clears both lock flags.
     bool ReadStatus(StatusForm form);
     // The unit that SendPasswordBlock writes to; LocateDisk sets it to the disk's first unit.
     void SetCurrentUnit(DiskAddress address) { m_units.currentUnit = address; }

@@ -226,6 +226,9 @@ private:
     // Asks for a password: the prompt from the table, no echo, converted to the machine's
     // code page. An exit status when none usable came.
     std::optional<int> AskPassword(UINT promptId, CInputLine& password);
+    // Asks for the new password and its confirmation; at a terminal, again when they
+    // differ. An exit status when none usable came.
+    std::optional<int> AskNewPassword(CInputLine& newPassword, CInputLine& confirmPassword);
     // Asks for the new hint; empty keeps the disk's. An exit status when it is unusable.
     std::optional<int> AskHint(const CString& current, CInputLine& hint);
     // "ombi: a password has at most 8 characters", in bytes where the code page says so.
@@ -687,6 +690,25 @@ int CDiskCommandRunner::Lock(std::string_view device) {
 // How often a person at a terminal may type the two new passwords before passwd gives up.
 constexpr int kNewPasswordRounds = 3;
 
+std::optional<int> CDiskCommandRunner::AskNewPassword(CInputLine& newPassword,
+                                                      CInputLine& confirmPassword) {
+    // A person who mistyped one of the new passwords is asked for both again, as the dialog
+    // lets one type them again; a script's lines are taken as they came.
+    for (int round = 1;; ++round) {
+        for (auto [promptId, line] : {std::pair{IDS_NEW_PASSWORD, &newPassword},
+                                      std::pair{IDS_CONFIRM_NEW_PASSWORD, &confirmPassword}}) {
+            if (auto failed = AskPassword(promptId, *line)) {
+                return failed;
+            }
+        }
+        if (newPassword.Text() == confirmPassword.Text() || !m_io.input.IsInteractive() ||
+            round == kNewPasswordRounds) {
+            return std::nullopt;
+        }
+        Say(IDS_PASSWORDS_DIFFER, kExitRefused);
+    }
+}
+
 int CDiskCommandRunner::Passwd(std::string_view device, bool bClearHint) {
     int status = kExitDone;
     const auto disk = Find("passwd", device, status);
@@ -711,20 +733,8 @@ int CDiskCommandRunner::Passwd(std::string_view device, bool bClearHint) {
     if (auto failed = AskPassword(IDS_PASSWORD, oldPassword)) {
         return *failed;
     }
-    // A person who mistyped one of the new passwords is asked for both again, as the dialog
-    // lets one type them again; a script's lines are taken as they came.
-    for (int round = 1;; ++round) {
-        for (auto [promptId, line] : {std::pair{IDS_NEW_PASSWORD, &newPassword},
-                                      std::pair{IDS_CONFIRM_NEW_PASSWORD, &confirmPassword}}) {
-            if (auto failed = AskPassword(promptId, *line)) {
-                return *failed;
-            }
-        }
-        if (newPassword.Text() == confirmPassword.Text() || !m_io.input.IsInteractive() ||
-            round == kNewPasswordRounds) {
-            break;
-        }
-        Say(IDS_PASSWORDS_DIFFER, kExitRefused);
+    if (auto failed = AskNewPassword(newPassword, confirmPassword)) {
+        return *failed;
     }
     if (!bClearHint) {
         if (auto failed = AskHint(session.Status().hint, hint)) {
