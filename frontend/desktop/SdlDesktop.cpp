@@ -7,7 +7,6 @@
 #include "frontend/desktop/HostTrayLink.h"
 #include "frontend/desktop/SdlScreen.h"
 #include "frontend/desktop/ShellPainter.h"
-#include "platform/machine/MachineScript.h"
 #include "platform/win32/driver.h"
 
 #include <SDL.h>

@@ -177,10 +177,6 @@ LRESULT TrayProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
-LRESULT TaskbarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(hwnd, message, wParam, lParam);
-}
-
 HWND AddPart(HWND taskbar, const char* className, WNDPROC proc, RECT screen, int id) {
     RegisterShellClass(className, proc, nullptr);
     const RECT bar = CurrentTaskbarLayout().bar;
@@ -218,7 +214,8 @@ HWND TaskbarWindow() {
     // Never in the transcript: the desktop's own furniture.
     desk.Shell().SetNextWindowIsMessageBox(true);
     HWND hwnd = MakeOtherProcessWindow(
-        kTaskbarClass, TaskbarProc, nullptr, "", WS_POPUP, POINT{layout.bar.left, layout.bar.top},
+        kTaskbarClass, DefWindowProcA, nullptr, "", WS_POPUP,
+        POINT{layout.bar.left, layout.bar.top},
         SIZE{layout.bar.right - layout.bar.left, layout.bar.bottom - layout.bar.top},
         kTaskbarExStyle);
     desk.Shell().SetNextWindowIsMessageBox(false);

@@ -239,8 +239,9 @@ TEST_F(ShellWindowsTest, StartMenuExploresAndShutDownAsksTellsAndEndsTheProcess)
     EXPECT_FALSE(driver::OpenMenu().has_value());
 
     driver::ShowTaskbar();
-    // The program's window reaches down over the Start button: the taskbar stays above it.
-    SetWindowPos(main, nullptr, 0, 600, 338, 238, SWP_NOZORDER | SWP_NOACTIVATE);
+    // The program's window, brought to the top, reaches down over the Start button: the
+    // taskbar stays above it.
+    SetWindowPos(main, HWND_TOP, 0, 600, 338, 238, SWP_NOACTIVATE);
     // The Start menu's loop waits for the person: each item is chosen once it is open.
     auto choose = [start](UINT item) {
         wintest::IdleScript script({[item] {
