@@ -71,6 +71,7 @@ static_assert(kMaxPasswordLength ==
 // INQUIRY: the six-byte CDB and the 36-byte standard answer.
 constexpr std::size_t kInquiryCdbSize = 6;
 constexpr std::size_t kInquiryEvpdByte = 1;
+constexpr std::uint8_t kInquiryEvpdBit = 0x01; // vital product data, which is not offered
 constexpr std::size_t kInquiryPageByte = 2;
 constexpr std::size_t kInquiryAllocationOffset = 3; // two bytes, most significant first
 constexpr std::size_t kInquirySize = 36;

@@ -26,8 +26,6 @@ constexpr std::uint8_t kAscqAccessNotAuthorized = 0x71;
 constexpr std::size_t kSixByteCdb = 6;
 constexpr std::size_t kTenByteCdb = 10;
 
-// This firmware pads its identification (Settings) with zero bytes rather than spaces.
-
 // READ CAPACITY answer.
 constexpr std::size_t kCapacitySize = 8;
 constexpr std::size_t kCapacityLastLbaOffset = 0;
@@ -253,7 +251,7 @@ ScsiResult FlashController::TestUnitReady(int, std::span<const std::uint8_t>,
 // status. The NT host asks that way and only looks at the status; the 9x host asks for 36.
 ScsiResult FlashController::Inquiry(int, std::span<const std::uint8_t> cdb,
                                     std::span<std::uint8_t> data) {
-    if ((cdb[kInquiryEvpdByte] & 0x01) != 0 || cdb[kInquiryPageByte] != 0) {
+    if ((cdb[kInquiryEvpdByte] & kInquiryEvpdBit) != 0 || cdb[kInquiryPageByte] != 0) {
         return IllegalRequest(kAscInvalidFieldInCdb);
     }
     const controller::InquiryAnswer answer = StandardInquiry();
@@ -263,6 +261,7 @@ ScsiResult FlashController::Inquiry(int, std::span<const std::uint8_t> cdb,
     return ScsiResult::Ok();
 }
 
+// This firmware pads its identification (Settings) with zero bytes rather than spaces.
 controller::InquiryAnswer FlashController::StandardInquiry() const {
     controller::InquiryAnswer answer{};
     answer[kInquiryRemovableByte] = kInquiryRemovable;
