@@ -429,15 +429,20 @@ int FakeHost::Open(const std::string& node, NodeAccess access) {
     return fd;
 }
 
-void FakeHost::Close(int fd) {
+const FakeHost::OpenNode* FakeHost::OpenOf(int fd) const {
     auto open =
         std::find_if(m_open.begin(), m_open.end(), [fd](const OpenNode& o) { return o.fd == fd; });
+    return open != m_open.end() ? &*open : nullptr;
+}
+
+void FakeHost::Close(int fd) {
     // Never a descriptor this host did not open: it may be anything of the process's now.
-    if (open == m_open.end()) {
+    const OpenNode* open = OpenOf(fd);
+    if (open == nullptr) {
         ++m_nStrayCloses;
         return;
     }
-    m_open.erase(open);
+    m_open.erase(m_open.begin() + (open - m_open.data()));
     ::close(fd);
 }
 
@@ -468,10 +473,9 @@ int FakeHost::Handle(int fd, sg_io_hdr_t& request) {
     }
     const bool writable = (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR;
     std::vector<std::uint8_t> cdb(request.cmdp, request.cmdp + request.cmd_len);
-    auto open =
-        std::find_if(m_open.begin(), m_open.end(), [fd](const OpenNode& o) { return o.fd == fd; });
+    const OpenNode* open = OpenOf(fd);
     m_sent.push_back({found != nullptr ? found->plan.name : "", unitIndex, node, writable, cdb,
-                      open != m_open.end() ? open->nOpen : 0});
+                      open != nullptr ? open->nOpen : 0});
     if (found == nullptr || cdb.empty()) {
         errno = ENODEV;
         return -1;

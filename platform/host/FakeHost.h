@@ -1,15 +1,16 @@
 // A host for tests: a temporary folder shaped like the parts of sysfs, /dev and the mount
 // table that the host machine reads, with disks that come and go on request, and a kernel
-// (Kernel(), for HostOptions) whose SG_IO calls reach the flash-disk controller model. A disk with
-// the protected area closed has no medium on its protected unit; opening it gives that unit a
-// partition, mounted as a desktop would mount it; it stays mounted until unmounted, and a medium
-// that goes from under a mounted file system counts as a close under a mount (what a program writes
-// there after it is lost). A test may leave data unwritten on a unit (a sync or an unmount writes
-// it) and keep a unit's file system in use (an unmount fails, busy). Every command that reaches
-// SG_IO is recorded, and every node opened and closed. The kernel's rules are kept: the nodes of a
-// disk the user may not use do not open (EACCES); only INQUIRY, TEST UNIT READY and READ CAPACITY
-// pass on a node opened read-only or on a block node; other commands need the generic node opened
-// for writing.
+// (Kernel(), for HostOptions) whose SG_IO calls reach the flash-disk controller model. A
+// disk with the protected area closed has no medium on its protected unit; opening it
+// gives that unit a partition, mounted as a desktop would mount it; it stays mounted until
+// unmounted, and a medium that goes from under a mounted file system counts as a close
+// under a mount (what a program writes there after it is lost). A test may leave data
+// unwritten on a unit (a sync or an unmount writes it) and keep a unit's file system in use
+// (an unmount fails, busy). Every command that reaches SG_IO is recorded, and every node
+// opened and closed. The kernel's rules are kept: the nodes of a disk the user may not use
+// do not open (EACCES); only INQUIRY, TEST UNIT READY and READ CAPACITY pass on a node
+// opened read-only or on a block node; other commands need the generic node opened for
+// writing.
 #pragma once
 
 #include "platform/host/HostKernel.h"
@@ -119,6 +120,8 @@ private:
     // What the kernel's calls do on this host.
     int Open(const std::string& node, NodeAccess access);
     void Close(int fd);
+    // The open node behind a descriptor, or null.
+    const OpenNode* OpenOf(int fd) const;
     void Sync(const std::filesystem::path& folder);
     int Unmount(const std::filesystem::path& folder);
     // The mounted unit whose folder that is, or null.
