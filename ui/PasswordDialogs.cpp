@@ -1,23 +1,19 @@
 #include "ui/PasswordDialogs.h"
 
+#include "disk/DiscoveryText.h"
 #include "disk/PasswordBlock.h"
 #include "disk/VendorCommands.h"
 #include "res/resource.h"
 
-#include <cctype>
 #include <cstring>
 
 namespace {
 
 constexpr int kDriveLetters = 26;
 
-char LowerLetter(char letter) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
-}
-
 bool IsOneOfTheLetters(char letter, const CDiskDiscovery& discovery) {
     for (int i = 0; i < discovery.LetterCount() && i < 2; ++i) {
-        if (discovery.Letter(i) != 0 && LowerLetter(discovery.Letter(i)) == letter) {
+        if (discovery.Letter(i) != 0 && LowerAscii(discovery.Letter(i)) == letter) {
             return true;
         }
     }
