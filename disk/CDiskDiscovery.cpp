@@ -6,7 +6,6 @@
 #include "disk/SelectedSerial.h"
 #include "disk/VendorCommands.h"
 
-#include <cctype>
 #include <cstring>
 
 namespace {
@@ -197,8 +196,7 @@ void CDiskDiscovery::ReadSelectedDisk() {
 void CDiskDiscovery::SelectSlot(int index) {
     const DiskSlot& slot = m_table[index];
     for (int i = 0; i < 2; ++i) {
-        m_chLetters[i] =
-            static_cast<char>(std::tolower(static_cast<unsigned char>(slot.driveLetters[i])));
+        m_chLetters[i] = LowerAscii(slot.driveLetters[i]);
     }
     if (slot.driveLetters[0] != 0) {
         m_nLetters = 1;

@@ -16,11 +16,17 @@ bool Contains(LPCSTR text, LPCSTR part) {
     return text != nullptr && part != nullptr && std::strstr(text, part) != nullptr;
 }
 
+char LowerAscii(char ch) {
+    return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
+}
+
+char UpperAscii(char ch) {
+    return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+}
+
 void FoldToLower(char* text) {
     for (; *text != '\0'; ++text) {
-        if (*text >= 'A' && *text <= 'Z') {
-            *text = static_cast<char>(*text - 'A' + 'a');
-        }
+        *text = LowerAscii(*text);
     }
 }
 
@@ -39,8 +45,8 @@ void CopyText(char* dest, std::size_t size, LPCSTR source) {
 
 bool SameStartNoCase(LPCSTR a, LPCSTR b, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
-        char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-        char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
+        const char x = LowerAscii(a[i]);
+        const char y = LowerAscii(b[i]);
         if (x != y) {
             return false;
         }

@@ -9,6 +9,9 @@
 
 // Byte-wise, case-sensitive: whether `part` occurs in `text`.
 bool Contains(LPCSTR text, LPCSTR part);
+// One byte with an ASCII letter folded to lower or upper case; any other byte as it is.
+char LowerAscii(char ch);
+char UpperAscii(char ch);
 // Folds ASCII letters to lower case in place.
 void FoldToLower(char* text);
 // Copies at most size - 1 bytes and always terminates.

@@ -5,7 +5,6 @@
 #include "disk/DiskTableOrder.h"
 #include "disk/RegistryText.h"
 
-#include <cctype>
 #include <cstring>
 #include <utility>
 
@@ -141,8 +140,7 @@ int CDiskDiscovery::ScanConfigManager(LPCSTR model, LPCSTR revision, LPCSTR seri
                 if (own[0] == '\0' &&
                     (other[0] == '\0' || SameStartNoCase(other, id, kSerialLength))) {
                     CopyText(own, kUnitIdSize, id);
-                    slot.driveLetters[position] = static_cast<char>(
-                        std::toupper(static_cast<unsigned char>(letter.IsEmpty() ? 0 : letter[0])));
+                    slot.driveLetters[position] = UpperAscii(letter.IsEmpty() ? 0 : letter[0]);
                     break;
                 }
             }

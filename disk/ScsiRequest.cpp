@@ -4,16 +4,6 @@
 
 #include <cstring>
 
-namespace {
-
-void WriteBigEndian32(BYTE* p, DWORD value) {
-    for (int i = 0; i < 4; ++i) {
-        p[i] = static_cast<BYTE>(value >> (8 * (3 - i)));
-    }
-}
-
-} // namespace
-
 Cdb MakeOpcodeCdb(BYTE opcode) {
     Cdb result{};
     result.bytes[cdb::kOpcode] = opcode;

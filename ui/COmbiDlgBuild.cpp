@@ -2,10 +2,10 @@
 // down by DestroyControls, and changed by a pick in the disk list.
 #include "ui/COmbiDlg.h"
 
+#include "disk/DiscoveryText.h"
 #include "disk/VendorCommands.h"
 #include "res/resource.h"
 
-#include <cctype>
 #include <cstring>
 
 namespace {
@@ -60,10 +60,6 @@ CHoverButton* MakeButton(CWnd* parent, const ButtonLayout& layout) {
     button->SizeToContent();
     button->m_nNotifyId = static_cast<int>(layout.id);
     return button;
-}
-
-char Upper(char ch) {
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
 }
 
 } // namespace
@@ -169,7 +165,7 @@ void COmbiDlg::FillDiskList() {
             }
             CString item;
             item.Format(cutAtUsb ? "%s(%c:)" : "%s (%c:)", name.GetString(),
-                        Upper(slot.driveLetters[j]));
+                        UpperAscii(slot.driveLetters[j]));
             m_cbDisks.AddString(item);
         }
     }
@@ -236,7 +232,7 @@ int COmbiDlg::SlotOfItem(const CString& item, int* pPosition) const {
             }
             char pattern[sizeof kLetterPattern];
             std::memcpy(pattern, kLetterPattern, sizeof pattern);
-            pattern[kPatternLetterAt] = Upper(letter);
+            pattern[kPatternLetterAt] = UpperAscii(letter);
             if (item.Find(pattern) >= 0) {
                 *pPosition = j;
                 return index;

@@ -1,9 +1,9 @@
 #include "ui/CPasswordDialog.h"
 
+#include "disk/DiscoveryText.h"
 #include "res/resource.h"
 #include "ui/MinimizedIcon.h"
 
-#include <cctype>
 #include <cstddef>
 #include <cstring>
 
@@ -15,13 +15,9 @@ constexpr char kControllerVendorId[] = "0D5A";
 
 constexpr int kDriveLetters = 26;
 
-char LowerLetter(char letter) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
-}
-
 bool IsOneOfTheLetters(char letter, const CDiskDiscovery& discovery) {
     for (int i = 0; i < discovery.LetterCount() && i < 2; ++i) {
-        if (discovery.Letter(i) != 0 && LowerLetter(discovery.Letter(i)) == letter) {
+        if (discovery.Letter(i) != 0 && LowerAscii(discovery.Letter(i)) == letter) {
             return true;
         }
     }

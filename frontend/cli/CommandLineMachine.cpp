@@ -2,6 +2,7 @@
 
 #include "frontend/cli/CommandTexts.h"
 #include "platform/host/HostMachine.h"
+#include "platform/machine/AsciiText.h"
 #include "platform/machine/Drives.h"
 
 #include <algorithm>
@@ -10,19 +11,6 @@
 namespace frontend {
 
 namespace {
-
-bool SameSerial(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // The length of the serial a scan takes from a unit identifier.
 constexpr std::size_t kScannedSerialLength = 8;
@@ -62,7 +50,7 @@ bool NamesHostDisk(machine::Machine& machine, const HostEntry& entry, std::strin
             return true;
         }
     }
-    if (SameSerial(device, entry.disk->Serial()) ||
+    if (machine::EqualsNoCase(device, entry.disk->Serial()) ||
         (!entry.backend->Info().serial.empty() && device == entry.backend->Info().serial)) {
         return true;
     }
@@ -93,7 +81,7 @@ std::string Listed(const std::vector<HostEntry>& entries, const CommandTexts& te
 std::vector<HostEntry> SameSerialGroup(const std::vector<HostEntry>& all, const HostEntry& entry) {
     std::vector<HostEntry> group;
     std::copy_if(all.begin(), all.end(), std::back_inserter(group), [&](const HostEntry& other) {
-        return SameSerial(other.disk->Serial(), entry.disk->Serial());
+        return machine::EqualsNoCase(other.disk->Serial(), entry.disk->Serial());
     });
     return group;
 }
@@ -108,8 +96,9 @@ bool WasScanned(const HostEntry& entry, const std::vector<std::string>& scanned)
         return true;
     }
     const std::string id = entry.disk->Names().unitIdBase.substr(0, kScannedSerialLength);
-    return std::any_of(scanned.begin(), scanned.end(),
-                       [&](const std::string& serial) { return SameSerial(serial, id); });
+    return std::any_of(scanned.begin(), scanned.end(), [&](const std::string& serial) {
+        return machine::EqualsNoCase(serial, id);
+    });
 }
 
 std::string LeftOutMessage(const std::vector<HostEntry>& all, std::size_t scanned,
@@ -166,7 +155,7 @@ DiskPlace HostDiskPlace(machine::Machine& machine, const std::string& serial) {
         // The scan names a disk by the start of its unit identifiers, which is the serial
         // unless the system had to make other names for it.
         const std::string id = entry.disk->Names().unitIdBase.substr(0, kScannedSerialLength);
-        if (!SameSerial(id, serial)) {
+        if (!machine::EqualsNoCase(id, serial)) {
             continue;
         }
         DiskPlace place;
@@ -205,8 +194,8 @@ std::string HostDiskRefusal(machine::Machine& machine, std::string_view device,
         }
     }
     // Names are given at the plug: one made while a look-alike was there stays until the next.
-    if (named.size() == 1 &&
-        !SameSerial(named.front().disk->Names().unitIdBase, named.front().disk->Serial())) {
+    if (named.size() == 1 && !machine::EqualsNoCase(named.front().disk->Names().unitIdBase,
+                                                    named.front().disk->Serial())) {
         return Filled(texts.plugAgain, "disks", Described(named.front(), texts));
     }
     if (named.size() > 1) {

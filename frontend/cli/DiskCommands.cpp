@@ -9,6 +9,7 @@
 #include "frontend/common/JsonText.h"
 #include "frontend/common/ProcessGuards.h"
 #include "frontend/common/TextCodec.h"
+#include "platform/machine/AsciiText.h"
 #include "platform/machine/Machine.h"
 #include "platform/mfc/CString.h"
 #include "res/resource.h"
@@ -50,13 +51,6 @@ const CommandInfo& InfoOf(DiskCommand command) {
                          [&](const CommandInfo& info) { return info.command == command; });
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 // A disk the scan found, and where the host keeps it.
 struct FoundDisk {
     std::string serial;
@@ -75,7 +69,7 @@ bool Names(const FoundDisk& disk, std::string_view device) {
             return true;
         }
     }
-    if (EqualsNoCase(device, disk.serial) ||
+    if (machine::EqualsNoCase(device, disk.serial) ||
         (!disk.place.usbSerial.empty() && device == disk.place.usbSerial)) {
         return true;
     }
@@ -1010,7 +1004,7 @@ std::optional<DiskCommand> DiskCommandNamed(std::string_view word) {
 
 DiskPlace SimulatedDiskPlace(machine::Machine& machine, const std::string& serial) {
     for (const auto& disk : machine.Disks()) {
-        if (disk->IsPlugged() && EqualsNoCase(disk->Serial(), serial)) {
+        if (disk->IsPlugged() && machine::EqualsNoCase(disk->Serial(), serial)) {
             return {disk->Description().node, {}, {}, {}};
         }
     }

@@ -1,5 +1,7 @@
 #include "frontend/desktop/Images.h"
 
+#include "platform/machine/ByteOrder.h"
+
 #include <cstdlib>
 
 namespace frontend {
@@ -38,12 +40,13 @@ constexpr int kIcoSizeZero = 256;
 constexpr int kMaxDimension = 4096;
 constexpr Color kOpaque = 0xFF000000u;
 
+// A field past the end reads as 0.
 std::uint32_t U16(std::span<const std::uint8_t> b, std::size_t at) {
-    return at + 2 <= b.size() ? static_cast<std::uint32_t>(b[at] | (b[at + 1] << 8)) : 0;
+    return at + 2 <= b.size() ? machine::GetLe16(b.data() + at) : 0;
 }
 
 std::uint32_t U32(std::span<const std::uint8_t> b, std::size_t at) {
-    return at + 4 <= b.size() ? (U16(b, at) | (U16(b, at + 2) << 16)) : 0;
+    return at + 4 <= b.size() ? machine::GetLe32(b.data() + at) : 0;
 }
 
 std::size_t RowBytes(int width, int bits) {

@@ -1,5 +1,7 @@
 #include "frontend/desktop/Png.h"
 
+#include "platform/machine/ByteOrder.h"
+
 #include <zlib.h>
 
 #include <array>
@@ -23,15 +25,9 @@ constexpr int kMaxDimension = 16384;
 enum Filter : std::uint8_t { kNone = 0, kSub = 1, kUp = 2, kAverage = 3, kPaeth = 4 };
 
 void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    out.push_back(static_cast<std::uint8_t>(v >> 24));
-    out.push_back(static_cast<std::uint8_t>(v >> 16));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-    out.push_back(static_cast<std::uint8_t>(v));
-}
-
-std::uint32_t GetU32(const std::uint8_t* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
-           p[3];
+    std::array<std::uint8_t, 4> field{};
+    machine::PutBe32(field.data(), v);
+    out.insert(out.end(), field.begin(), field.end());
 }
 
 void PutChunk(std::vector<std::uint8_t>& out, const char* type,
@@ -121,15 +117,15 @@ std::optional<Image> DecodePng(const std::vector<std::uint8_t>& file) {
     int channels = 0;
     std::vector<std::uint8_t> packed;
     for (std::size_t at = kSignature.size(); at + kChunkOverhead <= file.size();) {
-        const std::uint32_t length = GetU32(&file[at]);
+        const std::uint32_t length = machine::GetBe32(&file[at]);
         if (length > file.size() - at - kChunkOverhead) {
             return std::nullopt;
         }
         const std::string type(reinterpret_cast<const char*>(&file[at + 4]), 4);
         const std::uint8_t* data = &file[at + 8];
         if (type == "IHDR" && length == kIhdrSize) {
-            width = static_cast<int>(GetU32(data));
-            height = static_cast<int>(GetU32(data + 4));
+            width = static_cast<int>(machine::GetBe32(data));
+            height = static_cast<int>(machine::GetBe32(data + 4));
             const bool supported = data[8] == kBitDepth && data[10] == 0 && data[11] == 0 &&
                                    data[12] == 0 && (data[9] == kColorRgb || data[9] == kColorRgba);
             if (!supported || width <= 0 || height <= 0 || width > kMaxDimension ||

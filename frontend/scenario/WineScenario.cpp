@@ -2,6 +2,7 @@
 
 #include "frontend/common/TextCodec.h"
 #include "frontend/scenario/ScenarioVerbs.h"
+#include "platform/machine/AsciiText.h"
 #include "platform/machine/Companions.h"
 #include "platform/machine/Machine.h"
 
@@ -86,13 +87,6 @@ machine::DataDirection DirectionOf(const std::string& word) {
     return word == "in"    ? machine::DataDirection::In
            : word == "out" ? machine::DataDirection::Out
                            : machine::DataDirection::None;
-}
-
-std::string Upper(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return text;
 }
 
 void CopyTree(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -536,7 +530,8 @@ void WineScenario::Announce(machine::FlashDisk& disk, bool plugged) {
     machine::Machine& m = M();
     SyncDevices();
     const bool nt = !m.Os().Is9x();
-    const std::string usbName = "\\\\?\\USB#VID_0D5A&PID_4F27#" + Upper(disk.Names().usbInstance) +
+    const std::string usbName = "\\\\?\\USB#VID_0D5A&PID_4F27#" +
+                                machine::ToUpperAscii(disk.Names().usbInstance) +
                                 "#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
     const std::string usbGuid =
         Hex(std::string(reinterpret_cast<const char*>(kUsbDeviceBytes), 16));

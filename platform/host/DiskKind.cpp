@@ -1,22 +1,11 @@
 #include "platform/host/DiskKind.h"
 
-#include <algorithm>
-#include <cctype>
+#include "platform/machine/AsciiText.h"
 
 namespace host {
 
-namespace {
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-} // namespace
-
 bool IdentifiersMatchKind(const std::string& model, const std::string& revision) {
-    return Lower(model).find(kKindModelText) != std::string::npos &&
+    return machine::ToLowerAscii(model).find(kKindModelText) != std::string::npos &&
            revision.find(kKindRevisionText) != std::string::npos;
 }
 
@@ -30,7 +19,7 @@ bool InquiryMatchesKind(std::span<const std::uint8_t> answer) {
     for (std::size_t i = 0; i < kInquirySize; ++i) {
         text += answer[i] == 0 ? '$' : static_cast<char>(answer[i]);
     }
-    text = Lower(text);
+    text = machine::ToLowerAscii(text);
     return text.find(kKindModelText) != std::string::npos &&
            text.find(kKindRevisionText) != std::string::npos;
 }

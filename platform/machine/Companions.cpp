@@ -1,6 +1,6 @@
 #include "platform/machine/Companions.h"
 
-#include "platform/machine/Registry.h"
+#include "platform/machine/AsciiText.h"
 
 namespace machine {
 

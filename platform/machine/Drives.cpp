@@ -291,6 +291,23 @@ std::optional<Drives::FileInfo> Drives::StatFile(std::string_view windowsPath) {
     return file;
 }
 
+std::vector<Drives::FolderEntry> Drives::ListFolder(std::string_view windowsPath) {
+    std::vector<FolderEntry> entries;
+    const auto dir = HostPath(windowsPath);
+    std::error_code error;
+    if (!dir || !std::filesystem::is_directory(*dir, error)) {
+        return entries;
+    }
+    for (const auto& item : std::filesystem::directory_iterator(*dir, error)) {
+        FolderEntry entry;
+        entry.name = item.path().filename().string();
+        entry.bDirectory = item.is_directory(error);
+        entry.size = entry.bDirectory ? 0 : item.file_size(error);
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
 namespace {
 
 constexpr std::size_t kCopyChunk = 64 * 1024;

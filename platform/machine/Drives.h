@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace machine {
 
@@ -80,6 +81,14 @@ public:
         std::int64_t modified = 0; // seconds since 1970
     };
     std::optional<FileInfo> StatFile(std::string_view windowsPath);
+
+    // What a folder holds, in no particular order; empty when there is no such folder.
+    struct FolderEntry {
+        std::string name;
+        bool bDirectory = false;
+        std::uint64_t size = 0; // 0 for a folder
+    };
+    std::vector<FolderEntry> ListFolder(std::string_view windowsPath);
 
     enum class CopyResult {
         Done,

@@ -1,5 +1,7 @@
 #include "platform/machine/FlashController.h"
 
+#include "platform/machine/ByteOrder.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -39,18 +41,6 @@ ScsiResult IllegalRequest(std::uint8_t asc) {
 ScsiResult AccessRefused() {
     return ScsiResult::Check(scsi::kSenseDataProtect, kAscAccessNotAuthorized,
                              kAscqAccessNotAuthorized);
-}
-
-void PutBe32(std::span<std::uint8_t> data, std::size_t offset, std::uint32_t value) {
-    for (std::size_t i = 0; i < 4; ++i) {
-        data[offset + i] = static_cast<std::uint8_t>(value >> (8 * (3 - i)));
-    }
-}
-
-void PutLe32(std::span<std::uint8_t> data, std::size_t offset, std::uint32_t value) {
-    for (std::size_t i = 0; i < 4; ++i) {
-        data[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
-    }
 }
 
 // Copies a text into a field, zero-padded, cut to the field's size.
@@ -255,8 +245,7 @@ ScsiResult FlashController::Inquiry(int, std::span<const std::uint8_t> cdb,
         return IllegalRequest(kAscInvalidFieldInCdb);
     }
     const controller::InquiryAnswer answer = StandardInquiry();
-    const std::size_t allocation = (static_cast<std::size_t>(cdb[kInquiryAllocationOffset]) << 8) |
-                                   cdb[kInquiryAllocationOffset + 1];
+    const std::size_t allocation = GetBe16(cdb.data() + kInquiryAllocationOffset);
     std::copy_n(answer.begin(), std::min({allocation, answer.size(), data.size()}), data.begin());
     return ScsiResult::Ok();
 }
@@ -287,8 +276,8 @@ InquiryIdentity ReadInquiryIdentity(const controller::InquiryAnswer& answer) {
 ScsiResult FlashController::ReadCapacity(int unit, std::span<const std::uint8_t>,
                                          std::span<std::uint8_t> data) {
     const std::uint32_t sectors = m_settings.unitSectors[static_cast<std::size_t>(unit)];
-    PutBe32(data, kCapacityLastLbaOffset, sectors == 0 ? 0 : sectors - 1);
-    PutBe32(data, kCapacityBlockLengthOffset, kSectorSize);
+    PutBe32(data.data() + kCapacityLastLbaOffset, sectors == 0 ? 0 : sectors - 1);
+    PutBe32(data.data() + kCapacityBlockLengthOffset, kSectorSize);
     return ScsiResult::Ok();
 }
 
@@ -321,7 +310,7 @@ ScsiResult FlashController::ReadStatus(int, std::span<const std::uint8_t>,
 ScsiResult FlashController::ReadGeometry(int, std::span<const std::uint8_t>,
                                          std::span<std::uint8_t> data) {
     auto block = ClearBlock(data);
-    PutLe32(block, kGeometrySectorsOffset, m_settings.unitSectors[0]);
+    PutLe32(block.data() + kGeometrySectorsOffset, m_settings.unitSectors[0]);
     return ScsiResult::Ok();
 }
 

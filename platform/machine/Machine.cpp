@@ -1,7 +1,8 @@
 #include "platform/machine/Machine.h"
 
+#include "platform/machine/AsciiText.h"
+
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <stdexcept>
 
@@ -10,13 +11,6 @@ namespace machine {
 namespace {
 
 Machine* g_current = nullptr;
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 const char* DirectionText(DataDirection direction) {
     switch (direction) {
@@ -156,10 +150,10 @@ void Machine::Replug(std::string_view name) {
 }
 
 bool Machine::HasModule(std::string_view name) const {
-    if (EqualNoCase(name, "WNASPI32.DLL") || EqualNoCase(name, "WNASPI32")) {
+    if (EqualsNoCase(name, "WNASPI32.DLL") || EqualsNoCase(name, "WNASPI32")) {
         return Os().HasAspiLibrary() && m_options.aspiLibraryInstalled;
     }
-    if (EqualNoCase(name, "Setupapi.dll") || EqualNoCase(name, "Setupapi")) {
+    if (EqualsNoCase(name, "Setupapi.dll") || EqualsNoCase(name, "Setupapi")) {
         return Os().HasSetupApi();
     }
     return false;
@@ -171,7 +165,7 @@ std::optional<KernelObjects::Handle> Machine::OpenUnit(std::string_view interfac
             continue;
         }
         for (int unit = 0; unit < disk->UnitCount(); ++unit) {
-            if (EqualNoCase(disk->InterfacePath(unit), interfacePath)) {
+            if (EqualsNoCase(disk->InterfacePath(unit), interfacePath)) {
                 return m_objects.Add(std::make_unique<DeviceObject>(
                     *disk, unit, disk->Target().HoldUnit(unit)));
             }

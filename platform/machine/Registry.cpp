@@ -1,9 +1,9 @@
 #include "platform/machine/Registry.h"
 
+#include "platform/machine/ByteOrder.h"
 #include "platform/machine/RegistryFile.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 namespace machine {
@@ -62,29 +62,6 @@ const char* RegTypeName(std::uint32_t type) {
     default:
         return "REG_OTHER";
     }
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-std::string ToLowerAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return out;
-}
-
-std::string ToUpperAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return out;
 }
 
 std::vector<std::string_view> SplitKeyPath(std::string_view path) {
@@ -334,9 +311,7 @@ void Registry::SetString(Hive hive, std::string_view path, std::string_view name
 void Registry::SetDword(Hive hive, std::string_view path, std::string_view name,
                         std::uint32_t value) {
     std::vector<std::uint8_t> data(4);
-    for (std::size_t i = 0; i < 4; ++i) {
-        data[i] = static_cast<std::uint8_t>(value >> (8 * i));
-    }
+    PutLe32(data.data(), value);
     SetRaw(hive, path, name, regtype::kDword, std::move(data));
 }
 

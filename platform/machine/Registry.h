@@ -3,6 +3,8 @@
 // values are listed in the order they were created.
 #pragma once
 
+#include "platform/machine/AsciiText.h"
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -40,10 +42,6 @@ constexpr std::size_t kMaxKeyNameLength = 255;
 constexpr std::size_t kMaxValueNameLength = 16383;
 
 const char* RegTypeName(std::uint32_t type); // "REG_SZ", ...; "REG_0x..." for others
-
-bool EqualsNoCase(std::string_view a, std::string_view b);
-std::string ToLowerAscii(std::string_view text);
-std::string ToUpperAscii(std::string_view text);
 
 struct RegValue {
     std::string name; // "" is the key's default value

@@ -1,5 +1,7 @@
 #include "platform/machine/RegistryFile.h"
 
+#include "platform/machine/ByteOrder.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -71,12 +73,8 @@ std::string ValueLine(const RegValue& value) {
         line += QuoteText(std::string_view(reinterpret_cast<const char*>(value.data.data()),
                                            value.data.size() - 1));
     } else if (value.type == regtype::kDword && value.data.size() == 4) {
-        std::uint32_t v = 0;
-        for (std::size_t i = 0; i < 4; ++i) {
-            v |= static_cast<std::uint32_t>(value.data[i]) << (8 * i);
-        }
         char buf[16];
-        std::snprintf(buf, sizeof buf, "dword:%08x", v);
+        std::snprintf(buf, sizeof buf, "dword:%08x", GetLe32(value.data.data()));
         line += buf;
     } else if (value.type == regtype::kBinary) {
         line += "hex:" + HexList(value.data);
@@ -350,9 +348,7 @@ private:
                 v = v * 16 + static_cast<std::uint32_t>(d);
             }
             std::vector<std::uint8_t> bytes(4);
-            for (std::size_t i = 0; i < 4; ++i) {
-                bytes[i] = static_cast<std::uint8_t>(v >> (8 * i));
-            }
+            PutLe32(bytes.data(), v);
             m_current->SetValue(name, regtype::kDword, std::move(bytes));
             return std::nullopt;
         }

@@ -1,29 +1,14 @@
-// Little-endian fields inside byte buffers, as the x86 layouts of the platform store them.
+// Little-endian fields inside byte buffers, as the x86 layouts of the platform store them:
+// the machine's readers and writers under the window layer's name.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include "platform/machine/ByteOrder.h"
 
 namespace win32 {
 
-inline std::uint32_t GetLe32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-inline std::uint16_t GetLe16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
-inline void PutLe32(std::uint8_t* p, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        p[i] = static_cast<std::uint8_t>(value >> (8 * i));
-    }
-}
-
-inline void PutLe16(std::uint8_t* p, std::uint16_t value) {
-    p[0] = static_cast<std::uint8_t>(value);
-    p[1] = static_cast<std::uint8_t>(value >> 8);
-}
+using machine::GetLe16;
+using machine::GetLe32;
+using machine::PutLe16;
+using machine::PutLe32;
 
 } // namespace win32

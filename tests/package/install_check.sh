@@ -12,28 +12,11 @@ set -u
 dir=$1
 version=$2
 source_root=$3
+. "$(dirname "$0")/../check_steps.sh"
 
-for tool in dpkg-deb man desktop-file-validate; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIP: $tool is not installed (scripts/deps.sh --tests installs it)"
-        exit 77
-    fi
-done
+require_tools "scripts/deps.sh --tests" dpkg-deb man desktop-file-validate
 deb=$dir/ombi_${version}_$(dpkg --print-architecture).deb
-if [ ! -f "$deb" ]; then
-    echo "FAIL: $deb is missing (scripts/package makes it)"
-    exit 1
-fi
-
-failures=0
-check() { # check STATUS TEXT
-    if [ "$1" -eq 0 ]; then
-        echo "ok: $2"
-    else
-        echo "FAIL: $2"
-        failures=$((failures + 1))
-    fi
-}
+require_file "$deb" "scripts/package makes it"
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT

@@ -11,26 +11,10 @@ exe=$1
 version=$2
 objdump=i686-w64-mingw32-objdump
 windres=i686-w64-mingw32-windres
-for tool in $objdump $windres; do
-    if ! command -v $tool >/dev/null 2>&1; then
-        echo "SKIP: $tool is not installed (scripts/deps.sh --windows installs it)"
-        exit 77
-    fi
-done
-if [ ! -f "$exe" ]; then
-    echo "FAIL: $exe is missing (scripts/build-windows builds it)"
-    exit 1
-fi
+. "$(dirname "$0")/../check_steps.sh"
 
-failures=0
-check() { # check STATUS TEXT
-    if [ "$1" -eq 0 ]; then
-        echo "ok: $2"
-    else
-        echo "FAIL: $2"
-        failures=$((failures + 1))
-    fi
-}
+require_tools "scripts/deps.sh --windows" $objdump $windres
+require_file "$exe" "scripts/build-windows builds it"
 
 headers=$($objdump -p "$exe")
 grep -q 'file format pei-i386' <<<"$headers"

@@ -1,5 +1,7 @@
 #include "tools/usbdisk/BulkOnly.h"
 
+#include "platform/machine/ByteOrder.h"
+
 namespace usbdisk {
 
 namespace {
@@ -24,23 +26,11 @@ constexpr std::size_t kCswTagOffset = 4;
 constexpr std::size_t kCswResidueOffset = 8;
 constexpr std::size_t kCswStatusOffset = 12;
 
-std::uint32_t GetLe32(std::span<const std::uint8_t> bytes, std::size_t offset) {
-    return static_cast<std::uint32_t>(bytes[offset]) |
-           static_cast<std::uint32_t>(bytes[offset + 1]) << 8 |
-           static_cast<std::uint32_t>(bytes[offset + 2]) << 16 |
-           static_cast<std::uint32_t>(bytes[offset + 3]) << 24;
-}
-
-void PutLe32(std::span<std::uint8_t> bytes, std::size_t offset, std::uint32_t value) {
-    for (std::size_t i = 0; i < 4; ++i) {
-        bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
-    }
-}
-
 } // namespace
 
 std::optional<CommandBlock> ParseCommandBlock(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() != kCbwSize || GetLe32(bytes, kCbwSignatureOffset) != kCbwSignature) {
+    if (bytes.size() != kCbwSize ||
+        machine::GetLe32(bytes.data() + kCbwSignatureOffset) != kCbwSignature) {
         return std::nullopt;
     }
     const std::size_t cdbLength = bytes[kCbwCdbLengthOffset] & kCbwCdbLengthMask;
@@ -48,8 +38,8 @@ std::optional<CommandBlock> ParseCommandBlock(std::span<const std::uint8_t> byte
         return std::nullopt;
     }
     CommandBlock block;
-    block.tag = GetLe32(bytes, kCbwTagOffset);
-    block.dataLength = GetLe32(bytes, kCbwLengthOffset);
+    block.tag = machine::GetLe32(bytes.data() + kCbwTagOffset);
+    block.dataLength = machine::GetLe32(bytes.data() + kCbwLengthOffset);
     block.bDataIn = (bytes[kCbwFlagsOffset] & kCbwFlagDataIn) != 0;
     block.lun = bytes[kCbwLunOffset] & kCbwLunMask;
     block.cdb.assign(bytes.begin() + kCbwCdbOffset, bytes.begin() + kCbwCdbOffset + cdbLength);
@@ -59,9 +49,9 @@ std::optional<CommandBlock> ParseCommandBlock(std::span<const std::uint8_t> byte
 std::array<std::uint8_t, kCswSize> BuildStatus(std::uint32_t tag, std::uint32_t residue,
                                                CswStatus status) {
     std::array<std::uint8_t, kCswSize> csw{};
-    PutLe32(csw, kCswSignatureOffset, kCswSignature);
-    PutLe32(csw, kCswTagOffset, tag);
-    PutLe32(csw, kCswResidueOffset, residue);
+    machine::PutLe32(csw.data() + kCswSignatureOffset, kCswSignature);
+    machine::PutLe32(csw.data() + kCswTagOffset, tag);
+    machine::PutLe32(csw.data() + kCswResidueOffset, residue);
     csw[kCswStatusOffset] = static_cast<std::uint8_t>(status);
     return csw;
 }

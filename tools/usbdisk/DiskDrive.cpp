@@ -1,5 +1,7 @@
 #include "tools/usbdisk/DiskDrive.h"
 
+#include "platform/machine/ByteOrder.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,16 +48,6 @@ constexpr std::uint8_t kAscMediumNotPresent = 0x3A;
 constexpr std::uint8_t kAscReadError = 0x11;
 constexpr std::uint8_t kAscWriteError = 0x0C;
 constexpr std::uint8_t kSenseMediumError = 0x3;
-
-std::uint32_t GetBe32(std::span<const std::uint8_t> bytes, std::size_t offset) {
-    return static_cast<std::uint32_t>(bytes[offset]) << 24 |
-           static_cast<std::uint32_t>(bytes[offset + 1]) << 16 |
-           static_cast<std::uint32_t>(bytes[offset + 2]) << 8 | bytes[offset + 3];
-}
-
-std::uint32_t GetBe16(std::span<const std::uint8_t> bytes, std::size_t offset) {
-    return static_cast<std::uint32_t>(bytes[offset]) << 8 | bytes[offset + 1];
-}
 
 // Commands that reach the medium; the others are answered without one.
 bool NeedsMedium(std::uint8_t opcode) {
@@ -185,8 +177,8 @@ DiskDrive::Answer DiskDrive::Transfer(int unit, std::span<const std::uint8_t> cd
         return {machine::ScsiResult::Check(machine::scsi::kSenseIllegalRequest, kAscInvalidOpcode),
                 0, false};
     }
-    const std::uint64_t lba = GetBe32(cdb, kRwLbaOffset);
-    const std::uint64_t count = GetBe16(cdb, kRwCountOffset);
+    const std::uint64_t lba = machine::GetBe32(cdb.data() + kRwLbaOffset);
+    const std::uint64_t count = machine::GetBe16(cdb.data() + kRwCountOffset);
     const std::uint64_t sectors =
         m_controller.GetSettings().unitSectors[static_cast<std::size_t>(unit)];
     const std::size_t bytes = static_cast<std::size_t>(count * kSectorSize);

@@ -1,12 +1,12 @@
 #include "platform/win32/kernel/modules.h"
 
+#include "platform/machine/AsciiText.h"
 #include "platform/win32/aspi/aspimanager.h"
 #include "platform/win32/cfgmgr32.h"
 #include "platform/win32/wnaspi32.h"
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <string>
 
 namespace win32 {
@@ -33,10 +33,7 @@ const std::array<Export, 5> kExports{{
 }};
 
 std::string BaseName(std::string_view module) {
-    std::string name(module.substr(0, module.find('.')));
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return name;
+    return machine::ToUpperAscii(module.substr(0, module.find('.')));
 }
 
 } // namespace

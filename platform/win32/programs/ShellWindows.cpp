@@ -1,12 +1,12 @@
 #include "platform/win32/programs/ShellWindows.h"
 
 #include "platform/machine/Companions.h"
+#include "platform/machine/Drives.h"
 #include "platform/machine/Machine.h"
 #include "platform/win32/driver.h"
 #include "platform/win32/user/Desktop.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <strings.h>
 #include <vector>
@@ -115,30 +115,14 @@ std::string DriveCaption(char letter) {
 
 // ---- Folder windows --------------------------------------------------------------------
 
-struct FolderEntry {
-    std::string name;
-    bool bFolder = false;
-    std::uint64_t size = 0;
-};
+using FolderEntry = machine::Drives::FolderEntry;
 
 // What a folder holds, folders first, each group by name without regard to case.
 std::vector<FolderEntry> ListFolder(const std::string& path) {
-    std::vector<FolderEntry> entries;
-    const auto dir = machine::Current().GetDrives().HostPath(path);
-    std::error_code error;
-    if (!dir || !std::filesystem::is_directory(*dir, error)) {
-        return entries;
-    }
-    for (const auto& item : std::filesystem::directory_iterator(*dir, error)) {
-        FolderEntry entry;
-        entry.name = item.path().filename().string();
-        entry.bFolder = item.is_directory(error);
-        entry.size = entry.bFolder ? 0 : item.file_size(error);
-        entries.push_back(std::move(entry));
-    }
+    std::vector<FolderEntry> entries = machine::Current().GetDrives().ListFolder(path);
     std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
-        if (a.bFolder != b.bFolder) {
-            return a.bFolder;
+        if (a.bDirectory != b.bDirectory) {
+            return a.bDirectory;
         }
         return strcasecmp(a.name.c_str(), b.name.c_str()) < 0;
     });
@@ -146,7 +130,7 @@ std::vector<FolderEntry> ListFolder(const std::string& path) {
 }
 
 std::string DetailOf(const FolderEntry& entry) {
-    if (entry.bFolder) {
+    if (entry.bDirectory) {
         return "File Folder";
     }
     const std::uint64_t kb = (entry.size + kBytesPerKb - 1) / kBytesPerKb;

@@ -1,6 +1,7 @@
 // The registry calls on the machine's hives. Opened keys are kernel objects; a key deleted
 // while open (a device unplugged) answers ERROR_KEY_DELETED.
 #include "platform/machine/Machine.h"
+#include "platform/win32/bytes.h"
 #include "platform/win32/kernel.h"
 #include "platform/win32/winreg.h"
 
@@ -110,9 +111,7 @@ std::string DescribeData(std::string_view name, DWORD type, const BYTE* data, DW
     }
     if (type == REG_DWORD && data != nullptr && size == 4) {
         char buf[16];
-        std::snprintf(buf, sizeof buf, "0x%08X",
-                      static_cast<unsigned>(data[0] | (data[1] << 8) | (data[2] << 16) |
-                                            (static_cast<unsigned>(data[3]) << 24)));
+        std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(win32::GetLe32(data)));
         return buf;
     }
     return std::to_string(size) + " bytes";

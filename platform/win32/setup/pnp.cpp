@@ -1,11 +1,11 @@
 // What the system tells every top-level window when a flash disk comes or goes, or when
 // its protected area opens or closes: device interface and volume broadcasts.
+#include "platform/machine/AsciiText.h"
 #include "platform/machine/Machine.h"
 #include "platform/win32/dbt.h"
 #include "platform/win32/setupapi.h"
 #include "platform/win32/user/Desktop.h"
 
-#include <cctype>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,11 +20,8 @@ const GUID kUsbDeviceInterface = {
 
 // Named by the instance the system gave the disk's USB device (its serial when unique).
 std::string UsbDeviceName(const machine::FlashDisk& disk) {
-    std::string instance = disk.Names().usbInstance;
-    for (char& c : instance) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return "\\\\?\\USB#VID_0D5A&PID_4F27#" + instance + "#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
+    return "\\\\?\\USB#VID_0D5A&PID_4F27#" + machine::ToUpperAscii(disk.Names().usbInstance) +
+           "#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
 }
 
 DWORD LetterBit(char letter) {

@@ -91,6 +91,15 @@ bool IsReported(const Window& window) {
     return (window.style & WS_CHILD) == 0 && !window.bQuiet && !IsComboList(window);
 }
 
+void NotifyParent(HWND control, WORD code) {
+    Window* w = Desktop::Current().Windows().FindLive(control);
+    if (w == nullptr || w->parent == nullptr) {
+        return;
+    }
+    SendMessageA(w->parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(w->id), code),
+                 reinterpret_cast<LPARAM>(control));
+}
+
 UINT ResourceNumberFromText(const std::string& text) {
     std::string digits = !text.empty() && text[0] == '#' ? text.substr(1) : text;
     if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) {

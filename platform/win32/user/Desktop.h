@@ -156,6 +156,9 @@ struct DroppedList {
 };
 // The state of a drop-down list window; nullopt for other windows.
 std::optional<DroppedList> DroppedListOf(HWND list);
+// A built-in control tells its parent what happened to it: WM_COMMAND with the control's
+// identifier and the notification code. A destroyed or parentless control tells no one.
+void NotifyParent(HWND control, WORD code);
 // The template's text of an icon or bitmap static: its resource number.
 UINT ResourceNumberFromText(const std::string& text);
 

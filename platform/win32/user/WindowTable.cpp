@@ -1,19 +1,13 @@
 #include "platform/win32/user/WindowTable.h"
 
+#include "platform/machine/AsciiText.h"
+
 #include <algorithm>
-#include <cctype>
 #include <iterator>
 
 namespace win32 {
 
 namespace {
-
-std::string Upper(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
 
 void Remove(std::vector<HWND>& list, HWND hwnd) {
     list.erase(std::remove(list.begin(), list.end(), hwnd), list.end());
@@ -173,9 +167,9 @@ bool WindowTable::IsTopOfItsBand(HWND hwnd) {
 }
 
 const WindowClass* WindowClasses::Find(const std::string& name) const {
-    const std::string wanted = Upper(name);
+    const std::string wanted = machine::ToUpperAscii(name);
     for (const auto& cls : m_classes) {
-        if (Upper(cls.name) == wanted) {
+        if (machine::ToUpperAscii(cls.name) == wanted) {
             return &cls;
         }
     }

@@ -23,15 +23,6 @@ bool Inside(HWND hwnd, LPARAM lParam) {
     return x >= client.left && x < client.right && y >= client.top && y < client.bottom;
 }
 
-void Notify(HWND hwnd, WORD code) {
-    Window* w = Desktop::Current().Windows().FindLive(hwnd);
-    if (w == nullptr || w->parent == nullptr) {
-        return;
-    }
-    SendMessageA(w->parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(w->id), code),
-                 reinterpret_cast<LPARAM>(hwnd));
-}
-
 // The parent draws an owner-drawn button.
 void DrawOwnerDrawn(HWND hwnd, UINT action, HDC paintDc) {
     auto& desk = Desktop::Current();
@@ -107,7 +98,7 @@ void Clicked(HWND hwnd) {
     default:
         break;
     }
-    Notify(hwnd, BN_CLICKED);
+    NotifyParent(hwnd, BN_CLICKED);
 }
 
 LRESULT DialogCode(const Window& w) {
@@ -221,7 +212,7 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         st->state |= BST_FOCUS;
         Redraw(hwnd, ODA_FOCUS);
         if ((w->style & BS_NOTIFY) != 0) {
-            Notify(hwnd, BN_SETFOCUS);
+            NotifyParent(hwnd, BN_SETFOCUS);
         }
         return 0;
     case WM_KILLFOCUS:
@@ -233,7 +224,7 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         Redraw(hwnd, ODA_FOCUS);
         if ((w->style & BS_NOTIFY) != 0) {
-            Notify(hwnd, BN_KILLFOCUS);
+            NotifyParent(hwnd, BN_KILLFOCUS);
         }
         return 0;
     case WM_PAINT: {

@@ -5,8 +5,9 @@
 // capture until it closes.
 #include "platform/win32/user/Desktop.h"
 
+#include "platform/machine/AsciiText.h"
+
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <initializer_list>
 
@@ -28,31 +29,15 @@ struct ListState : ControlState {
     DroppedList dropped;
 };
 
-std::string Lower(const std::string& text) {
-    std::string out = text;
-    for (char& c : out) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return out;
-}
-
 bool IsList(const Window& w) {
     return (w.style & 0x3) == CBS_DROPDOWNLIST;
 }
 
-void Notify(HWND hwnd, WORD code) {
-    Window* w = Desktop::Current().Windows().FindLive(hwnd);
-    if (w == nullptr || w->parent == nullptr) {
-        return;
-    }
-    SendMessageA(w->parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(w->id), code),
-                 reinterpret_cast<LPARAM>(hwnd));
-}
-
 int Insert(Window& w, ComboState& st, int at, const std::string& text) {
     if ((w.style & CBS_SORT) != 0) {
-        auto pos = std::find_if(st.items.begin(), st.items.end(),
-                                [&](const std::string& item) { return Lower(item) > Lower(text); });
+        auto pos = std::find_if(st.items.begin(), st.items.end(), [&](const std::string& item) {
+            return machine::ToLowerAscii(item) > machine::ToLowerAscii(text);
+        });
         at = static_cast<int>(pos - st.items.begin());
     } else if (at < 0 || at > static_cast<int>(st.items.size())) {
         at = static_cast<int>(st.items.size());
@@ -87,7 +72,7 @@ void NotifyAll(HWND combo, std::initializer_list<WORD> codes) {
         if (Desktop::Current().Windows().FindLive(combo) == nullptr) {
             return;
         }
-        Notify(combo, code);
+        NotifyParent(combo, code);
     }
 }
 
@@ -151,7 +136,7 @@ void DropDown(HWND combo) {
         return;
     }
     st->bDropped = true;
-    Notify(combo, CBN_DROPDOWN);
+    NotifyParent(combo, CBN_DROPDOWN);
     Window* w = desk.Windows().FindLive(combo);
     st = w != nullptr ? ControlOf<ComboState>(combo) : nullptr;
     if (st == nullptr || !st->bDropped) {
@@ -215,7 +200,7 @@ void PickComboItem(HWND combo, int index) {
     }
     if (st != nullptr && !st->bDropped) {
         st->bDropped = true;
-        Notify(combo, CBN_DROPDOWN);
+        NotifyParent(combo, CBN_DROPDOWN);
     }
     st = desk.Windows().FindLive(combo) != nullptr ? ControlOf<ComboState>(combo) : nullptr;
     if (st == nullptr) {
@@ -335,10 +320,11 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return static_cast<LRESULT>(st->items[static_cast<std::size_t>(index)].size());
     case CB_FINDSTRINGEXACT:
     case CB_SELECTSTRING: {
-        const std::string wanted = Lower(lParam != 0 ? reinterpret_cast<LPCSTR>(lParam) : "");
+        const std::string wanted =
+            machine::ToLowerAscii(lParam != 0 ? reinterpret_cast<LPCSTR>(lParam) : "");
         for (int step = 1; step <= count; ++step) {
             const int i = ((index < 0 ? -1 : index) + step) % count;
-            const std::string item = Lower(st->items[static_cast<std::size_t>(i)]);
+            const std::string item = machine::ToLowerAscii(st->items[static_cast<std::size_t>(i)]);
             const bool match =
                 message == CB_FINDSTRINGEXACT ? item == wanted : item.rfind(wanted, 0) == 0;
             if (match) {
@@ -414,26 +400,26 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         if (step != 0 && count > 0 && next != st->selection) {
             st->selection = next;
             InvalidateRect(hwnd, nullptr, TRUE);
-            Notify(hwnd, CBN_SELCHANGE);
+            NotifyParent(hwnd, CBN_SELCHANGE);
         }
         return 0;
     }
     case WM_SETFOCUS:
         InvalidateRect(hwnd, nullptr, FALSE);
-        Notify(hwnd, CBN_SETFOCUS);
+        NotifyParent(hwnd, CBN_SETFOCUS);
         return 0;
     case WM_KILLFOCUS:
         if (st->bDropped && st->list != nullptr) {
             CloseUp(hwnd, false);
         } else if (st->bDropped) {
             st->bDropped = false;
-            Notify(hwnd, CBN_CLOSEUP);
+            NotifyParent(hwnd, CBN_CLOSEUP);
         }
         if (desk.Windows().FindLive(hwnd) == nullptr) {
             return 0;
         }
         InvalidateRect(hwnd, nullptr, FALSE);
-        Notify(hwnd, CBN_KILLFOCUS);
+        NotifyParent(hwnd, CBN_KILLFOCUS);
         return 0;
     case WM_ENABLE:
         InvalidateRect(hwnd, nullptr, TRUE);

@@ -2,12 +2,13 @@
 // the dialog keyboard (Tab, Enter, Escape).
 #include "platform/win32/user/Desktop.h"
 
+#include "platform/machine/AsciiText.h"
+
 #include "platform/win32/kernel.h"
 #include "platform/win32/restable.h"
 #include "platform/win32/winnls.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <utility>
 
@@ -29,19 +30,11 @@ constexpr int kDluPerBaseY = 8;
 constexpr int kMsSansSerifPoints = 8;
 constexpr int kNoControlId = 0xFFFF;
 
-bool SameName(const std::string& a, const char* b) {
-    std::string lower;
-    for (char c : a) {
-        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return lower == b;
-}
-
 BaseUnits BaseUnitsFor(const win32::res::DialogTemplate& t) {
     if ((t.style & DS_SETFONT) == 0) {
         return kSystemFont;
     }
-    if (SameName(t.fontName, "ms sans serif") && t.pointSize == kMsSansSerifPoints) {
+    if (machine::EqualsNoCase(t.fontName, "ms sans serif") && t.pointSize == kMsSansSerifPoints) {
         return kMsSansSerif8;
     }
     // Other faces: scale the 8-point units by the point size.

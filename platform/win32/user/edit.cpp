@@ -61,15 +61,6 @@ int NextChar(const std::string& text, int pos) {
     return pos + (lead ? 2 : 1);
 }
 
-void Notify(HWND hwnd, WORD code) {
-    Window* w = Desktop::Current().Windows().FindLive(hwnd);
-    if (w == nullptr || w->parent == nullptr) {
-        return;
-    }
-    SendMessageA(w->parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(w->id), code),
-                 reinterpret_cast<LPARAM>(hwnd));
-}
-
 // Replaces the selection. Typing is all or nothing; a program's EM_REPLACESEL is cut to fit.
 bool ReplaceSelection(HWND hwnd, std::string text, bool truncate) {
     Window* w = Desktop::Current().Windows().FindLive(hwnd);
@@ -83,7 +74,7 @@ bool ReplaceSelection(HWND hwnd, std::string text, bool truncate) {
     if (static_cast<int>(text.size()) > room) {
         if (!truncate) {
             MessageBeep(0);
-            Notify(hwnd, EN_MAXTEXT);
+            NotifyParent(hwnd, EN_MAXTEXT);
             return false;
         }
         text.resize(static_cast<std::size_t>(std::max(room, 0)));
@@ -92,7 +83,7 @@ bool ReplaceSelection(HWND hwnd, std::string text, bool truncate) {
     st->anchor = st->caret = start + static_cast<int>(text.size());
     st->bModified = true;
     InvalidateRect(hwnd, nullptr, TRUE);
-    Notify(hwnd, EN_CHANGE);
+    NotifyParent(hwnd, EN_CHANGE);
     return true;
 }
 
@@ -233,12 +224,12 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_SETFOCUS:
         InvalidateRect(hwnd, nullptr, FALSE);
-        Notify(hwnd, EN_SETFOCUS);
+        NotifyParent(hwnd, EN_SETFOCUS);
         return 0;
     case WM_KILLFOCUS:
         st->pendingLead = 0;
         InvalidateRect(hwnd, nullptr, FALSE);
-        Notify(hwnd, EN_KILLFOCUS);
+        NotifyParent(hwnd, EN_KILLFOCUS);
         return 0;
     case WM_ENABLE:
         InvalidateRect(hwnd, nullptr, TRUE);
@@ -249,7 +240,7 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         st->bModified = false;
         InvalidateRect(hwnd, nullptr, TRUE);
         if ((w->style & ES_MULTILINE) == 0) {
-            Notify(hwnd, EN_CHANGE);
+            NotifyParent(hwnd, EN_CHANGE);
         }
         return result;
     }

@@ -3,11 +3,10 @@
 // subclassing procedure of the program runs while the screen is painted.
 #include "platform/win32/user/Desktop.h"
 
+#include "platform/machine/AsciiText.h"
 #include "platform/win32/user/NonClient.h"
 
 #include <algorithm>
-
-#include <strings.h>
 
 namespace win32::driver {
 
@@ -25,7 +24,7 @@ LRESULT QueryControl(Desktop& desk, const Window& w, UINT message, WPARAM wParam
 }
 
 bool ClassIs(const Window& w, const char* name) {
-    return strcasecmp(w.className.c_str(), name) == 0;
+    return machine::EqualsNoCase(w.className, name);
 }
 
 std::vector<std::string> ComboItems(Desktop& desk, const Window& combo) {

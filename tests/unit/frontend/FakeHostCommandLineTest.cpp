@@ -6,6 +6,7 @@
 #include "platform/host/FakeHost.h"
 #include "platform/host/HostMachine.h"
 #include "unit/FakeHostSupport.h"
+#include "unit/frontend/FakeHostCommands.h"
 
 #include "disk/CDiskUseLock.h"
 #include "platform/machine/NamedMutexes.h"
@@ -56,19 +57,9 @@ struct FakeHostCommandLine : ::testing::Test {
         m = fakehost::MachineOn(fake);
     }
 
-    struct Result {
-        int status;
-        std::string out;
-        std::string err;
-    };
+    using Result = fakehost::CommandResult;
     Result Run(DiskCommand command, std::vector<std::string> args, const std::string& input = "") {
-        std::istringstream in(input);
-        std::ostringstream out;
-        std::ostringstream err;
-        frontend::CStreamInput lines(in);
-        frontend::DiskCommandIo io{out, err, lines, frontend::HostDiskPlace};
-        const int status = frontend::RunDiskCommand(*m, command, args, io);
-        return {status, out.str(), err.str()};
+        return fakehost::RunOnHost(*m, command, std::move(args), input);
     }
     std::vector<std::uint8_t> Opcodes(const std::string& disk) const {
         return fake.OpcodesSentTo(disk);
@@ -352,14 +343,8 @@ TEST_F(FakeHostCommandLine, ConcurrentCommandsTakeTheDiskInTurn) {
     fake.SetChangeListener([p = m.get()] { p->Rescan(); });
     const std::size_t sentBefore = fake.Commands().size();
     auto runWaiting = [&](DiskCommand command, const std::string& input, std::uint32_t waitMs) {
-        std::istringstream in(input);
-        std::ostringstream out;
-        std::ostringstream err;
-        frontend::CStreamInput lines(in);
-        frontend::DiskCommandIo io{
-            out, err, lines, frontend::HostDiskPlace, frontend::HostDiskRefusal, waitMs};
-        const int status = frontend::RunDiskCommand(*m, command, {"/dev/sdb"}, io);
-        return Result{status, out.str(), err.str()};
+        return fakehost::RunOnHost(*m, command, {"/dev/sdb"}, input, frontend::HostDiskRefusal,
+                                   waitMs);
     };
     const auto start = std::chrono::steady_clock::now();
     const Result busy = runWaiting(DiskCommand::Lock, "", 300);

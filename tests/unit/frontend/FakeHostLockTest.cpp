@@ -7,6 +7,7 @@
 #include "platform/host/FakeHost.h"
 #include "platform/host/HostMachine.h"
 #include "unit/FakeHostSupport.h"
+#include "unit/frontend/FakeHostCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -26,20 +27,9 @@ struct FakeHostLockMounted : ::testing::Test {
         fake.Attach("stick");
         m = fakehost::MachineOn(fake);
     }
-    struct Result {
-        int status;
-        std::string out;
-        std::string err;
-    };
+    using Result = fakehost::CommandResult;
     Result Run(DiskCommand command, std::vector<std::string> args, const std::string& input = "") {
-        std::istringstream in(input);
-        std::ostringstream out;
-        std::ostringstream err;
-        frontend::CStreamInput lines(in);
-        frontend::DiskCommandIo io{out, err, lines, frontend::HostDiskPlace,
-                                   frontend::HostDiskRefusal};
-        const int status = frontend::RunDiskCommand(*m, command, args, io);
-        return {status, out.str(), err.str()};
+        return fakehost::RunOnHost(*m, command, std::move(args), input, frontend::HostDiskRefusal);
     }
     // Unlocks the disk; its protected area is mounted and holds data not yet written.
     void UnlockAndWrite() {

@@ -8,6 +8,7 @@
 #include "platform/host/FakeHost.h"
 #include "platform/host/HostMachine.h"
 #include "unit/FakeHostSupport.h"
+#include "unit/frontend/FakeHostCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -24,21 +25,11 @@ using frontend::DiskCommand;
 constexpr char kPassword[] = "secret";
 constexpr std::uint8_t kLoginOpcode = 0x71;
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
+using Result = fakehost::CommandResult;
 
 Result RunOn(host::HostMachine& m, DiskCommand command, std::vector<std::string> args,
              const std::string& input = "") {
-    std::istringstream in(input);
-    std::ostringstream out;
-    std::ostringstream err;
-    frontend::CStreamInput lines(in);
-    frontend::DiskCommandIo io{out, err, lines, frontend::HostDiskPlace, frontend::HostDiskRefusal};
-    const int status = frontend::RunDiskCommand(m, command, args, io);
-    return {status, out.str(), err.str()};
+    return fakehost::RunOnHost(m, command, std::move(args), input, frontend::HostDiskRefusal);
 }
 
 // The serials of the listing's "serial …" lines.

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -39,6 +41,38 @@ TEST(HostPath, ScenarioFilesStayInsideTheMachine) {
             EXPECT_NE(e.Reason().find("climb out"), std::string::npos) << e.what();
         }
         EXPECT_FALSE(fs::exists(outside));
+    }
+}
+
+struct Listed {
+    std::string name;
+    bool bDirectory;
+    std::uint64_t size;
+    bool operator==(const Listed&) const = default;
+};
+
+std::vector<Listed> Sorted(const std::vector<machine::Drives::FolderEntry>& entries) {
+    std::vector<Listed> out;
+    for (const auto& e : entries) {
+        out.push_back({e.name, e.bDirectory, e.size});
+    }
+    std::sort(out.begin(), out.end(),
+              [](const Listed& a, const Listed& b) { return a.name < b.name; });
+    return out;
+}
+
+TEST(HostPath, FolderListingNamesFilesWithSizesAndFoldersWithout) {
+    auto m = machine::BuildMachineFromScript("disk d1 serial=1a2b3c4d units=1 letters=E\n"
+                                             "plug d1\n"
+                                             "file \"E:\\Data\\Notes.txt\" text=\"hello\"\n"
+                                             "file \"E:\\Data\\Old\\a.txt\" text=\"x\"\n");
+    auto& drives = m->GetDrives();
+    const std::vector<Listed> expected{{"Notes.txt", false, 5}, {"Old", true, 0}};
+    EXPECT_EQ(Sorted(drives.ListFolder("E:\\Data")), expected);
+    EXPECT_EQ(Sorted(drives.ListFolder("e:\\DATA\\")), expected) << "any case, a closing \\";
+    // Nothing to list: no such folder, a file, an absent drive, a name that would climb out.
+    for (const char* path : {"E:\\Missing", "E:\\Data\\Notes.txt", "Q:\\", "E:\\..\\.."}) {
+        EXPECT_TRUE(drives.ListFolder(path).empty()) << path;
     }
 }
 
