@@ -166,8 +166,8 @@ std::optional<KernelObjects::Handle> Machine::OpenUnit(std::string_view interfac
         }
         for (int unit = 0; unit < disk->UnitCount(); ++unit) {
             if (EqualsNoCase(disk->InterfacePath(unit), interfacePath)) {
-                return m_objects.Add(std::make_unique<DeviceObject>(
-                    *disk, unit, disk->Target().HoldUnit(unit)));
+                return m_objects.Add(
+                    std::make_unique<DeviceObject>(*disk, unit, disk->Target().HoldUnit(unit)));
             }
         }
     }
