@@ -7,10 +7,10 @@
 #include "frontend/desktop/HostTrayLink.h"
 #include "frontend/desktop/SdlScreen.h"
 #include "frontend/desktop/ShellPainter.h"
+#include "platform/machine/AsciiText.h"
 #include "platform/win32/driver.h"
 
 #include <SDL.h>
-#include <strings.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -226,7 +226,7 @@ bool DesktopWindow::CaretPhase() const {
 }
 
 bool DesktopWindow::EditHasFocus() const {
-    return strcasecmp(driver::ClassNameOf(driver::FocusWindow()).c_str(), "EDIT") == 0;
+    return machine::EqualsNoCase(driver::ClassNameOf(driver::FocusWindow()), "EDIT");
 }
 
 bool DesktopWindow::DrawDue() const {

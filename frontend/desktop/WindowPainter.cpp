@@ -3,11 +3,10 @@
 #include "frontend/common/TextCodec.h"
 #include "frontend/desktop/SystemIcons.h"
 #include "frontend/desktop/TextBox.h"
+#include "platform/machine/AsciiText.h"
 #include "platform/win32/driver.h"
 
 #include <algorithm>
-
-#include <strings.h>
 
 namespace frontend {
 
@@ -16,7 +15,7 @@ namespace {
 namespace driver = win32::driver;
 
 bool ClassIs(const driver::ScreenWindow& w, const char* name) {
-    return strcasecmp(w.className.c_str(), name) == 0;
+    return machine::EqualsNoCase(w.className, name);
 }
 
 // Built-in static styles the program's headers do not name.

@@ -4,6 +4,7 @@
 #include "frontend/common/TextCodec.h"
 #include "frontend/scenario/HostScenario.h"
 #include "frontend/scenario/ScenarioVerdicts.h"
+#include "platform/machine/AsciiText.h"
 #include "platform/mfc/afxdriver.h"
 #include "platform/win32/driver.h"
 
@@ -11,7 +12,6 @@
 #include <cstdio>
 #include <ctime>
 #include <optional>
-#include <strings.h>
 
 namespace frontend {
 
@@ -24,7 +24,7 @@ namespace {
 bool IsEditControl(HWND control) {
     char className[16] = {};
     GetClassNameA(control, className, sizeof className);
-    return ::strcasecmp(className, "Edit") == 0;
+    return machine::EqualsNoCase(className, "Edit");
 }
 
 std::string UtcStamp(std::int64_t seconds) {
