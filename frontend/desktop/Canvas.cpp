@@ -59,12 +59,20 @@ Canvas::Canvas(int width, int height)
       m_clip{0, 0, width, height} {
 }
 
+void Canvas::Reshape(RECT area) {
+    m_origin = POINT{area.left, area.top};
+    m_width = std::max(0, static_cast<int>(area.right - area.left));
+    m_height = std::max(0, static_cast<int>(area.bottom - area.top));
+    m_pixels.assign(static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height),
+                    0xFF000000u);
+    m_clip = Area();
+}
+
 Color Canvas::At(int x, int y) const {
-    if (x < 0 || y < 0 || x >= m_width || y >= m_height) {
+    if (!Contains(Area(), x, y)) {
         return 0;
     }
-    return m_pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) +
-                    static_cast<std::size_t>(x)];
+    return m_pixels[IndexOf(x, y)];
 }
 
 void Canvas::SetClip(RECT r) {
@@ -72,20 +80,20 @@ void Canvas::SetClip(RECT r) {
 }
 
 void Canvas::ResetClip() {
-    m_clip = RECT{0, 0, m_width, m_height};
+    m_clip = Area();
 }
 
 void Canvas::Fill(RECT r, Color c) {
     r = Intersect(r, m_clip);
     for (int y = r.top; y < r.bottom; ++y) {
-        Color* row = m_pixels.data() + static_cast<std::size_t>(y) * m_width;
-        std::fill(row + r.left, row + r.right, c);
+        Color* row = m_pixels.data() + IndexOf(r.left, y);
+        std::fill(row, row + (r.right - r.left), c);
     }
 }
 
 void Canvas::Point(int x, int y, Color c) {
     if (Contains(m_clip, x, y)) {
-        m_pixels[static_cast<std::size_t>(y) * m_width + x] = c;
+        m_pixels[IndexOf(x, y)] = c;
     }
 }
 
@@ -130,7 +138,7 @@ void Canvas::Blend(int x, int y, Color c, unsigned coverage) {
     if (!Contains(m_clip, x, y) || coverage == 0) {
         return;
     }
-    Color& p = m_pixels[static_cast<std::size_t>(y) * m_width + x];
+    Color& p = m_pixels[IndexOf(x, y)];
     const unsigned alpha = Channel(c, 24) * coverage / 255;
     p = alpha >= 255 ? (c | 0xFF000000u) : Mix(p, c, alpha);
 }

@@ -29,9 +29,14 @@ RECT Intersect(RECT a, RECT b);
 bool IsEmptyRect(const RECT& r);
 bool Contains(const RECT& r, int x, int y);
 
+// Its points are the screen's: a canvas of the whole screen starts at 0,0; one that holds a
+// single window (a host window of its own) starts at the window's corner.
 class Canvas {
 public:
     Canvas(int width, int height);
+
+    // Now holds the part `area` of the screen (its contents are undefined until painted).
+    void Reshape(RECT area);
 
     int Width() const { return m_width; }
     int Height() const { return m_height; }
@@ -65,8 +70,17 @@ public:
     void Blend(int x, int y, Color c, unsigned coverage);
 
 private:
+    std::size_t IndexOf(int x, int y) const {
+        return static_cast<std::size_t>(y - m_origin.y) * static_cast<std::size_t>(m_width) +
+               static_cast<std::size_t>(x - m_origin.x);
+    }
+    RECT Area() const {
+        return RECT{m_origin.x, m_origin.y, m_origin.x + m_width, m_origin.y + m_height};
+    }
+
     int m_width;
     int m_height;
+    POINT m_origin{0, 0};
     std::vector<Color> m_pixels;
     RECT m_clip;
 };

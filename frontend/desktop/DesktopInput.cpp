@@ -20,9 +20,9 @@ bool OnScreen(POINT p) {
 
 } // namespace
 
-DesktopInput::DesktopInput(machine::Machine& m, SdlScreen& screen, DiskPanel& panel,
+DesktopInput::DesktopInput(machine::Machine& m, const HostView& view, DiskPanel* panel,
                            std::function<bool(bool bDown)> printScreen)
-    : m_machine(m), m_screen(screen), m_panel(panel), m_printScreen(std::move(printScreen)) {
+    : m_machine(m), m_view(view), m_pPanel(panel), m_printScreen(std::move(printScreen)) {
 }
 
 bool DesktopInput::TakeChanged() {
@@ -40,7 +40,9 @@ bool DesktopInput::Handle(const SDL_Event& event) {
         }
         break;
     case SDL_MOUSEMOTION:
-        OnMouseMove(m_screen.ToCanvas(event.motion.x, event.motion.y));
+        if (const auto p = m_view.ToScreen(event.motion.windowID, event.motion.x, event.motion.y)) {
+            OnMouseMove(*p);
+        }
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -84,10 +86,11 @@ void DesktopInput::OnMouseMove(POINT p) {
 }
 
 void DesktopInput::OnButton(const SDL_MouseButtonEvent& e, bool down) {
-    if (e.button != SDL_BUTTON_LEFT && e.button != SDL_BUTTON_RIGHT) {
+    const auto at = m_view.ToScreen(e.windowID, e.x, e.y);
+    if ((e.button != SDL_BUTTON_LEFT && e.button != SDL_BUTTON_RIGHT) || !at) {
         return;
     }
-    const POINT p = m_screen.ToCanvas(e.x, e.y);
+    const POINT p = *at;
     const bool right = e.button == SDL_BUTTON_RIGHT;
     m_pointer = p;
     m_bChanged = true;
@@ -102,14 +105,14 @@ void DesktopInput::OnButton(const SDL_MouseButtonEvent& e, bool down) {
         queued = false;
         return;
     }
-    if (Contains(m_panel.Area(), p.x, p.y)) {
+    if (m_pPanel != nullptr && Contains(m_pPanel->Area(), p.x, p.y)) {
         if (!right) {
-            m_panel.OnButton(m_machine, p, down);
+            m_pPanel->OnButton(m_machine, p, down);
         }
         return;
     }
-    if (!right) {
-        m_panel.ReleaseOutside();
+    if (!right && m_pPanel != nullptr) {
+        m_pPanel->ReleaseOutside();
     }
     if (!OnScreen(p) || !down) {
         return;

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "frontend/desktop/DiskPanel.h"
-#include "frontend/desktop/SdlScreen.h"
+#include "frontend/desktop/HostView.h"
 #include "platform/machine/Machine.h"
 
 #include <SDL.h>
@@ -18,8 +18,8 @@ namespace frontend {
 class DesktopInput {
 public:
     // `printScreen` is told of the Print Screen key (pressed or let go of); it answers
-    // whether it took the key.
-    DesktopInput(machine::Machine& m, SdlScreen& screen, DiskPanel& panel,
+    // whether it took the key. `panel` is null where the view shows no disk panel.
+    DesktopInput(machine::Machine& m, const HostView& view, DiskPanel* panel,
                  std::function<bool(bool bDown)> printScreen);
 
     // False when the person closed the window.
@@ -39,8 +39,8 @@ private:
     void LetGoOfKeys();
 
     machine::Machine& m_machine;
-    SdlScreen& m_screen;
-    DiskPanel& m_panel;
+    const HostView& m_view;
+    DiskPanel* m_pPanel;
     std::function<bool(bool bDown)> m_printScreen;
     bool m_bChanged = false;
     POINT m_pointer{-1, -1};

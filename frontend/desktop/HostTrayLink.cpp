@@ -19,7 +19,7 @@ constexpr std::uint64_t kMinimiseGraceMs = 2000;
 
 } // namespace
 
-HostTrayLink::HostTrayLink(machine::Machine& m, SdlScreen& screen, ImageCache& images)
+HostTrayLink::HostTrayLink(machine::Machine& m, HostView& screen, ImageCache& images)
     : m_machine(m), m_screen(screen), m_images(images) {
 }
 
@@ -69,14 +69,15 @@ std::optional<std::uint64_t> HostTrayLink::MsUntilDue() const {
     return m_pTray ? m_pTray->MsUntilDue() : std::nullopt;
 }
 
-void HostTrayLink::TakeEvents() {
+bool HostTrayLink::TakeEvents() {
     const bool signalled = m_pWaiter != nullptr && m_pWaiter->TakeSignal();
     // A machine over a real host hears of its disks between our own events.
     m_machine.PollDeviceEvents(signalled);
-    Update();
+    const bool changed = Update();
     if (signalled) {
         m_pWaiter->Rearm();
     }
+    return changed;
 }
 
 void HostTrayLink::UpdateStartHidden() {
@@ -107,9 +108,9 @@ bool HostTrayLink::MinimiseMainWindow() {
     return false;
 }
 
-void HostTrayLink::Update() {
+bool HostTrayLink::Update() {
     if (!m_pTray) {
-        return;
+        return false;
     }
     m_pTray->Update();
     if (!m_bTrayIconSet && m_pTray->WasOffered()) {
@@ -139,7 +140,9 @@ void HostTrayLink::Update() {
             m_screen.Show(true);
         }
         m_bWindowHidden = hide;
+        return true;
     }
+    return false;
 }
 
 } // namespace frontend

@@ -4,8 +4,8 @@
 // beside the window's events.
 #pragma once
 
+#include "frontend/desktop/HostView.h"
 #include "frontend/desktop/Images.h"
-#include "frontend/desktop/SdlScreen.h"
 #include "frontend/tray/DescriptorWaiter.h"
 #include "frontend/tray/HostTray.h"
 #include "platform/machine/Machine.h"
@@ -18,7 +18,7 @@ namespace frontend {
 
 class HostTrayLink {
 public:
-    HostTrayLink(machine::Machine& m, SdlScreen& screen, ImageCache& images);
+    HostTrayLink(machine::Machine& m, HostView& view, ImageCache& images);
 
     // The window opened hidden (--hidden): it stays so until the main window has gone into
     // the notification area.
@@ -27,18 +27,21 @@ public:
     // host's descriptors.
     void Start(bool host);
     void Stop() { m_pWaiter.reset(); }
-    // What came from the host since: disks, clicks on the icon, the panel's answers.
-    void TakeEvents();
+    // What came from the host since: disks, clicks on the icon, the panel's answers. True
+    // when the view was shown or hidden for it.
+    bool TakeEvents();
+    // The open pop-up menu is the panel's to show, not the screen's.
+    bool PanelReadsMenu() const { return m_pTray != nullptr && m_pTray->PanelReadsMenu(); }
     // When the link next needs a look, if it does.
     std::optional<std::uint64_t> MsUntilDue() const;
 
 private:
-    void Update();
+    bool Update();
     void UpdateStartHidden();
     bool MinimiseMainWindow();
 
     machine::Machine& m_machine;
-    SdlScreen& m_screen;
+    HostView& m_screen;
     ImageCache& m_images;
     std::unique_ptr<HostTray> m_pTray;
     std::unique_ptr<DescriptorWaiter> m_pWaiter;

@@ -5,6 +5,7 @@
 #include "frontend/desktop/DesktopScript.h"
 #include "frontend/desktop/DiskPanel.h"
 #include "frontend/desktop/HostTrayLink.h"
+#include "frontend/desktop/HostWindows.h"
 #include "frontend/desktop/SdlScreen.h"
 #include "frontend/desktop/ShellPainter.h"
 #include "platform/machine/AsciiText.h"
@@ -72,7 +73,11 @@ private:
     void EnsureWindow();
     // Takes SDL events, waiting up to `timeoutMs` for the first; true when any came.
     bool Pump(std::uint64_t timeoutMs);
+    // False when the person closed the window.
+    bool Handle(const SDL_Event& event);
     void Draw();
+    // The whole simulated screen into the canvas, for the window or a picture of it.
+    void PaintCanvas();
     std::string StatusLine() const;
 
     machine::Machine& m_machine;
@@ -84,7 +89,12 @@ private:
     WindowPainter m_windows;
     ShellPainter m_shell;
     DiskPanel m_panel;
+    // On the host (--host) each window of the program is a window of the host's; else the
+    // simulated screen shows whole in one window.
+    const bool m_bHostWindows;
     SdlScreen m_screen;
+    HostWindows m_hostWindows;
+    HostView& m_view;
     DesktopScript m_script;
     DesktopInput m_input;
     HostTrayLink m_host;
@@ -101,9 +111,13 @@ DesktopWindow::DesktopWindow(machine::Machine& m, Fonts& fonts, Program program,
     : m_machine(m), m_program(std::move(program)), m_options(options),
       m_windows(m_canvas, fonts, m_images, m.Lang().codePage), m_shell(m_canvas, fonts, m_windows),
       m_panel(m_canvas, fonts, RECT{ScreenMetrics::kWidth, 0, kCanvasWidth, kCanvasHeight}),
-      m_screen(m_canvas, m_images), m_script(m, m_program, m_options, m_canvas, [this] { Draw(); }),
-      m_input(m, m_screen, m_panel, [this](bool bDown) { return m_script.OnPrintScreen(bDown); }),
-      m_host(m, m_screen, m_images) {
+      m_bHostWindows(options.host), m_screen(m_canvas, m_images),
+      m_hostWindows(fonts, m_images, m.Lang().codePage),
+      m_view(m_bHostWindows ? static_cast<HostView&>(m_hostWindows) : m_screen),
+      m_script(m, m_program, m_options, m_canvas, [this] { PaintCanvas(); }),
+      m_input(m, m_view, m_bHostWindows ? nullptr : &m_panel,
+              [this](bool bDown) { return m_script.OnPrintScreen(bDown); }),
+      m_host(m, m_view, m_images) {
 }
 
 DesktopWindow::~DesktopWindow() {
@@ -125,10 +139,13 @@ int DesktopWindow::Run() {
         }
     });
     m_machine.GetClock().SetRealWaitHook([this](std::uint64_t ms) { OnWait(ms); });
-    // The desktop shows before the program starts, as a PC's does, with its taskbar.
+    // The desktop shows before the program starts, as a PC's does, with its taskbar; the
+    // host has its own.
     try {
         EnsureWindow();
-        driver::ShowTaskbar();
+        if (!m_bHostWindows) {
+            driver::ShowTaskbar();
+        }
         Draw();
     } catch (const EndOfRun& end) {
         return end.code;
@@ -180,11 +197,11 @@ int DesktopWindow::RunProgram(bool* ended) {
 }
 
 void DesktopWindow::EnsureWindow() {
-    if (m_screen.IsOpen()) {
+    if (m_view.IsOpen()) {
         return;
     }
     m_host.StartHidden(m_options.hidden);
-    if (!m_screen.Open(m_options.hidden)) {
+    if (!m_view.Open(m_options.hidden)) {
         throw EndOfRun{1};
     }
 }
@@ -256,9 +273,14 @@ bool DesktopWindow::Pump(std::uint64_t timeoutMs) {
     SDL_Event event;
     bool any = false;
     const bool idle = driver::IsIdle();
-    m_host.TakeEvents();
+    if (m_host.TakeEvents()) {
+        m_bDirty = true; // the view shows or hides
+    }
     // What came from the host (a disk, a click in the panel) is for the program at once.
     if (idle && !driver::IsIdle()) {
+        timeoutMs = 0;
+    }
+    if (DrawDue()) {
         timeoutMs = 0;
     }
     if (const std::uint64_t pollMs = m_machine.DeviceEventPollMs(); pollMs != 0) {
@@ -269,17 +291,27 @@ bool DesktopWindow::Pump(std::uint64_t timeoutMs) {
     }
     if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min(timeoutMs, kNoDeadlineMs))) != 0) {
         any = true;
-        bool open = m_input.Handle(event);
+        bool open = Handle(event);
         while (open && SDL_PollEvent(&event) != 0) {
-            open = m_input.Handle(event);
+            open = Handle(event);
         }
         if (!open) {
             throw EndOfRun{0};
+        }
+        if (m_bHostWindows) {
+            m_hostWindows.AfterEvents();
         }
     }
     m_input.FlushPendingMove();
     m_bDirty = m_input.TakeChanged() || m_bDirty;
     return any;
+}
+
+bool DesktopWindow::Handle(const SDL_Event& event) {
+    if (m_bHostWindows && event.type == SDL_WINDOWEVENT) {
+        m_hostWindows.OnWindowEvent(event.window);
+    }
+    return m_input.Handle(event);
 }
 
 std::string DesktopWindow::StatusLine() const {
@@ -302,18 +334,28 @@ std::string DesktopWindow::StatusLine() const {
 
 void DesktopWindow::Draw() {
     m_bCaretOn = CaretPhase();
+    if (m_bHostWindows) {
+        m_hostWindows.Present(m_bCaretOn, !m_host.PanelReadsMenu());
+    } else {
+        PaintCanvas();
+        m_screen.Present(m_machine.NowMs());
+    }
+    m_bDirty = false;
+    m_machine.Log().Clear();
+}
+
+void DesktopWindow::PaintCanvas() {
     m_shell.PaintDesktop();
     m_windows.PaintWindows(driver::ScreenWindows(), m_bCaretOn);
-    m_shell.PaintTaskbar(driver::Taskbar());
+    if (!m_bHostWindows) {
+        m_shell.PaintTaskbar(driver::Taskbar());
+    }
     if (const auto menu = driver::OpenMenu()) {
         m_shell.PaintMenu(*menu);
     }
     m_panel.Paint(
         m_machine, [this](const std::string& text) { return m_windows.Utf8(text); }, StatusLine(),
         m_input.Pointer(), m_panel.IsPressed());
-    m_bDirty = false;
-    m_machine.Log().Clear();
-    m_screen.Present(m_machine.NowMs());
 }
 
 } // namespace
@@ -340,6 +382,11 @@ int RunDesktop(machine::Machine& m, const DesktopOptions& options, Program progr
     }
     // A tray utility does not keep the screen saver away.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // On the host the program's windows come and go; the last one closing (the program
+    // gone into the notification area) is no reason to end.
+    if (options.host) {
+        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::cerr << "ombi: cannot open the display "
                   << (IsSet("DISPLAY") ? std::getenv("DISPLAY") : std::getenv("WAYLAND_DISPLAY"))

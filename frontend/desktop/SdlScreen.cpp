@@ -66,12 +66,13 @@ void SdlScreen::Hide() {
     }
 }
 
-POINT SdlScreen::ToCanvas(int x, int y) const {
+std::optional<POINT> SdlScreen::ToScreen(std::uint32_t windowId, int x, int y) const {
+    if (m_window == nullptr || SDL_GetWindowID(m_window) != windowId) {
+        return std::nullopt;
+    }
     int w = m_canvas.Width();
     int h = m_canvas.Height();
-    if (m_window != nullptr) {
-        SDL_GetWindowSize(m_window, &w, &h);
-    }
+    SDL_GetWindowSize(m_window, &w, &h);
     const CanvasPoint p =
         WindowToCanvas(FitCanvas(m_canvas.Width(), m_canvas.Height(), w, h), x, y);
     return POINT{p.x, p.y};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "frontend/desktop/Canvas.h"
+#include "frontend/desktop/HostView.h"
 #include "frontend/desktop/Images.h"
 #include "frontend/desktop/ViewFit.h"
 
@@ -14,22 +15,21 @@
 
 namespace frontend {
 
-class SdlScreen {
+class SdlScreen : public HostView {
 public:
     SdlScreen(Canvas& canvas, ImageCache& images);
-    ~SdlScreen();
+    ~SdlScreen() override;
     SdlScreen(const SdlScreen&) = delete;
     SdlScreen& operator=(const SdlScreen&) = delete;
 
-    // Opens the window, shown or hidden; false (said on stderr) when none can be opened.
-    bool Open(bool bHidden);
-    bool IsOpen() const { return m_window != nullptr; }
-    void Show(bool bRaise);
-    void Hide();
+    bool Open(bool bHidden) override;
+    bool IsOpen() const override { return m_window != nullptr; }
+    void Show(bool bRaise) override;
+    void Hide() override;
+    // A point of the window on the canvas (the disk panel beside the screen included).
+    std::optional<POINT> ToScreen(std::uint32_t windowId, int x, int y) const override;
     // Copies the canvas into the window; `nowMs` is the machine's time, for the frame report.
     void Present(std::uint64_t nowMs);
-    // A point of the window on the canvas.
-    POINT ToCanvas(int x, int y) const;
 
 private:
     void SetIconOnce();

@@ -29,6 +29,9 @@ public:
     bool IsShown() const { return m_pNotifier->IsRegistered(); }
     // Whether the program's icon was offered to a panel yet.
     bool WasOffered() const { return m_bOffered; }
+    // The panel asked for the program's menu to show it itself: the program's own pop-up,
+    // opened for the panel to read, is not for the screen.
+    bool PanelReadsMenu() const { return m_menuAsked.has_value(); }
     int Descriptor() const { return m_pNotifier->Descriptor(); }
     void SetIcon(const TrayPicture& picture) { m_pNotifier->SetIcon(picture); }
     const StatusNotifier& Notifier() const { return *m_pNotifier; }

@@ -136,6 +136,10 @@ void PickComboItem(HWND combo, int index);
 enum class TrayAction { LeftClick, RightClick, DoubleClick };
 // False when the window has no notification-area icon with that identifier.
 bool ClickTrayIcon(HWND hwnd, UINT id, TrayAction action);
+// The person brought a top-level window to the front from outside the screen (the host's
+// window manager): a minimised one is restored, and it becomes the active window as a press
+// on it would make it (the owner of a modal window activates the modal one).
+void Activate(HWND hwnd);
 // Choose an item of the open pop-up menu, or close it. False, with the reason, when no
 // menu is open or the item is missing, greyed or disabled.
 bool ChooseMenuItem(UINT id, std::string* why = nullptr);

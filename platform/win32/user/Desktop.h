@@ -145,6 +145,8 @@ LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // A combo-box pick made by a person: drop down, choose, close up, notify.
 void PickComboItem(HWND combo, int index);
+// A window brought to the front from outside the screen: restored, then activated.
+void ActivateFromOutside(HWND hwnd);
 // A combo box's drop-down list: a pop-up window of the system's own class.
 inline constexpr const char* kComboListClass = driver::kComboListClassName;
 LRESULT ComboListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -277,6 +277,9 @@ bool Desktop::TranslateInput(const InputEvent& event, MSG* msg) {
     case InputEvent::Kind::ComboPick:
         PickComboItem(event.hwnd, event.index);
         return false;
+    case InputEvent::Kind::Activate:
+        ActivateFromOutside(event.hwnd);
+        return false;
     case InputEvent::Kind::MenuChoose:
     case InputEvent::Kind::MenuDismiss:
         return false; // no menu is open any more

@@ -15,7 +15,17 @@ namespace win32 {
 
 // A person's action, turned into a message when the thread looks for one.
 struct InputEvent {
-    enum class Kind { MouseMove, MouseButton, Key, Char, Tray, MenuChoose, MenuDismiss, ComboPick };
+    enum class Kind {
+        MouseMove,
+        MouseButton,
+        Key,
+        Char,
+        Tray,
+        MenuChoose,
+        MenuDismiss,
+        ComboPick,
+        Activate
+    };
     Kind kind;
     POINT pt{};
     UINT message = 0; // the mouse message; for the tray, the mouse message the icon reports

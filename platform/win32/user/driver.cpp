@@ -262,6 +262,12 @@ bool ClickTrayIcon(HWND hwnd, UINT id, TrayAction action) {
     return true;
 }
 
+void Activate(HWND hwnd) {
+    InputEvent event = Event(InputEvent::Kind::Activate);
+    event.hwnd = hwnd;
+    Queue(event);
+}
+
 bool ChooseMenuItem(UINT id, std::string* why) {
     auto& desk = Desktop::Current();
     if (!desk.Menus().IsOpen()) {

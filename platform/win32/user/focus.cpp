@@ -143,6 +143,21 @@ BOOL SetForegroundWindow(HWND hwnd) {
     return TRUE;
 }
 
+namespace win32 {
+
+void ActivateFromOutside(HWND hwnd) {
+    auto& desk = Desktop::Current();
+    if (desk.Windows().FindLive(hwnd) == nullptr) {
+        return;
+    }
+    if (IsIconic(hwnd)) {
+        SendToWindow(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+    }
+    SetForegroundWindow(hwnd);
+}
+
+} // namespace win32
+
 HWND GetForegroundWindow() {
     return Desktop::Current().Input().Active();
 }

@@ -231,6 +231,26 @@ TEST_F(ShellWindowsTest, TaskButtonActivatesMinimisesAndRestores) {
     EXPECT_EQ(GetActiveWindow(), folder);
 }
 
+// The host's window manager brings a window to the front (a click on the host's taskbar,
+// Alt+Tab): as the task button does, with no taskbar of the simulated PC on the screen.
+TEST_F(ShellWindowsTest, WindowBroughtFrontFromOutsideIsRestoredAndActivated) {
+    Open("C:\\");
+    HWND folder = TopLevel("Local Disk (C:)");
+    ASSERT_NE(folder, nullptr);
+    ASSERT_EQ(GetActiveWindow(), main);
+    driver::Activate(folder);
+    driver::RunUntilIdle();
+    EXPECT_EQ(GetActiveWindow(), folder);
+    EXPECT_EQ(driver::TopLevelWindows().front(), folder);
+    ShowWindow(main, SW_MINIMIZE);
+    driver::RunUntilIdle();
+    ASSERT_TRUE(IsIconic(main));
+    driver::Activate(main);
+    driver::RunUntilIdle();
+    EXPECT_FALSE(IsIconic(main));
+    EXPECT_EQ(GetActiveWindow(), main);
+}
+
 TEST_F(ShellWindowsTest, StartMenuExploresAndShutDownAsksTellsAndEndsTheProcess) {
     // Without a taskbar on the screen (a headless run) nothing answers a press there.
     const POINT start = Middle(driver::Taskbar().start);
