@@ -77,7 +77,10 @@ registered() {
         string:org.kde.StatusNotifierWatcher string:RegisteredStatusNotifierItems 2>/dev/null |
         grep -o 'org.kde.StatusNotifierItem-[0-9]*-1'
 }
-visible() { xdotool search --onlyvisible --name "^Ombi - simulated PC$" >/dev/null 2>&1; }
+# Each window of the program is a window of the host's, captioned as the program captions
+# it: the main window "Ombi", the login dialog "Login".
+visible() { xdotool search --onlyvisible --name "^${1:-Ombi}$" >/dev/null 2>&1; }
+window_of() { xdotool search --onlyvisible --name "^$1$" | head -1; }
 # Waits up to 10 s for a condition.
 wait_for() {
     for _ in $(seq 1 100); do
@@ -133,9 +136,14 @@ wait_for registered >/dev/null || fail "Ombi's icon was not registered with the 
 item=$(registered)
 echo "ok: the panel's watcher holds $item"
 wait_for visible || fail "Ombi's window did not show"
-# There is no window manager to keep Ombi's window off the panel.
-window=$(xdotool search --onlyvisible --name "^Ombi - simulated PC$" | head -1)
-xdotool windowsize "$window" 1000 608 windowmove "$window" 140 40
+# No simulated PC around it: the window is the program's main window alone, at its size,
+# centred on the host's screen as the program centres it.
+eval "$(xdotool getwindowgeometry --shell "$(window_of Ombi)")"
+[ "$WIDTH" -eq 338 ] && [ "$HEIGHT" -eq 238 ] ||
+    fail "Ombi's window on the host is ${WIDTH}x$HEIGHT, not the main window's 338x238"
+[ $((X + WIDTH / 2)) -ge 600 ] && [ $((X + WIDTH / 2)) -le 680 ] ||
+    fail "Ombi's window is not centred on the host's screen (at $X,$Y)"
+echo "ok: the main window is a host window of its own size, centred on the host's screen"
 # The status tray plugin runs in a wrapper process, in a window of its own in the panel.
 tray_area() {
     xdotool search --class wrapper-2.0 | while read -r w; do
@@ -179,19 +187,15 @@ fi
 xdotool key Escape
 sleep 1
 
-# Minimise with the main window's minimise box (the window is centred on the simulated
-# screen, its box at 633,260): Ombi hides into the panel and the window goes.
-geometry=$(xdotool search --onlyvisible --name "^Ombi - simulated PC$" | head -1 |
-    xargs xdotool getwindowgeometry --shell)
-eval "$geometry"
-scale=$(awk -v w="$WIDTH" -v h="$HEIGHT" 'BEGIN { s = w / 1264; if (h / 768 < s) s = h / 768; print s }')
-bx=$(awk -v x="$X" -v w="$WIDTH" -v s="$scale" 'BEGIN { printf "%d", x + (w - 1264 * s) / 2 + 633 * s }')
-by=$(awk -v y="$Y" -v h="$HEIGHT" -v s="$scale" 'BEGIN { printf "%d", y + (h - 768 * s) / 2 + 260 * s }')
-xdotool mousemove --sync "$bx" "$by"
+# Minimise with the minimise box of the program's own caption bar (the first of its three
+# buttons, 49 pixels from the window's right edge): Ombi hides into the panel and the
+# window goes.
+eval "$(xdotool getwindowgeometry --shell "$(window_of Ombi)")"
+xdotool mousemove --sync $((X + WIDTH - 49)) $((Y + 10))
 sleep 0.5
 xdotool click 1
 
-wait_for sh -c '! xdotool search --onlyvisible --name "^Ombi - simulated PC$" >/dev/null 2>&1' ||
+wait_for sh -c '! xdotool search --onlyvisible --name "^Ombi$" >/dev/null 2>&1' ||
     fail "minimised, Ombi's window stayed on the screen"
 echo "ok: minimised, Ombi's window left the screen; its icon stays in the panel"
 xdotool mousemove "$icon_x" "$icon_y" click 1
@@ -228,8 +232,6 @@ ombi=$!
 logged() { grep -q "$1" "$WORK/transcript.txt" 2>/dev/null; }
 wait_for logged 'menu dismissed' || fail "Ombi on the fake host did not give the panel its menu"
 wait_for visible || fail "Ombi's window did not show on the fake host"
-window=$(xdotool search --onlyvisible --name "^Ombi - simulated PC$" | head -1)
-xdotool windowsize "$window" 1000 608 windowmove "$window" 140 40
 # The panel may take a moment (a slow build) to take the new icon and show it.
 registered_as() { registered | grep -q "StatusNotifierItem-$1-1"; }
 wait_for registered_as "$ombi" || fail "the panel did not take the icon of Ombi on the fake host"
@@ -243,14 +245,29 @@ sleep 2
 xdotool key Down Down Down Return
 wait_for logged 'window shown "Login"' ||
     fail "Login in the panel's menu opened no login dialog: $(tail -n 8 "$WORK/transcript.txt")"
-echo "ok: Login in the panel's menu opened the login dialog"
+wait_for visible Login || fail "the login dialog is no window of the host's captioned Login"
+echo "ok: Login in the panel's menu opened the login dialog, a host window captioned Login"
 sleep 1
 if [ -n "${DOCS_DIR:-}" ]; then
     shot login
-    "$CHECKER" "$ROOT/res/ombi.ico" "$WORK/login.xwd" 140 40 1000 608 \
+    "$CHECKER" "$ROOT/res/ombi.ico" "$WORK/login.xwd" 420 250 440 550 \
         "$DOCS_DIR/host-login.png" >/dev/null
 fi
-xdotool windowfocus --sync "$window"
+# The dialog's system menu, from the icon of its caption bar, is a window of the host's at
+# the icon; it closes when the host gives the focus elsewhere (here to the panel).
+more_than() { [ "$(grep -c "$1" "$WORK/transcript.txt")" -gt "$2" ]; }
+opened=$(grep -c 'menu open' "$WORK/transcript.txt")
+dismissed=$(grep -c 'menu dismissed' "$WORK/transcript.txt")
+eval "$(xdotool getwindowgeometry --shell "$(window_of Login)")"
+xdotool mousemove --sync $((X + 9)) $((Y + 10)) click 1
+wait_for more_than 'menu open' "$opened" || fail "a click on the dialog's caption icon opened no menu"
+sleep 0.5
+more_than 'menu dismissed' "$dismissed" && fail "the system menu closed by itself"
+xdotool windowfocus "$(xdotool search --onlyvisible --class xfce4-panel | head -1)"
+wait_for more_than 'menu dismissed' "$dismissed" ||
+    fail "the system menu stayed open when the focus went to the panel"
+echo "ok: the dialog's system menu closed when the host gave the focus to another program"
+xdotool windowfocus --sync "$(window_of Login)"
 xdotool type --delay 50 secret
 xdotool key Return
 wait_for logged 'shell open "d:' || fail "the password typed in the login dialog did not unlock the disk"
