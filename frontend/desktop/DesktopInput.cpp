@@ -12,11 +12,6 @@ namespace frontend {
 namespace {
 
 namespace driver = win32::driver;
-using win32::ScreenMetrics;
-
-bool OnScreen(POINT p) {
-    return p.x >= 0 && p.y >= 0 && p.x < ScreenMetrics::kWidth && p.y < ScreenMetrics::kHeight;
-}
 
 } // namespace
 
@@ -80,7 +75,7 @@ void DesktopInput::FlushPendingMove() {
 void DesktopInput::OnMouseMove(POINT p) {
     m_pointer = p;
     m_bChanged = true;
-    if (OnScreen(p)) {
+    if (Contains(m_view.PointerArea(), p.x, p.y)) {
         m_pendingMove = p;
     }
 }
@@ -98,8 +93,9 @@ void DesktopInput::OnButton(const SDL_MouseButtonEvent& e, bool down) {
     if (!down && queued) {
         // The press went to the window layer, so the release does too, wherever it happens:
         // a window may hold the mouse capture, a caption may be dragged.
-        const POINT inside{std::clamp<LONG>(p.x, 0, ScreenMetrics::kWidth - 1),
-                           std::clamp<LONG>(p.y, 0, ScreenMetrics::kHeight - 1)};
+        const RECT area = m_view.PointerArea();
+        const POINT inside{std::clamp<LONG>(p.x, area.left, area.right - 1),
+                           std::clamp<LONG>(p.y, area.top, area.bottom - 1)};
         FlushPendingMove();
         driver::MouseButton(right ? WM_RBUTTONUP : WM_LBUTTONUP, inside);
         queued = false;
@@ -114,7 +110,7 @@ void DesktopInput::OnButton(const SDL_MouseButtonEvent& e, bool down) {
     if (!right && m_pPanel != nullptr) {
         m_pPanel->ReleaseOutside();
     }
-    if (!OnScreen(p) || !down) {
+    if (!Contains(m_view.PointerArea(), p.x, p.y) || !down) {
         return;
     }
     FlushPendingMove();

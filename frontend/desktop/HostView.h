@@ -24,6 +24,9 @@ public:
     // The point of the simulated screen under a point of one of the view's host windows;
     // nullopt for a window that is not the view's.
     virtual std::optional<POINT> ToScreen(std::uint32_t windowId, int x, int y) const = 0;
+    // Where the pointer can be, in the simulated screen's points: the simulated screen, or
+    // on the host all of the host's screen (windows can be moved anywhere there).
+    virtual RECT PointerArea() const = 0;
 };
 
 } // namespace frontend

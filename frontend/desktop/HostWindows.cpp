@@ -104,6 +104,11 @@ const HostWindows::Mirror* HostWindows::Find(std::uint32_t windowId) const {
     return it == m_mirrors.end() ? nullptr : &it->second;
 }
 
+RECT HostWindows::PointerArea() const {
+    return RECT{m_usable.x - m_origin.x, m_usable.y - m_origin.y,
+                m_usable.x + m_usable.w - m_origin.x, m_usable.y + m_usable.h - m_origin.y};
+}
+
 HostWindows::Key HostWindows::KeyOf(std::uint32_t windowId) const {
     for (const auto& [key, mirror] : m_mirrors) {
         if (SDL_GetWindowID(mirror.window) == windowId) {
@@ -118,11 +123,12 @@ std::map<HostWindows::Key, HostWindows::Wanted> HostWindows::WantedWindows(bool 
     if (m_bHidden) {
         return wanted;
     }
-    const RECT screen{0, 0, ScreenMetrics::kWidth, ScreenMetrics::kHeight};
+    const RECT screen = PointerArea();
     std::set<HWND> onScreen;
     for (const driver::ScreenWindow& w : driver::ScreenWindows()) {
         onScreen.insert(w.hwnd);
-        // A window parked off the screen (the program's hidden main window) is nobody's to see.
+        // A window parked off the screen (the program's hidden main window) is nobody's to
+        // see; one moved off the simulated screen but onto the host's still shows.
         if ((w.style & WS_CHILD) != 0 || IsEmptyRect(Intersect(w.rect, screen))) {
             continue;
         }

@@ -40,6 +40,7 @@ public:
     void Show(bool bRaise) override;
     void Hide() override;
     std::optional<POINT> ToScreen(std::uint32_t windowId, int x, int y) const override;
+    RECT PointerArea() const override;
 
     // Brings the host's windows in line with the window layer's and paints them. With
     // `bMenu` false the open pop-up menu is not shown (the host's panel shows it).

@@ -78,6 +78,10 @@ std::optional<POINT> SdlScreen::ToScreen(std::uint32_t windowId, int x, int y) c
     return POINT{p.x, p.y};
 }
 
+RECT SdlScreen::PointerArea() const {
+    return RECT{0, 0, ScreenMetrics::kWidth, ScreenMetrics::kHeight};
+}
+
 void SdlScreen::ShowScaled(const ViewFit& fit, SDL_Surface* target) {
     m_scaled.assign(static_cast<std::size_t>(target->w) * target->h, kLetterbox);
     ScaleSmooth(m_canvas.Pixels(), fit, m_scaled.data(), target->w);

@@ -28,6 +28,7 @@ public:
     void Hide() override;
     // A point of the window on the canvas (the disk panel beside the screen included).
     std::optional<POINT> ToScreen(std::uint32_t windowId, int x, int y) const override;
+    RECT PointerArea() const override;
     // Copies the canvas into the window; `nowMs` is the machine's time, for the frame report.
     void Present(std::uint64_t nowMs);
 
