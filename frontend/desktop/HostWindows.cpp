@@ -236,7 +236,10 @@ void HostWindows::Create(Key key, const Wanted& wanted) {
     mirror.bPopup = wanted.bPopup;
     UpdateLooks(mirror, wanted);
     SDL_ShowWindow(mirror.window);
-    mirror.bWantFocus = wanted.bPopup; // a menu takes the keys, and hears of clicks elsewhere
+    // A menu opened while none of the program's windows has the host's focus (from the
+    // notification area) takes it, to hear when the person goes elsewhere; one opened from
+    // a window leaves the focus there, where it stays when the menu closes.
+    mirror.bWantFocus = wanted.menu.has_value() && SDL_GetKeyboardFocus() == nullptr;
     m_mirrors[key] = mirror;
 }
 
