@@ -115,7 +115,7 @@ HostWindows::Key HostWindows::KeyOf(std::uint32_t windowId) const {
             return key;
         }
     }
-    return nullptr;
+    return Key{};
 }
 
 std::map<HostWindows::Key, HostWindows::Wanted> HostWindows::WantedWindows(bool bMenu) const {
@@ -132,19 +132,19 @@ std::map<HostWindows::Key, HostWindows::Wanted> HostWindows::WantedWindows(bool 
         if ((w.style & WS_CHILD) != 0 || IsEmptyRect(Intersect(w.rect, screen))) {
             continue;
         }
-        Wanted& one = wanted[w.hwnd];
+        Wanted& one = wanted[WindowKey(w.hwnd)];
         one.rect = w.rect;
         one.at = HostPointOf(POINT{w.rect.left, w.rect.top});
         one.bPopup = machine::EqualsNoCase(w.className, driver::kComboListClassName);
         one.window = w;
     }
     for (const driver::TaskInfo& task : driver::TaskbarWindows()) {
-        if (const auto it = wanted.find(task.hwnd); it != wanted.end()) {
+        if (const auto it = wanted.find(WindowKey(task.hwnd)); it != wanted.end()) {
             it->second.bTaskbar = true;
         } else if (onScreen.count(task.hwnd) == 0) {
             // Listed but not on the screen: minimised, and so on the host too.
-            if (const auto it2 = m_mirrors.find(task.hwnd); it2 != m_mirrors.end()) {
-                Wanted& one = wanted[task.hwnd];
+            if (const auto it2 = m_mirrors.find(WindowKey(task.hwnd)); it2 != m_mirrors.end()) {
+                Wanted& one = wanted[WindowKey(task.hwnd)];
                 one.rect = it2->second.rect;
                 one.at = it2->second.at;
                 one.bTaskbar = true;
@@ -153,10 +153,10 @@ std::map<HostWindows::Key, HostWindows::Wanted> HostWindows::WantedWindows(bool 
         }
     }
     if (const auto menu = driver::OpenMenu(); menu && bMenu) {
-        Wanted& one = wanted[menu->menu];
+        Wanted& one = wanted[MenuKey(menu->menu)];
         one.rect = menu->rect;
         one.bPopup = true;
-        const auto known = m_mirrors.find(menu->menu);
+        const auto known = m_mirrors.find(MenuKey(menu->menu));
         one.at = known != m_mirrors.end() ? known->second.at
                  : IsTrayMenu(*menu)      ? MenuAtPointer(menu->rect)
                                           : HostPointOf(POINT{menu->rect.left, menu->rect.top});
@@ -180,9 +180,8 @@ void HostWindows::Present(bool bCaretOn, bool bMenu) {
     }
     for (const auto& [key, one] : wanted) {
         Update(key, one);
-        Mirror& mirror = m_mirrors[key];
-        if (mirror.window != nullptr && !one.bMinimized) {
-            Paint(mirror, one, bCaretOn);
+        if (const auto it = m_mirrors.find(key); it != m_mirrors.end() && !one.bMinimized) {
+            Paint(it->second, one, bCaretOn);
         }
     }
     RaiseActive();
@@ -300,7 +299,7 @@ void HostWindows::RaiseActive() {
         return;
     }
     m_active = active;
-    if (const auto it = m_mirrors.find(active); it != m_mirrors.end()) {
+    if (const auto it = m_mirrors.find(WindowKey(active)); it != m_mirrors.end()) {
         SDL_RaiseWindow(it->second.window);
         it->second.bWantFocus = true;
         GiveFocusWhenMapped(it->second);
@@ -323,7 +322,7 @@ bool HostWindows::OnWindowEvent(const SDL_WindowEvent& event) {
         return false;
     }
     Mirror& mirror = it->second;
-    HWND hwnd = static_cast<HWND>(const_cast<void*>(key));
+    HWND hwnd = static_cast<HWND>(const_cast<void*>(key.second));
     switch (event.event) {
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SHOWN:

@@ -24,6 +24,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace frontend {
 
@@ -53,7 +54,10 @@ public:
     void AfterEvents();
 
 private:
-    using Key = const void*; // a window's handle, or an open menu's
+    // A window's handle, or an open menu's (handles of the two kinds may be equal).
+    using Key = std::pair<bool /* menu */, const void*>;
+    static Key WindowKey(HWND hwnd) { return Key{false, hwnd}; }
+    static Key MenuKey(HMENU menu) { return Key{true, menu}; }
 
     // What one window of the program should look like on the host now.
     struct Wanted {
