@@ -3,7 +3,7 @@
 // (`ombi --host`). The rest of the desktop sees only this.
 #pragma once
 
-#include "platform/win32/winhandles.h"
+#include "platform/win32/driver.h"
 
 #include <SDL.h>
 
