@@ -89,12 +89,16 @@ machine::DataDirection DirectionOf(const std::string& word) {
                            : machine::DataDirection::None;
 }
 
-void CopyTree(const std::filesystem::path& from, const std::filesystem::path& to) {
-    std::filesystem::create_directories(to);
-    std::filesystem::copy(from, to,
-                          std::filesystem::copy_options::recursive |
-                              std::filesystem::copy_options::copy_symlinks |
-                              std::filesystem::copy_options::overwrite_existing);
+// A file of the machine's drive C: on Wine's, with its time (the program compares times);
+// a companion tool becomes the stand-in that does what Ombi can see of it.
+void CopyToWineC(const std::filesystem::path& from, const std::filesystem::path& to,
+                 const std::filesystem::path& standIn) {
+    std::filesystem::create_directories(to.parent_path());
+    const bool companion =
+        machine::CompanionByName(from.filename().string()) != machine::Companion::None;
+    std::filesystem::copy_file(companion ? standIn : from, to,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::last_write_time(to, std::filesystem::last_write_time(from));
 }
 
 // A booted prefix for one run: Wine's libraries (most of its half a gigabyte) are linked,
@@ -188,6 +192,16 @@ void WineScenario::Execute(const ScriptLine& line) {
 void WineScenario::SetupLine(const ScriptLine& line) {
     m_setup.Apply(line);
     const std::string& command = line.Command();
+    const std::string path =
+        m_bBooted && command == "file" ? ProgramText(Word(line, 1)) : std::string();
+    if (machine::Drives::DriveLetterOf(path) == 'C') {
+        // Drive C: is Wine's now: the file goes there as it would have before the start.
+        auto from = M().GetDrives().HostPath(path);
+        auto to = m_wineDriveC->HostPath(path);
+        if (from && to && std::filesystem::is_regular_file(*from)) {
+            CopyToWineC(*from, *to, m_options.standIns / "OmbiGround.exe");
+        }
+    }
     // Plugging and faults reach Wine through the machine's controllers and broadcasts; the
     // other set-up lines change what the prefix holds.
     if (m_bBooted && command != "plug" && command != "unplug" && command != "replug" &&
@@ -206,10 +220,6 @@ std::optional<std::string> WineScenario::WhyUnsupported(const ScriptLine& line) 
     const std::string what = line.words.size() > 1 ? line.words[1].text : "";
     if (command == "sysmenu" && what == "about") {
         return "the About item of a system menu is not chosen under Wine yet";
-    }
-    if (command == "expect" && (what == "file" || what == "nofile") && line.words.size() > 2 &&
-        (line.words[2].text.rfind("C:", 0) == 0 || line.words[2].text.rfind("c:", 0) == 0)) {
-        return "drive C: is Wine's own";
     }
     return std::nullopt;
 }
@@ -356,16 +366,19 @@ void WineScenario::Boot() {
 void WineScenario::InstallProgram() {
     machine::Machine& m = M();
     const std::filesystem::path driveC = m_prefix / "drive_c";
-    CopyTree(m.GetDrives().HostDir('C'), driveC);
-    // The companion tools are stand-ins that do what Ombi can see of them: the driver
-    // program, started under a companion's name, plays that companion.
+    // The checks read Wine's drive C: through a view of it as a machine's drive.
+    const std::filesystem::path view = m_work / "wine-c";
+    std::filesystem::create_directories(view);
+    std::filesystem::create_directory_symlink(driveC, view / "drive-c");
+    m_wineDriveC = std::make_unique<machine::Drives>(view);
+    m_wineDriveC->SetWorkingDirectory(m.GetDrives().WorkingDirectory());
     const std::filesystem::path machineC = m.GetDrives().HostDir('C');
     for (const auto& entry : std::filesystem::recursive_directory_iterator(machineC)) {
-        if (entry.is_regular_file() && machine::CompanionByName(entry.path().filename().string()) !=
-                                           machine::Companion::None) {
-            std::filesystem::copy_file(m_options.standIns / "OmbiGround.exe",
-                                       driveC / entry.path().lexically_relative(machineC),
-                                       std::filesystem::copy_options::overwrite_existing);
+        if (entry.is_regular_file()) {
+            CopyToWineC(entry.path(), driveC / entry.path().lexically_relative(machineC),
+                        m_options.standIns / "OmbiGround.exe");
+        } else if (entry.is_directory()) {
+            std::filesystem::create_directories(driveC / entry.path().lexically_relative(machineC));
         }
     }
     std::filesystem::create_directories(driveC / "ombiground");

@@ -10,6 +10,7 @@
 
 #include "frontend/scenario/GroundServer.h"
 #include "frontend/scenario/ScenarioVerdicts.h"
+#include "platform/machine/Drives.h"
 #include "platform/machine/MachineScript.h"
 
 #include <filesystem>
@@ -128,6 +129,8 @@ private:
     std::filesystem::path m_prefix;
     std::filesystem::path m_programDir;
     std::string m_programPath; // as Windows names it
+    // Wine's drive C: (the prefix's folder), seen as the machine sees a drive.
+    std::unique_ptr<machine::Drives> m_wineDriveC;
     pid_t m_driverPid = -1;
     bool m_bBooted = false;
     bool m_bStarted = false;

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 
 namespace frontend {
 
@@ -196,22 +195,9 @@ Verdict WineScenario::ShellCheck(const ScriptLine& line) {
 }
 
 Verdict WineScenario::FileCheck(const ScriptLine& line) {
-    const std::string path = Word(line, 2);
-    auto& drives = M().GetDrives();
-    auto content = drives.ReadFileBytes(ProgramText(path));
-    if (Word(line, 1) == "nofile") {
-        return {!content, "no file " + Quoted(path), "one"};
-    }
-    if (!content) {
-        return {false, "file " + Quoted(path), "none"};
-    }
-    bool present = false;
-    const std::string text = Option(line, 3, "text", &present);
-    if (present && Utf8(*content) != text) {
-        return {false, "file " + Quoted(path) + " text " + Quoted(text),
-                "text " + Quoted(Utf8(*content))};
-    }
-    return {true, "", ""};
+    // Drive C: is the prefix's own; the machine's other drives are Wine's too.
+    const bool onC = machine::Drives::DriveLetterOf(Word(line, 2)) == 'C';
+    return JudgeFile(line, onC ? *m_wineDriveC : M().GetDrives(), M().Lang().codePage);
 }
 
 Verdict WineScenario::DebugCheck(const ScriptLine& line) {

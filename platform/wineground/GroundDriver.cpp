@@ -459,9 +459,11 @@ std::string Handle(const std::vector<std::string>& w) {
         if (command == "post") {
             PostMessageA(hwnd, Number(w[2]), Number(w[3]), static_cast<LPARAM>(Number(w[4])));
         } else {
-            DWORD_PTR ignored = 0;
-            SendMessageTimeoutA(hwnd, Number(w[2]), Number(w[3]), static_cast<LPARAM>(Number(w[4])),
-                                SMTO_ABORTIFHUNG, 500, &ignored);
+            // Sent without waiting for the answer: a command may open a modal dialog and not
+            // return for long. Wine drops a message sent with a timeout when the timeout
+            // passes before the program takes it (the program can be busy with the previous
+            // input), so none is given.
+            SendNotifyMessageA(hwnd, Number(w[2]), Number(w[3]), static_cast<LPARAM>(Number(w[4])));
         }
         return "ok";
     }
