@@ -181,6 +181,9 @@ void WineScenario::Execute(const ScriptLine& line) {
         if (verb->kind != VerbKind::Setup && !m_bBooted) {
             Boot();
         }
+        if (verb->kind != VerbKind::Check) {
+            m_seenExits.merge(m_exitsSeenNow);
+        }
         (this->*verb->wine)(line);
     } catch (const ScriptError& e) {
         Error(line, e.Reason());

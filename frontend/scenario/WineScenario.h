@@ -18,12 +18,28 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
 #include <vector>
 
 namespace frontend {
+
+// A program started on the Wine ground, as the driver program last saw it.
+struct WineProcess {
+    unsigned long pid = 0;
+    bool running = false;
+    unsigned long exitCode = 0;
+    unsigned long long changed = 0; // when it started, or when it ended
+};
+// The process an `expect running|exited` line means: as on the simulated PC, the one that
+// started or ended last. Input reaches Wine late, so an exit a check has seen already
+// (`seenExits`) no longer counts while another process is left: the next check waits for
+// the next change instead of passing on the old exit. Null when nothing was started.
+const WineProcess* MeantProcess(std::span<const WineProcess> processes,
+                                const std::set<unsigned long>& seenExits);
 
 struct WineGroundOptions {
     std::filesystem::path exe;            // Ombi.exe
@@ -149,6 +165,10 @@ private:
     std::size_t m_shellSeen = 0;
     std::vector<std::string> m_debug;
     std::size_t m_debugSeen = 0;
+    // Exits the process checks have seen; those of the current run of checks count from
+    // the next line that is not a check.
+    std::set<unsigned long> m_seenExits;
+    std::set<unsigned long> m_exitsSeenNow;
 
     int m_nPassed = 0;
     int m_nFailed = 0;

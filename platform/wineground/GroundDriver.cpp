@@ -235,13 +235,29 @@ std::string Start(const std::vector<std::string>& w) {
     return "ok " + std::to_string(process.dwProcessId);
 }
 
-std::string ProcessState() {
-    if (g_processes.empty()) {
-        return "none";
+// ok, then for each started program in the order they started: its id, "running" or its
+// exit code, and the time of its last change (its start, or its exit), in 100 ns units.
+std::string ProcessStates() {
+    std::string out = "ok";
+    for (const auto& process : g_processes) {
+        DWORD code = 0;
+        GetExitCodeProcess(process.hProcess, &code);
+        FILETIME created = {};
+        FILETIME exited = {};
+        FILETIME kernel = {};
+        FILETIME user = {};
+        GetProcessTimes(process.hProcess, &created, &exited, &kernel, &user);
+        const FILETIME& changed = code == STILL_ACTIVE ? created : exited;
+        const unsigned long long when =
+            (static_cast<unsigned long long>(changed.dwHighDateTime) << 32) | changed.dwLowDateTime;
+        out += ' ';
+        out += std::to_string(process.dwProcessId);
+        out += ' ';
+        out += code == STILL_ACTIVE ? std::string("running") : std::to_string(code);
+        out += ' ';
+        out += std::to_string(when);
     }
-    DWORD code = 0;
-    GetExitCodeProcess(g_processes.back().hProcess, &code);
-    return code == STILL_ACTIVE ? "running" : "exited " + std::to_string(code);
+    return out;
 }
 
 std::string WindowList() {
@@ -415,8 +431,8 @@ std::string Handle(const std::vector<std::string>& w) {
     if (command == "start" && w.size() == 3) {
         return Start(w);
     }
-    if (command == "process") {
-        return ProcessState();
+    if (command == "processes") {
+        return ProcessStates();
     }
     if (command == "windows") {
         return WindowList();
