@@ -123,7 +123,29 @@ void CopyPrefix(const std::filesystem::path& from, const std::filesystem::path& 
     }
 }
 
+// The bytes after the first of a UTF-8 character.
+constexpr unsigned char kUtf8ContinuationMask = 0xC0;
+constexpr unsigned char kUtf8Continuation = 0x80;
+
 } // namespace
+
+bool HasDoubleByteCharacter(const std::string& text, std::uint32_t codePage) {
+    if (!IsDoubleByteCodePage(codePage)) {
+        return false;
+    }
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = start + 1;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) &
+                                     kUtf8ContinuationMask) == kUtf8Continuation) {
+            ++end;
+        }
+        if (FromUtf8(std::string_view(text).substr(start, end - start), codePage).size() > 1) {
+            return true;
+        }
+        start = end;
+    }
+    return false;
+}
 
 WineScenario::WineScenario(WineGroundOptions options, std::ostream& out)
     : m_options(std::move(options)), m_out(out),
@@ -218,11 +240,17 @@ void WineScenario::WaitLine(const ScriptLine& line) {
     m_server->ServeFor(milliseconds(std::max(ms, 0)));
 }
 
-std::optional<std::string> WineScenario::WhyUnsupported(const ScriptLine& line) const {
+std::optional<std::string> WineScenario::WhyUnsupported(const ScriptLine& line) {
     const std::string& command = line.Command();
     const std::string what = line.words.size() > 1 ? line.words[1].text : "";
     if (command == "sysmenu" && what == "about") {
         return "the About item of a system menu is not chosen under Wine yet";
+    }
+    if (command == "type" && line.words.size() > 2 && m_setup.HasMachine() &&
+        HasDoubleByteCharacter(line.words[2].text, M().Lang().codePage)) {
+        return "Wine's edit control makes each byte of a double-byte character that comes "
+               "through the program's ANSI window procedure a character of its own (see "
+               "wine-ground.md)";
     }
     return std::nullopt;
 }

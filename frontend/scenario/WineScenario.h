@@ -13,6 +13,7 @@
 #include "platform/machine/Drives.h"
 #include "platform/machine/MachineScript.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -40,6 +41,10 @@ struct WineProcess {
 // the next change instead of passing on the old exit. Null when nothing was started.
 const WineProcess* MeantProcess(std::span<const WineProcess> processes,
                                 const std::set<unsigned long>& seenExits);
+
+// Whether text (UTF-8) has a character that takes two bytes in the code page: such text is
+// not typed on the Wine ground.
+bool HasDoubleByteCharacter(const std::string& text, std::uint32_t codePage);
 
 struct WineGroundOptions {
     std::filesystem::path exe;            // Ombi.exe
@@ -129,7 +134,7 @@ private:
     Verdict DebugCheck(const machine::ScriptLine& line);
     Verdict FileCheck(const machine::ScriptLine& line);
     // Why this ground skips a line its table carries out: a skip that depends on the words.
-    std::optional<std::string> WhyUnsupported(const machine::ScriptLine& line) const;
+    std::optional<std::string> WhyUnsupported(const machine::ScriptLine& line);
 
     void Skip(const machine::ScriptLine& line, std::string_view why);
     [[noreturn]] void Error(const machine::ScriptLine& line, const std::string& what);

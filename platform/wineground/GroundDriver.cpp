@@ -351,19 +351,13 @@ std::string Type(const std::vector<std::string>& w) {
     DWORD_PTR ignored = 0;
     SendMessageTimeoutA(GetParent(edit), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(edit), TRUE,
                         SMTO_ABORTIFHUNG, 2000, &ignored);
-    // Key by key in the program's code page; a double-byte character whole, as an input
-    // method gives it (its two bytes as two characters would not survive the way to
-    // another process under Wine).
+    // Key by key in the program's code page. Text with double-byte characters never comes
+    // here: Wine's edit control loses them on the way through the program's ANSI window
+    // procedure, whatever way they are typed.
     const std::string text = UnhexText(w[2]);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (IsDBCSLeadByte(c) && i + 1 < text.size()) {
-            const auto trail = static_cast<unsigned char>(text[++i]);
-            SendMessageTimeoutA(edit, WM_IME_CHAR, (c << 8) | trail, 1, SMTO_ABORTIFHUNG, 2000,
-                                &ignored);
-        } else {
-            SendMessageTimeoutA(edit, WM_CHAR, c, 1, SMTO_ABORTIFHUNG, 2000, &ignored);
-        }
+    for (const char c : text) {
+        SendMessageTimeoutA(edit, WM_CHAR, static_cast<unsigned char>(c), 1, SMTO_ABORTIFHUNG, 2000,
+                            &ignored);
     }
     return "ok";
 }

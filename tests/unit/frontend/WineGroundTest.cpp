@@ -1,6 +1,7 @@
-// Which started program a process check means on the Wine ground, where the programs end
-// on their own time: the one that changed last, as on the simulated PC, but never an exit
-// an earlier check has seen while another program is left to wait for.
+// The Wine ground's own decisions: which started program a process check means, where the
+// programs end on their own time (the one that changed last, as on the simulated PC, but
+// never an exit an earlier check has seen while another program is left to wait for); and
+// which typed texts it cannot carry out.
 #include "frontend/scenario/WineScenario.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,32 @@ TEST(WineProcess, TheCheckMeansTheLastChangeLeavingOutExitsAlreadySeen) {
     for (const Case& c : cases) {
         const WineProcess* meant = frontend::MeantProcess(c.processes, c.seenExits);
         EXPECT_EQ(meant != nullptr ? meant->pid : 0, c.meant) << c.what;
+    }
+}
+
+TEST(WineGround, TextWithADoubleByteCharacterOfTheCodePageIsNotTyped) {
+    constexpr std::uint32_t kBig5 = 950;
+    constexpr std::uint32_t kShiftJis = 932;
+    constexpr std::uint32_t kWestern = 1252;
+    const struct {
+        const char* text;
+        std::uint32_t codePage;
+        bool doubleByte;
+    } cases[] = {
+        {"", kBig5, false},
+        {"n3w", kBig5, false},
+        {"小狗", kBig5, true},
+        {"n3w小", kBig5, true},
+        // Half-width katakana take one byte in Shift-JIS; a kanji takes two.
+        {"ｱｲｳ", kShiftJis, false},
+        {"ｱ犬", kShiftJis, true},
+        // Not a double-byte code page: é is one byte, and 小 becomes '?'.
+        {"café", kWestern, false},
+        {"小", kWestern, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(frontend::HasDoubleByteCharacter(c.text, c.codePage), c.doubleByte)
+            << c.text << " in " << c.codePage;
     }
 }
 
