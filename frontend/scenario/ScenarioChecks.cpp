@@ -27,15 +27,6 @@ bool IsEditControl(HWND control) {
     return machine::EqualsNoCase(className, "Edit");
 }
 
-std::string UtcStamp(std::int64_t seconds) {
-    std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &tm);
-    return text;
-}
-
 machine::Hive HiveNamed(const std::string& root) {
     return root == "HKCU"   ? machine::Hive::CurrentUser
            : root == "HKLM" ? machine::Hive::LocalMachine
@@ -242,32 +233,9 @@ void ScenarioRunner::ExpectShell(const ScriptLine& line) {
 }
 
 void ScenarioRunner::ExpectFile(const ScriptLine& line) {
-    const std::string path = Word(line, 2);
-    auto& drives = machine::Current().GetDrives();
-    auto content = drives.ReadFileBytes(ProgramText(path));
-    if (Word(line, 1) == "nofile") {
-        Check(line, !content, "no file " + Quoted(path), "one");
-        return;
-    }
-    if (!content) {
-        Check(line, false, "file " + Quoted(path), "none");
-        return;
-    }
-    bool ok = true;
-    std::string seen;
-    bool present = false;
-    const std::string text = Option(line, 3, "text", &present);
-    if (present) {
-        ok = Utf8(*content) == text;
-        seen += " text " + Quoted(Utf8(*content));
-    }
-    const std::string mtime = Option(line, 3, "mtime", &present);
-    if (present) {
-        const std::string stamp = UtcStamp(drives.FileModifiedTime(ProgramText(path)).value_or(0));
-        ok = ok && stamp == mtime;
-        seen += " mtime " + stamp;
-    }
-    Check(line, ok, "file " + Quoted(path) + " as given", "file" + seen);
+    const Verdict verdict =
+        JudgeFile(line, machine::Current().GetDrives(), machine::Current().Lang().codePage);
+    Check(line, verdict.ok, verdict.expected, verdict.seen);
 }
 
 void ScenarioRunner::ExpectDebug(const ScriptLine& line) {

@@ -146,9 +146,9 @@ const ScenarioVerb ScenarioVerbTable::kVerbs[] = {
     {"expect debug", "\"TEXT\"", K::Check,
      &R::ExpectDebug, &W::Expect, &W::DebugCheck, {}, "a debug string since the last check"},
     {"expect running", "", K::Check,
-     &R::ExpectProcess, &W::Expect, &W::ProcessCheck, {}, "the last started process runs"},
+     &R::ExpectProcess, &W::Expect, &W::ProcessCheck, {}, "the process that changed last runs"},
     {"expect exited", "[CODE]", K::Check,
-     &R::ExpectProcess, &W::Expect, &W::ProcessCheck, {}, "the last started process ended"},
+     &R::ExpectProcess, &W::Expect, &W::ProcessCheck, {}, "the process that changed last ended"},
 };
 // clang-format on
 

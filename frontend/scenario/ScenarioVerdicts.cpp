@@ -5,6 +5,7 @@
 #include "platform/win32/driver.h"
 
 #include <algorithm>
+#include <ctime>
 #include <limits>
 
 namespace frontend {
@@ -15,6 +16,15 @@ using machine::ScriptLine;
 namespace {
 
 constexpr std::uint64_t kMaxTag = 0xFFFFFFFF;
+
+std::string UtcStamp(std::int64_t seconds) {
+    std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &tm);
+    return text;
+}
 
 std::string IconName(unsigned type) {
     switch (type & MB_ICONMASK) {
@@ -278,6 +288,33 @@ Verdict JudgeShell(const ScriptLine& line, std::span<const ShellCallSeen> calls)
         return counts(call) && call.verb == verb && call.file == file;
     });
     return {found, "shell " + Quoted(verb) + " " + Quoted(file) + started, seen};
+}
+
+Verdict JudgeFile(const ScriptLine& line, machine::Drives& drives, std::uint32_t codePage) {
+    const std::string path = Word(line, 2);
+    const std::string programPath = FromUtf8(path, codePage);
+    auto content = drives.ReadFileBytes(programPath);
+    if (Word(line, 1) == "nofile") {
+        return {!content, "no file " + Quoted(path), "one"};
+    }
+    if (!content) {
+        return {false, "file " + Quoted(path), "none"};
+    }
+    bool ok = true;
+    std::string seen;
+    bool present = false;
+    const std::string text = Option(line, 3, "text", &present);
+    if (present) {
+        ok = ToUtf8(*content, codePage) == text;
+        seen += " text " + Quoted(ToUtf8(*content, codePage));
+    }
+    const std::string mtime = Option(line, 3, "mtime", &present);
+    if (present) {
+        const std::string stamp = UtcStamp(drives.FileModifiedTime(programPath).value_or(0));
+        ok = ok && stamp == mtime;
+        seen += " mtime " + stamp;
+    }
+    return {ok, "file " + Quoted(path) + " as given", "file" + seen};
 }
 
 Verdict JudgeDebug(const ScriptLine& line, std::span<const std::string> strings) {

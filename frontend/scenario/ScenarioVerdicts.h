@@ -2,6 +2,7 @@
 // the words of a line, and the verdict of a check on what the ground saw.
 #pragma once
 
+#include "platform/machine/Drives.h"
 #include "platform/machine/FlashController.h"
 #include "platform/machine/MachineScript.h"
 
@@ -95,6 +96,10 @@ struct ShellCallSeen {
 // `expect shell "VERB" "FILE" [started]` / `expect noshell [started]` on the calls since the
 // previous shell check.
 Verdict JudgeShell(const machine::ScriptLine& line, std::span<const ShellCallSeen> calls);
+
+// `expect file "PATH" [mtime=...] [text="..."]` / `expect nofile "PATH"` on these drives;
+// texts in the program's code page `codePage`.
+Verdict JudgeFile(const machine::ScriptLine& line, machine::Drives& drives, std::uint32_t codePage);
 
 // `expect debug "TEXT"` on the debug strings (UTF-8) since the previous debug check.
 Verdict JudgeDebug(const machine::ScriptLine& line, std::span<const std::string> strings);

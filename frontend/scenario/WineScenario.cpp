@@ -89,12 +89,16 @@ machine::DataDirection DirectionOf(const std::string& word) {
                            : machine::DataDirection::None;
 }
 
-void CopyTree(const std::filesystem::path& from, const std::filesystem::path& to) {
-    std::filesystem::create_directories(to);
-    std::filesystem::copy(from, to,
-                          std::filesystem::copy_options::recursive |
-                              std::filesystem::copy_options::copy_symlinks |
-                              std::filesystem::copy_options::overwrite_existing);
+// A file of the machine's drive C: on Wine's, with its time (the program compares times);
+// a companion tool becomes the stand-in that does what Ombi can see of it.
+void CopyToWineC(const std::filesystem::path& from, const std::filesystem::path& to,
+                 const std::filesystem::path& standIn) {
+    std::filesystem::create_directories(to.parent_path());
+    const bool companion =
+        machine::CompanionByName(from.filename().string()) != machine::Companion::None;
+    std::filesystem::copy_file(companion ? standIn : from, to,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::last_write_time(to, std::filesystem::last_write_time(from));
 }
 
 // A booted prefix for one run: Wine's libraries (most of its half a gigabyte) are linked,
@@ -119,7 +123,29 @@ void CopyPrefix(const std::filesystem::path& from, const std::filesystem::path& 
     }
 }
 
+// The bytes after the first of a UTF-8 character.
+constexpr unsigned char kUtf8ContinuationMask = 0xC0;
+constexpr unsigned char kUtf8Continuation = 0x80;
+
 } // namespace
+
+bool HasDoubleByteCharacter(const std::string& text, std::uint32_t codePage) {
+    if (!IsDoubleByteCodePage(codePage)) {
+        return false;
+    }
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = start + 1;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) &
+                                     kUtf8ContinuationMask) == kUtf8Continuation) {
+            ++end;
+        }
+        if (FromUtf8(std::string_view(text).substr(start, end - start), codePage).size() > 1) {
+            return true;
+        }
+        start = end;
+    }
+    return false;
+}
 
 WineScenario::WineScenario(WineGroundOptions options, std::ostream& out)
     : m_options(std::move(options)), m_out(out),
@@ -177,6 +203,9 @@ void WineScenario::Execute(const ScriptLine& line) {
         if (verb->kind != VerbKind::Setup && !m_bBooted) {
             Boot();
         }
+        if (verb->kind != VerbKind::Check) {
+            m_seenExits.merge(m_exitsSeenNow);
+        }
         (this->*verb->wine)(line);
     } catch (const ScriptError& e) {
         Error(line, e.Reason());
@@ -188,6 +217,16 @@ void WineScenario::Execute(const ScriptLine& line) {
 void WineScenario::SetupLine(const ScriptLine& line) {
     m_setup.Apply(line);
     const std::string& command = line.Command();
+    const std::string path =
+        m_bBooted && command == "file" ? ProgramText(Word(line, 1)) : std::string();
+    if (machine::Drives::DriveLetterOf(path) == 'C') {
+        // Drive C: is Wine's now: the file goes there as it would have before the start.
+        auto from = M().GetDrives().HostPath(path);
+        auto to = m_wineDriveC->HostPath(path);
+        if (from && to && std::filesystem::is_regular_file(*from)) {
+            CopyToWineC(*from, *to, m_options.standIns / "OmbiGround.exe");
+        }
+    }
     // Plugging and faults reach Wine through the machine's controllers and broadcasts; the
     // other set-up lines change what the prefix holds.
     if (m_bBooted && command != "plug" && command != "unplug" && command != "replug" &&
@@ -201,15 +240,17 @@ void WineScenario::WaitLine(const ScriptLine& line) {
     m_server->ServeFor(milliseconds(std::max(ms, 0)));
 }
 
-std::optional<std::string> WineScenario::WhyUnsupported(const ScriptLine& line) const {
+std::optional<std::string> WineScenario::WhyUnsupported(const ScriptLine& line) {
     const std::string& command = line.Command();
     const std::string what = line.words.size() > 1 ? line.words[1].text : "";
     if (command == "sysmenu" && what == "about") {
         return "the About item of a system menu is not chosen under Wine yet";
     }
-    if (command == "expect" && (what == "file" || what == "nofile") && line.words.size() > 2 &&
-        (line.words[2].text.rfind("C:", 0) == 0 || line.words[2].text.rfind("c:", 0) == 0)) {
-        return "drive C: is Wine's own";
+    if (command == "type" && line.words.size() > 2 && m_setup.HasMachine() &&
+        HasDoubleByteCharacter(line.words[2].text, M().Lang().codePage)) {
+        return "Wine's edit control makes each byte of a double-byte character that comes "
+               "through the program's ANSI window procedure a character of its own (see "
+               "wine-ground.md)";
     }
     return std::nullopt;
 }
@@ -356,16 +397,19 @@ void WineScenario::Boot() {
 void WineScenario::InstallProgram() {
     machine::Machine& m = M();
     const std::filesystem::path driveC = m_prefix / "drive_c";
-    CopyTree(m.GetDrives().HostDir('C'), driveC);
-    // The companion tools are stand-ins that do what Ombi can see of them: the driver
-    // program, started under a companion's name, plays that companion.
+    // The checks read Wine's drive C: through a view of it as a machine's drive.
+    const std::filesystem::path view = m_work / "wine-c";
+    std::filesystem::create_directories(view);
+    std::filesystem::create_directory_symlink(driveC, view / "drive-c");
+    m_wineDriveC = std::make_unique<machine::Drives>(view);
+    m_wineDriveC->SetWorkingDirectory(m.GetDrives().WorkingDirectory());
     const std::filesystem::path machineC = m.GetDrives().HostDir('C');
     for (const auto& entry : std::filesystem::recursive_directory_iterator(machineC)) {
-        if (entry.is_regular_file() && machine::CompanionByName(entry.path().filename().string()) !=
-                                           machine::Companion::None) {
-            std::filesystem::copy_file(m_options.standIns / "OmbiGround.exe",
-                                       driveC / entry.path().lexically_relative(machineC),
-                                       std::filesystem::copy_options::overwrite_existing);
+        if (entry.is_regular_file()) {
+            CopyToWineC(entry.path(), driveC / entry.path().lexically_relative(machineC),
+                        m_options.standIns / "OmbiGround.exe");
+        } else if (entry.is_directory()) {
+            std::filesystem::create_directories(driveC / entry.path().lexically_relative(machineC));
         }
     }
     std::filesystem::create_directories(driveC / "ombiground");

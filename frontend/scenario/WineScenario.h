@@ -10,19 +10,41 @@
 
 #include "frontend/scenario/GroundServer.h"
 #include "frontend/scenario/ScenarioVerdicts.h"
+#include "platform/machine/Drives.h"
 #include "platform/machine/MachineScript.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
 #include <vector>
 
 namespace frontend {
+
+// A program started on the Wine ground, as the driver program last saw it.
+struct WineProcess {
+    unsigned long pid = 0;
+    bool running = false;
+    unsigned long exitCode = 0;
+    unsigned long long changed = 0; // when it started, or when it ended
+};
+// The process an `expect running|exited` line means: as on the simulated PC, the one that
+// started or ended last. Input reaches Wine late, so an exit a check has seen already
+// (`seenExits`) no longer counts while another process is left: the next check waits for
+// the next change instead of passing on the old exit. Null when nothing was started.
+const WineProcess* MeantProcess(std::span<const WineProcess> processes,
+                                const std::set<unsigned long>& seenExits);
+
+// Whether text (UTF-8) has a character that takes two bytes in the code page: such text is
+// not typed on the Wine ground.
+bool HasDoubleByteCharacter(const std::string& text, std::uint32_t codePage);
 
 struct WineGroundOptions {
     std::filesystem::path exe;            // Ombi.exe
@@ -112,7 +134,7 @@ private:
     Verdict DebugCheck(const machine::ScriptLine& line);
     Verdict FileCheck(const machine::ScriptLine& line);
     // Why this ground skips a line its table carries out: a skip that depends on the words.
-    std::optional<std::string> WhyUnsupported(const machine::ScriptLine& line) const;
+    std::optional<std::string> WhyUnsupported(const machine::ScriptLine& line);
 
     void Skip(const machine::ScriptLine& line, std::string_view why);
     [[noreturn]] void Error(const machine::ScriptLine& line, const std::string& what);
@@ -128,6 +150,8 @@ private:
     std::filesystem::path m_prefix;
     std::filesystem::path m_programDir;
     std::string m_programPath; // as Windows names it
+    // Wine's drive C: (the prefix's folder), seen as the machine sees a drive.
+    std::unique_ptr<machine::Drives> m_wineDriveC;
     pid_t m_driverPid = -1;
     bool m_bBooted = false;
     bool m_bStarted = false;
@@ -146,6 +170,10 @@ private:
     std::size_t m_shellSeen = 0;
     std::vector<std::string> m_debug;
     std::size_t m_debugSeen = 0;
+    // Exits the process checks have seen; those of the current run of checks count from
+    // the next line that is not a check.
+    std::set<unsigned long> m_seenExits;
+    std::set<unsigned long> m_exitsSeenNow;
 
     int m_nPassed = 0;
     int m_nFailed = 0;

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 
 namespace frontend {
 
@@ -196,22 +195,9 @@ Verdict WineScenario::ShellCheck(const ScriptLine& line) {
 }
 
 Verdict WineScenario::FileCheck(const ScriptLine& line) {
-    const std::string path = Word(line, 2);
-    auto& drives = M().GetDrives();
-    auto content = drives.ReadFileBytes(ProgramText(path));
-    if (Word(line, 1) == "nofile") {
-        return {!content, "no file " + Quoted(path), "one"};
-    }
-    if (!content) {
-        return {false, "file " + Quoted(path), "none"};
-    }
-    bool present = false;
-    const std::string text = Option(line, 3, "text", &present);
-    if (present && Utf8(*content) != text) {
-        return {false, "file " + Quoted(path) + " text " + Quoted(text),
-                "text " + Quoted(Utf8(*content))};
-    }
-    return {true, "", ""};
+    // Drive C: is the prefix's own; the machine's other drives are Wine's too.
+    const bool onC = machine::Drives::DriveLetterOf(Word(line, 2)) == 'C';
+    return JudgeFile(line, onC ? *m_wineDriveC : M().GetDrives(), M().Lang().codePage);
 }
 
 Verdict WineScenario::DebugCheck(const ScriptLine& line) {
@@ -226,21 +212,56 @@ Verdict WineScenario::DebugCheck(const ScriptLine& line) {
     return verdict;
 }
 
+const WineProcess* MeantProcess(std::span<const WineProcess> processes,
+                                const std::set<unsigned long>& seenExits) {
+    const auto later = [](const WineProcess* best, const WineProcess& p) {
+        return best == nullptr || p.changed >= best->changed ? &p : best;
+    };
+    const WineProcess* latest = nullptr;
+    const WineProcess* latestUnseen = nullptr;
+    for (const WineProcess& process : processes) {
+        latest = later(latest, process);
+        if (process.running || !seenExits.contains(process.pid)) {
+            latestUnseen = later(latestUnseen, process);
+        }
+    }
+    return latestUnseen != nullptr ? latestUnseen : latest;
+}
+
 Verdict WineScenario::ProcessCheck(const ScriptLine& line) {
     if (!m_bStarted) {
         return {false, Word(line, 1), "no process started"};
     }
-    auto w = Driver(line, "process");
-    const bool running = !w.empty() && w[0] == "running";
-    const std::string seen = running ? "running" : w.size() >= 2 ? "exited " + w[1] : "no process";
+    // ok, then PID running|CODE TIME for each process
+    auto w = Driver(line, "processes");
+    std::vector<WineProcess> processes;
+    for (std::size_t i = 1; i + 2 < w.size(); i += 3) {
+        WineProcess process;
+        process.pid = std::stoul(w[i]);
+        process.running = w[i + 1] == "running";
+        process.exitCode = process.running ? 0 : std::stoul(w[i + 1]);
+        process.changed = std::stoull(w[i + 2]);
+        processes.push_back(process);
+    }
+    const WineProcess* meant = MeantProcess(processes, m_seenExits);
+    if (meant == nullptr) {
+        return {false, Word(line, 1), "no process"};
+    }
+    const std::string seen =
+        meant->running ? "running" : "exited " + std::to_string(meant->exitCode);
+    Verdict verdict;
     if (Word(line, 1) == "running") {
-        return {running, "running", seen};
-    }
-    if (line.words.size() > 2) {
+        verdict = {meant->running, "running", seen};
+    } else if (line.words.size() > 2) {
         const std::string wanted = "exited " + Word(line, 2);
-        return {seen == wanted, wanted, seen};
+        verdict = {seen == wanted, wanted, seen};
+    } else {
+        verdict = {!meant->running, "exited", seen};
     }
-    return {!running, "exited", seen};
+    if (verdict.ok && !meant->running) {
+        m_exitsSeenNow.insert(meant->pid);
+    }
+    return verdict;
 }
 
 } // namespace frontend

@@ -235,13 +235,29 @@ std::string Start(const std::vector<std::string>& w) {
     return "ok " + std::to_string(process.dwProcessId);
 }
 
-std::string ProcessState() {
-    if (g_processes.empty()) {
-        return "none";
+// ok, then for each started program in the order they started: its id, "running" or its
+// exit code, and the time of its last change (its start, or its exit), in 100 ns units.
+std::string ProcessStates() {
+    std::string out = "ok";
+    for (const auto& process : g_processes) {
+        DWORD code = 0;
+        GetExitCodeProcess(process.hProcess, &code);
+        FILETIME created = {};
+        FILETIME exited = {};
+        FILETIME kernel = {};
+        FILETIME user = {};
+        GetProcessTimes(process.hProcess, &created, &exited, &kernel, &user);
+        const FILETIME& changed = code == STILL_ACTIVE ? created : exited;
+        const unsigned long long when =
+            (static_cast<unsigned long long>(changed.dwHighDateTime) << 32) | changed.dwLowDateTime;
+        out += ' ';
+        out += std::to_string(process.dwProcessId);
+        out += ' ';
+        out += code == STILL_ACTIVE ? std::string("running") : std::to_string(code);
+        out += ' ';
+        out += std::to_string(when);
     }
-    DWORD code = 0;
-    GetExitCodeProcess(g_processes.back().hProcess, &code);
-    return code == STILL_ACTIVE ? "running" : "exited " + std::to_string(code);
+    return out;
 }
 
 std::string WindowList() {
@@ -335,19 +351,13 @@ std::string Type(const std::vector<std::string>& w) {
     DWORD_PTR ignored = 0;
     SendMessageTimeoutA(GetParent(edit), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(edit), TRUE,
                         SMTO_ABORTIFHUNG, 2000, &ignored);
-    // Key by key in the program's code page; a double-byte character whole, as an input
-    // method gives it (its two bytes as two characters would not survive the way to
-    // another process under Wine).
+    // Key by key in the program's code page. Text with double-byte characters never comes
+    // here: Wine's edit control loses them on the way through the program's ANSI window
+    // procedure, whatever way they are typed.
     const std::string text = UnhexText(w[2]);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (IsDBCSLeadByte(c) && i + 1 < text.size()) {
-            const auto trail = static_cast<unsigned char>(text[++i]);
-            SendMessageTimeoutA(edit, WM_IME_CHAR, (c << 8) | trail, 1, SMTO_ABORTIFHUNG, 2000,
-                                &ignored);
-        } else {
-            SendMessageTimeoutA(edit, WM_CHAR, c, 1, SMTO_ABORTIFHUNG, 2000, &ignored);
-        }
+    for (const char c : text) {
+        SendMessageTimeoutA(edit, WM_CHAR, static_cast<unsigned char>(c), 1, SMTO_ABORTIFHUNG, 2000,
+                            &ignored);
     }
     return "ok";
 }
@@ -415,8 +425,8 @@ std::string Handle(const std::vector<std::string>& w) {
     if (command == "start" && w.size() == 3) {
         return Start(w);
     }
-    if (command == "process") {
-        return ProcessState();
+    if (command == "processes") {
+        return ProcessStates();
     }
     if (command == "windows") {
         return WindowList();
@@ -459,9 +469,11 @@ std::string Handle(const std::vector<std::string>& w) {
         if (command == "post") {
             PostMessageA(hwnd, Number(w[2]), Number(w[3]), static_cast<LPARAM>(Number(w[4])));
         } else {
-            DWORD_PTR ignored = 0;
-            SendMessageTimeoutA(hwnd, Number(w[2]), Number(w[3]), static_cast<LPARAM>(Number(w[4])),
-                                SMTO_ABORTIFHUNG, 500, &ignored);
+            // Sent without waiting for the answer: a command may open a modal dialog and not
+            // return for long. Wine drops a message sent with a timeout when the timeout
+            // passes before the program takes it (the program can be busy with the previous
+            // input), so none is given.
+            SendNotifyMessageA(hwnd, Number(w[2]), Number(w[3]), static_cast<LPARAM>(Number(w[4])));
         }
         return "ok";
     }
