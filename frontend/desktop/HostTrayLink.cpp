@@ -1,10 +1,12 @@
 #include "frontend/desktop/HostTrayLink.h"
 
+#include "frontend/tray/ProgramIcon.h"
 #include "platform/win32/driver.h"
 
 #include <SDL.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <iostream>
 #include <vector>
 
@@ -32,19 +34,8 @@ void HostTrayLink::Start(bool host) {
     if (!host) {
         return;
     }
-    std::string error;
-    m_pTray = HostTray::Connect(HostTray::SessionBusAddress(), &error);
-    if (!m_pTray && m_bWindowHidden) {
-        // Started hidden, with no notification area to hide into: the window shows.
-        m_bStartHidden = false;
-        m_bWindowHidden = false;
-        m_screen.Show(false);
-    }
-    if (!m_pTray) {
-        std::cerr << "ombi: no notification area on this desktop (" << error
-                  << "); Ombi's icon stays in its window's taskbar\n";
-        m_bNoTrayTold = true;
-    }
+    m_bHost = true;
+    m_pTray = HostTray::Connect(HostTray::SessionBusAddress(), &m_strNoSniReason);
     std::vector<DescriptorWaiter::Descriptor> descriptors;
     for (const auto& d : m_machine.DeviceEventDescriptors()) {
         descriptors.push_back({d.fd, d.events});
@@ -65,8 +56,40 @@ void HostTrayLink::Start(bool host) {
     m_pWaiter->Watch(std::move(descriptors));
 }
 
+void HostTrayLink::Stop() {
+    m_pWaiter.reset();
+    DropDock();
+}
+
 std::optional<std::uint64_t> HostTrayLink::MsUntilDue() const {
-    return m_pTray ? m_pTray->MsUntilDue() : std::nullopt;
+    std::optional<std::uint64_t> due = m_pTray ? m_pTray->MsUntilDue() : std::nullopt;
+    if (const auto dock = m_pDock ? m_pDock->MsUntilDue() : std::nullopt) {
+        due = std::min(due.value_or(*dock), *dock);
+    }
+    return due;
+}
+
+bool HostTrayLink::HandleEvent(const SDL_Event& event) {
+    const Uint32 window = XEmbedTray::EventWindow(event);
+    if (window != 0 && std::find(m_retiredDockWindows.begin(), m_retiredDockWindows.end(),
+                                 window) != m_retiredDockWindows.end()) {
+        return true; // still queued for a tray window that has gone
+    }
+    if (!m_pDock) {
+        return false;
+    }
+    if (m_pDock->HandleEvent(event)) {
+        return true;
+    }
+    // SDL quits when its last window closes; the tray's window is not one a person closes,
+    // so the desktop's window closing is that last one.
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
+        window == m_screen.WindowId()) {
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    }
+    return false;
 }
 
 void HostTrayLink::TakeEvents() {
@@ -84,10 +107,10 @@ void HostTrayLink::UpdateStartHidden() {
         return;
     }
     const std::uint64_t now = SDL_GetTicks64();
-    if (m_pTray->WasOffered() && !m_pTray->IsShown()) {
-        m_bStartHidden = false; // no panel to hide into: the window shows
+    if (NoArea()) {
+        m_bStartHidden = false; // no notification area to hide into: the window shows
     } else if (!m_startHiddenSentMs) {
-        if (m_pTray->IsShown() && MinimiseMainWindow()) {
+        if (IconShown() && MinimiseMainWindow()) {
             m_startHiddenSentMs = now;
         }
     } else if (driver::ScreenWindows().empty() || now - *m_startHiddenSentMs > kMinimiseGraceMs) {
@@ -107,31 +130,86 @@ bool HostTrayLink::MinimiseMainWindow() {
     return false;
 }
 
+bool HostTrayLink::SniMissing() const {
+    return !m_pTray || (m_pTray->WasOffered() && !m_pTray->IsShown());
+}
+
+bool HostTrayLink::IconShown() const {
+    return (m_pTray && m_pTray->IsShown()) || (m_pDock && m_pDock->IsDocked());
+}
+
+bool HostTrayLink::NoArea() const {
+    return SniMissing() && (m_bNoSystemTray || (m_pDock && m_pDock->WasRefused()));
+}
+
 void HostTrayLink::Update() {
-    if (!m_pTray) {
+    if (!m_bHost) {
         return;
     }
-    m_pTray->Update();
-    if (!m_bTrayIconSet && m_pTray->WasOffered()) {
-        const auto icons = driver::TrayIcons();
-        if (!icons.empty()) {
-            const auto bytes = driver::IconBytes(icons.front().icon);
-            if (const Image* icon = m_images.Icon(bytes, ScreenMetrics::kIcon)) {
-                m_pTray->SetIcon(TrayPicture{
-                    icon->width, icon->height, {icon->pixels.begin(), icon->pixels.end()}});
-            }
-            m_bTrayIconSet = true;
-        }
+    if (m_pTray) {
+        m_pTray->Update();
+        SetSniIconOnce();
     }
-    if (m_pTray->WasOffered() && !m_pTray->IsShown() && !m_bNoTrayTold) {
-        std::cerr << "ombi: no notification area on this desktop (no StatusNotifierWatcher on "
-                     "the session bus); Ombi's icon stays in its window's taskbar\n";
-        m_bNoTrayTold = true;
-    }
+    UpdateDock();
+    TellIfNoArea();
     UpdateStartHidden();
-    // With its icon in the panel, the window shows only while the program shows a window:
-    // minimised into the notification area, Ombi leaves nothing on the host's screen.
-    const bool hide = m_bStartHidden || (m_pTray->IsShown() && driver::ScreenWindows().empty());
+    UpdateWindowShown();
+}
+
+void HostTrayLink::SetSniIconOnce() {
+    if (m_bTrayIconSet || !m_pTray->WasOffered()) {
+        return;
+    }
+    if (const auto icon = ProgramIcon()) {
+        const auto bytes = driver::IconBytes(icon->icon);
+        if (const Image* picture = m_images.Icon(bytes, ScreenMetrics::kIcon)) {
+            m_pTray->SetIcon(TrayPicture{
+                picture->width, picture->height, {picture->pixels.begin(), picture->pixels.end()}});
+        }
+        m_bTrayIconSet = true;
+    }
+}
+
+// Without a watcher, the icon docks in the X screen's system tray while the program has
+// one; a watcher that comes later takes it back into the panel.
+void HostTrayLink::UpdateDock() {
+    if (!SniMissing() || !ProgramIcon()) {
+        DropDock();
+        return;
+    }
+    if (!m_pDock && !m_bNoSystemTray) {
+        m_pDock = XEmbedTray::Dock(m_images, &m_strNoDockReason);
+        m_bNoSystemTray = m_pDock == nullptr;
+    }
+    if (m_pDock) {
+        m_pDock->Update();
+    }
+}
+
+void HostTrayLink::DropDock() {
+    if (m_pDock) {
+        m_retiredDockWindows.push_back(m_pDock->WindowId());
+        m_pDock.reset();
+    }
+}
+
+void HostTrayLink::TellIfNoArea() {
+    if (m_bNoTrayTold || !NoArea()) {
+        return;
+    }
+    std::cerr << "ombi: no notification area on this desktop ("
+              << (m_pTray ? "no StatusNotifierWatcher on the session bus" : m_strNoSniReason)
+              << "; " << (m_bNoSystemTray ? m_strNoDockReason : "the system tray shows no icon")
+              << "); Ombi's icon stays in its window's taskbar\n";
+    m_bNoTrayTold = true;
+}
+
+// With its icon in a notification area, the window shows only while the program shows a
+// window or a menu: minimised into the notification area, Ombi leaves nothing on the
+// host's screen, and a menu opened from the icon shows with the window.
+void HostTrayLink::UpdateWindowShown() {
+    const bool programShowsNothing = driver::ScreenWindows().empty() && !driver::OpenMenu();
+    const bool hide = m_bStartHidden || (IconShown() && programShowsNothing);
     if (m_screen.IsOpen() && hide != m_bWindowHidden) {
         if (hide) {
             m_screen.Hide();

@@ -1,18 +1,24 @@
 // The desktop on the host machine (--host): Ombi's icon in the host's own notification
-// area beside the window, the window hidden while the program shows nothing (or at the
-// start with --hidden), and the wait on the host's descriptors (its disks, the session bus)
-// beside the window's events.
+// area beside the window (a StatusNotifierItem, else a window docked in the X server's
+// system tray), the window hidden while the program shows nothing (or at the start with
+// --hidden), and the wait on the host's descriptors (its disks, the session bus) beside the
+// window's events.
 #pragma once
 
 #include "frontend/desktop/Images.h"
 #include "frontend/desktop/SdlScreen.h"
+#include "frontend/desktop/XEmbedTray.h"
 #include "frontend/tray/DescriptorWaiter.h"
 #include "frontend/tray/HostTray.h"
 #include "platform/machine/Machine.h"
 
+#include <SDL.h>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace frontend {
 
@@ -26,22 +32,42 @@ public:
     // Connects to the host's notification area (with `host`) and starts waiting on the
     // host's descriptors.
     void Start(bool host);
-    void Stop() { m_pWaiter.reset(); }
+    void Stop();
     // What came from the host since: disks, clicks on the icon, the panel's answers.
     void TakeEvents();
     // When the link next needs a look, if it does.
     std::optional<std::uint64_t> MsUntilDue() const;
+    // Takes the events of the icon's own window (docked in a system tray); false for the
+    // events of the desktop's window.
+    bool HandleEvent(const SDL_Event& event);
 
 private:
     void Update();
+    void SetSniIconOnce();
+    void UpdateDock();
+    void DropDock();
+    void TellIfNoArea();
     void UpdateStartHidden();
+    void UpdateWindowShown();
     bool MinimiseMainWindow();
+    // The panel's watcher is not there to take the icon (or there is no bus at all).
+    bool SniMissing() const;
+    // Some notification area shows the icon.
+    bool IconShown() const;
+    // Neither kind of notification area will show it.
+    bool NoArea() const;
 
     machine::Machine& m_machine;
     SdlScreen& m_screen;
     ImageCache& m_images;
     std::unique_ptr<HostTray> m_pTray;
+    std::unique_ptr<XEmbedTray> m_pDock; // while no watcher takes the icon
     std::unique_ptr<DescriptorWaiter> m_pWaiter;
+    std::string m_strNoSniReason;
+    std::string m_strNoDockReason;
+    bool m_bHost = false;
+    bool m_bNoSystemTray = false; // asked once: the X screen has no tray to dock in
+    std::vector<Uint32> m_retiredDockWindows;
     bool m_bTrayIconSet = false;
     bool m_bNoTrayTold = false;
     bool m_bWindowHidden = false; // the program shows nothing and its icon is in the panel

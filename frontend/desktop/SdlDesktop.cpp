@@ -269,9 +269,9 @@ bool DesktopWindow::Pump(std::uint64_t timeoutMs) {
     }
     if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min(timeoutMs, kNoDeadlineMs))) != 0) {
         any = true;
-        bool open = m_input.Handle(event);
+        bool open = m_host.HandleEvent(event) || m_input.Handle(event);
         while (open && SDL_PollEvent(&event) != 0) {
-            open = m_input.Handle(event);
+            open = m_host.HandleEvent(event) || m_input.Handle(event);
         }
         if (!open) {
             throw EndOfRun{0};

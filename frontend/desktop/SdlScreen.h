@@ -24,6 +24,7 @@ public:
     // Opens the window, shown or hidden; false (said on stderr) when none can be opened.
     bool Open(bool bHidden);
     bool IsOpen() const { return m_window != nullptr; }
+    Uint32 WindowId() const { return m_window != nullptr ? SDL_GetWindowID(m_window) : 0; }
     void Show(bool bRaise);
     void Hide();
     // Copies the canvas into the window; `nowMs` is the machine's time, for the frame report.

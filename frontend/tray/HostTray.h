@@ -45,7 +45,6 @@ private:
     using Clock = std::chrono::steady_clock;
 
     explicit HostTray(std::unique_ptr<StatusNotifier> notifier);
-    void OnClick(StatusNotifier::Click click);
     void OnMenuAboutToShow();
     void OnMenuChosen(unsigned command);
     // Right-clicks the program's icon unless its menu was asked for already: the program

@@ -1,0 +1,201 @@
+#include "frontend/desktop/XEmbedTray.h"
+
+#include "frontend/desktop/Canvas.h"
+#include "frontend/desktop/Theme.h"
+#include "frontend/desktop/ViewFit.h"
+#include "frontend/desktop/XSystemTray.h"
+#include "frontend/tray/ProgramIcon.h"
+
+#include <algorithm>
+
+namespace frontend {
+
+namespace {
+
+namespace driver = win32::driver;
+using win32::ScreenMetrics;
+
+// A tray that has not shown the window this long after the request will not.
+constexpr std::uint64_t kDockGraceMs = 2000;
+// Where the picture is half transparent or more, the tray shows through.
+constexpr unsigned kOpaqueAlpha = 0x80;
+constexpr int kAlphaShift = 24;
+
+// The icon at `width` x `height`, centred, over the background, and where it is opaque.
+struct TrayFace {
+    Canvas canvas;
+    std::vector<bool> opaque;
+};
+
+TrayFace Compose(const Image* picture, int width, int height) {
+    TrayFace face{Canvas(width, height), {}};
+    face.canvas.Fill(MakeRect(0, 0, width, height), theme::kFace);
+    if (picture == nullptr || picture->IsEmpty()) {
+        face.opaque.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                           true);
+        return face;
+    }
+    const ViewFit fit = FitCanvas(picture->width, picture->height, width, height);
+    // Laid on the background before scaling, so that its edges blend with it; scaled as it is
+    // for where it is opaque.
+    Canvas flat(picture->width, picture->height);
+    flat.Fill(MakeRect(0, 0, picture->width, picture->height), theme::kFace);
+    flat.Draw(*picture, 0, 0);
+    ScaleSmooth(flat.Pixels(), fit, face.canvas.Pixels(), width);
+    std::vector<Color> scaled(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                              0);
+    ScaleSmooth(picture->pixels.data(), fit, scaled.data(), width);
+    face.opaque.reserve(scaled.size());
+    for (Color c : scaled) {
+        face.opaque.push_back((c >> kAlphaShift) >= kOpaqueAlpha);
+    }
+    return face;
+}
+
+} // namespace
+
+std::unique_ptr<XEmbedTray> XEmbedTray::Dock(ImageCache& images, std::string* error) {
+    // Hidden until the tray maps it where it belongs; never in a task list of its own.
+    SDL_Window* window = SDL_CreateWindow(
+        "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, ScreenMetrics::kIcon,
+        ScreenMetrics::kIcon, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR);
+    if (window == nullptr) {
+        *error = std::string("no window for the system tray: ") + SDL_GetError();
+        return nullptr;
+    }
+    std::unique_ptr<XEmbedTray> tray(new XEmbedTray(images, window));
+    // Named and painted before the tray shows it.
+    tray->Update();
+    if (!xtray::RequestDock(window, error)) {
+        return nullptr;
+    }
+    return tray;
+}
+
+XEmbedTray::XEmbedTray(ImageCache& images, SDL_Window* window)
+    : m_images(images), m_window(window), m_requestedMs(SDL_GetTicks64()) {
+}
+
+XEmbedTray::~XEmbedTray() {
+    SDL_DestroyWindow(m_window);
+}
+
+Uint32 XEmbedTray::WindowId() const {
+    return SDL_GetWindowID(m_window);
+}
+
+bool XEmbedTray::IsDocked() const {
+    return (SDL_GetWindowFlags(m_window) & SDL_WINDOW_SHOWN) != 0;
+}
+
+bool XEmbedTray::WasRefused() const {
+    return !IsDocked() && SDL_GetTicks64() - m_requestedMs >= kDockGraceMs;
+}
+
+std::optional<std::uint64_t> XEmbedTray::MsUntilDue() const {
+    const std::uint64_t waited = SDL_GetTicks64() - m_requestedMs;
+    if (IsDocked() || waited >= kDockGraceMs) {
+        return std::nullopt;
+    }
+    return kDockGraceMs - waited;
+}
+
+void XEmbedTray::Update() {
+    const auto icon = ProgramIcon();
+    if (!icon) {
+        return; // the link takes the window away with the icon
+    }
+    if (std::string name = ProgramIconTip(*icon); !name.empty() && name != m_strName) {
+        SDL_SetWindowTitle(m_window, name.c_str());
+        m_strName = std::move(name);
+    }
+    if (icon->icon != m_shownIcon) {
+        m_shownIcon = icon->icon;
+        Paint();
+    }
+}
+
+void XEmbedTray::Paint() {
+    SDL_Surface* target = SDL_GetWindowSurface(m_window);
+    if (target == nullptr || target->w <= 0 || target->h <= 0) {
+        return;
+    }
+    const Image* picture = nullptr;
+    if (m_shownIcon != nullptr) {
+        picture = m_images.Icon(driver::IconBytes(m_shownIcon), std::min(target->w, target->h));
+    }
+    TrayFace face = Compose(picture, target->w, target->h);
+    if (SDL_Surface* source =
+            SDL_CreateRGBSurfaceWithFormatFrom(face.canvas.Pixels(), target->w, target->h, 32,
+                                               target->w * 4, SDL_PIXELFORMAT_ARGB8888)) {
+        SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+        SDL_BlitSurface(source, nullptr, target, nullptr);
+        SDL_FreeSurface(source);
+    }
+    xtray::ShapeWindow(m_window, target->w, target->h, face.opaque);
+    SDL_UpdateWindowSurface(m_window);
+}
+
+bool XEmbedTray::HandleEvent(const SDL_Event& event) {
+    if (EventWindow(event) != WindowId()) {
+        return false;
+    }
+    if (event.type == SDL_WINDOWEVENT) {
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            Paint();
+            break;
+        default:
+            break;
+        }
+    } else if (event.type == SDL_MOUSEBUTTONUP) {
+        OnButton(event.button);
+    }
+    return true;
+}
+
+// The clicks a panel gives a StatusNotifierItem, made of the person's buttons: the left
+// one activates (once for a double click), the middle one is the secondary activation, the
+// right one asks for the menu. Each on the release, as the host's panels act.
+void XEmbedTray::OnButton(const SDL_MouseButtonEvent& button) {
+    switch (button.button) {
+    case SDL_BUTTON_LEFT:
+        if (button.clicks == 1) {
+            ClickProgramIcon(StatusNotifier::Click::Activate);
+        }
+        break;
+    case SDL_BUTTON_MIDDLE:
+        ClickProgramIcon(StatusNotifier::Click::SecondaryActivate);
+        break;
+    case SDL_BUTTON_RIGHT:
+        ClickProgramIcon(StatusNotifier::Click::ContextMenu);
+        break;
+    default:
+        break;
+    }
+}
+
+Uint32 XEmbedTray::EventWindow(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_WINDOWEVENT:
+        return event.window.windowID;
+    case SDL_MOUSEMOTION:
+        return event.motion.windowID;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        return event.button.windowID;
+    case SDL_MOUSEWHEEL:
+        return event.wheel.windowID;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        return event.key.windowID;
+    case SDL_TEXTINPUT:
+        return event.text.windowID;
+    default:
+        return 0;
+    }
+}
+
+} // namespace frontend

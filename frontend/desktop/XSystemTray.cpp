@@ -1,0 +1,124 @@
+#include "frontend/desktop/XSystemTray.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
+
+#include <optional>
+
+namespace frontend::xtray {
+
+namespace {
+
+// The System Tray Protocol's request and XEmbed's info: the version we speak and the flag
+// that has the embedder map the window.
+constexpr long kSystemTrayRequestDock = 0;
+constexpr long kXEmbedVersion = 0;
+constexpr long kXEmbedMapped = 1L << 0;
+constexpr int kFormat32 = 32;
+constexpr int kBitsPerByte = 8;
+
+struct NativeWindow {
+    Display* display;
+    Window window;
+};
+
+std::optional<NativeWindow> Native(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+        return std::nullopt;
+    }
+    return NativeWindow{info.info.x11.display, info.info.x11.window};
+}
+
+// The tray's window may go away between the look-up and the request: an error then is the
+// tray's absence, not a reason to end the program.
+bool g_bXError = false;
+int RecordXError(Display*, XErrorEvent*) {
+    g_bXError = true;
+    return 0;
+}
+
+Window TrayManager(const NativeWindow& x) {
+    XWindowAttributes attributes{};
+    int screen = DefaultScreen(x.display);
+    if (XGetWindowAttributes(x.display, x.window, &attributes) != 0) {
+        screen = XScreenNumberOfScreen(attributes.screen);
+    }
+    const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(screen);
+    return XGetSelectionOwner(x.display, XInternAtom(x.display, selection.c_str(), False));
+}
+
+void SetXEmbedInfo(const NativeWindow& x) {
+    const Atom info = XInternAtom(x.display, "_XEMBED_INFO", False);
+    const long data[] = {kXEmbedVersion, kXEmbedMapped};
+    XChangeProperty(x.display, x.window, info, info, kFormat32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(data), 2);
+}
+
+} // namespace
+
+bool RequestDock(SDL_Window* window, std::string* error) {
+    const auto x = Native(window);
+    if (!x) {
+        *error = "the display is not an X display";
+        return false;
+    }
+    const Window manager = TrayManager(*x);
+    if (manager == None) {
+        *error = "no system tray on the X screen";
+        return false;
+    }
+    SetXEmbedInfo(*x);
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = manager;
+    request.xclient.message_type = XInternAtom(x->display, "_NET_SYSTEM_TRAY_OPCODE", False);
+    request.xclient.format = kFormat32;
+    request.xclient.data.l[0] = CurrentTime;
+    request.xclient.data.l[1] = kSystemTrayRequestDock;
+    request.xclient.data.l[2] = static_cast<long>(x->window);
+    XSync(x->display, False);
+    g_bXError = false;
+    const auto previous = XSetErrorHandler(RecordXError);
+    XSendEvent(x->display, manager, False, NoEventMask, &request);
+    XSync(x->display, False);
+    XSetErrorHandler(previous);
+    if (g_bXError) {
+        *error = "the system tray went away";
+        return false;
+    }
+    return true;
+}
+
+void ShapeWindow(SDL_Window* window, int width, int height, const std::vector<bool>& opaque) {
+    const auto x = Native(window);
+    int eventBase = 0;
+    int errorBase = 0;
+    if (!x || width <= 0 || height <= 0 ||
+        opaque.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) ||
+        XShapeQueryExtension(x->display, &eventBase, &errorBase) == 0) {
+        return;
+    }
+    // An X bitmap: rows padded to whole bytes, the leftmost pixel in the lowest bit.
+    const int stride = (width + kBitsPerByte - 1) / kBitsPerByte;
+    std::vector<char> bits(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        for (int col = 0; col < width; ++col) {
+            if (opaque[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                       static_cast<std::size_t>(col)]) {
+                bits[static_cast<std::size_t>(y * stride + col / kBitsPerByte)] |=
+                    static_cast<char>(1 << (col % kBitsPerByte));
+            }
+        }
+    }
+    const Pixmap mask =
+        XCreateBitmapFromData(x->display, x->window, bits.data(), static_cast<unsigned>(width),
+                              static_cast<unsigned>(height));
+    XShapeCombineMask(x->display, x->window, ShapeBounding, 0, 0, mask, ShapeSet);
+    XFreePixmap(x->display, mask);
+    XFlush(x->display);
+}
+
+} // namespace frontend::xtray

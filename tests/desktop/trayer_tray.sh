@@ -1,0 +1,176 @@
+#!/usr/bin/env bash
+# `ombi --host` where the notification area is only an X system tray (XEmbed): trayer, which
+# speaks no StatusNotifierItem, under a virtual X server, on a session bus of the test's own
+# with no watcher on it. Checks that with neither a watcher nor a tray Ombi says so once and
+# keeps its window; that with trayer Ombi docks a window of its own in the tray and its icon
+# shows there (pixels of the tray before and after); that a right click on it opens Ombi's
+# own menu, shown with Ombi's window, and Exit chosen there ends Ombi with status 0; that
+# started hidden, with no session bus at all, Ombi's window stays off the screen with its
+# icon docked, and a click on the icon brings the window.
+#   trayer_tray.sh OMBI CHECKER SOURCE_ROOT
+set -u
+ombi=$1
+checker=$2
+root=$3
+for tool in Xvfb trayer dbus-run-session xdotool xwd xwininfo; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "SKIP: $tool is not installed (scripts/deps.sh installs it)"
+        exit 77
+    fi
+done
+# Under LeakSanitizer, what the system's libraries keep is not reported.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/lsan.supp"
+work=$(mktemp -d)
+display=:$((300 + RANDOM % 100))
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+for _ in $(seq 1 50); do
+    [ -e "/tmp/.X11-unix/X${display#:}" ] && break
+    sleep 0.1
+done
+mkdir -p "$work/run" "$work/nobus"
+chmod 700 "$work/run" "$work/nobus"
+cat >"$work/fake.scn" <<'SCN'
+host
+host disk stick serial=1a2b3c4d units=1 password="secret" hint="the usual one"
+host plug stick
+SCN
+
+# The body runs inside the session: a bus on which no panel is.
+cat >"$work/body.sh" <<'BODY'
+set -u
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+visible() { xdotool search --onlyvisible --name "^Ombi - simulated PC$" >/dev/null 2>&1; }
+# Waits up to 10 s for a condition.
+wait_for() {
+    for _ in $(seq 1 100); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+# Waits up to 10 s for Ombi to end; its status, or fails.
+wait_end() {
+    for _ in $(seq 1 100); do
+        kill -0 "$1" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$1" 2>/dev/null; then
+        kill "$1"
+        fail "$2"
+    fi
+    wait "$1"
+}
+shot() { xwd -root -silent -out "$WORK/$1.xwd"; }
+# Ombi-like pixels in trayer's panel: "COUNT X Y".
+icon_pixels() {
+    "$CHECKER" "$ROOT/res/ombi.ico" "$WORK/$1.xwd" $panel_x $panel_y $panel_w $panel_h
+}
+# Ombi's window inside trayer's panel (XEmbed docks it into a window of the tray's): its
+# absolute geometry "X Y WIDTH HEIGHT".
+docked() {
+    xwininfo -id "$panel" -tree 2>/dev/null |
+        awk '/\("ombi" "ombi"\)/ { split($0, g, /\) +/); n = split(g[2], f, /[ x+]+/)
+                                  print f[n - 1], f[n], f[1], f[2]; exit }' | grep .
+}
+transcript_count() { grep -c "$1" "$WORK/transcript.txt" 2>/dev/null; }
+more_than() { [ "$(transcript_count "$1")" -gt "$2" ]; }
+
+# Neither a watcher on the bus nor a system tray on the screen: Ombi says so once and keeps
+# its window on the screen.
+"$OMBI" --host 2>"$WORK/alone.err" &
+ombi=$!
+wait_for visible || fail "without a notification area, Ombi's window did not show"
+sleep 4
+visible || fail "without a notification area, Ombi's window left the screen"
+kill "$ombi"
+wait "$ombi"
+told=$(grep -c "no notification area" "$WORK/alone.err")
+[ "$told" -eq 1 ] || fail "without a notification area, Ombi said so $told times: $(cat "$WORK/alone.err")"
+grep -q "no system tray" "$WORK/alone.err" ||
+    fail "Ombi did not say that the screen has no system tray: $(cat "$WORK/alone.err")"
+echo "ok: without a watcher or a system tray Ombi says so once and keeps its window"
+
+trayer --edge bottom --align right --widthtype request --height 32 >"$WORK/trayer.log" 2>&1 &
+trayer_pid=$!
+panel_window() { xdotool search --class trayer 2>/dev/null | while read -r w; do
+    xwininfo -id "$w" | grep -q '"panel"' && echo "$w"; done | head -1 | grep .; }
+wait_for panel_window >/dev/null || fail "trayer's panel did not show"
+panel=$(panel_window)
+eval "$(xdotool getwindowgeometry --shell "$panel")"
+# The panel grows to the left as icons come: look at the bottom right corner.
+panel_x=$((X + WIDTH - 200)) panel_y=$Y panel_w=200 panel_h=$HEIGHT
+shot before
+read -r before _ _ < <(icon_pixels before)
+
+OMBI_FAKE_HOST_FOR_TESTS="$WORK/fake.scn" OMBI_TRANSCRIPT_FILE="$WORK/transcript.txt" \
+    "$OMBI" --host 2>"$WORK/ombi.err" &
+ombi=$!
+wait_for docked >/dev/null || fail "Ombi's window was not docked in trayer: $(xwininfo -id "$panel" -tree)"
+read -r dock_x dock_y dock_w dock_h < <(docked)
+echo "ok: Ombi's window is docked in trayer (${dock_w}x$dock_h at $dock_x,$dock_y)"
+wait_for visible || fail "Ombi's window did not show beside its docked icon"
+sleep 1
+shot with_icon
+read -r after icon_x icon_y < <(icon_pixels with_icon)
+[ "$after" -ge $((before + 20)) ] ||
+    fail "trayer shows no icon like Ombi's ($before pixels before, $after after)"
+[ "$icon_x" -ge "$dock_x" ] && [ "$icon_x" -lt $((dock_x + dock_w)) ] ||
+    fail "the icon's pixels ($icon_x,$icon_y) are not in Ombi's docked window"
+echo "ok: trayer shows Ombi's icon ($after icon-like pixels, $before before) at $icon_x,$icon_y"
+! grep -q "no notification area" "$WORK/ombi.err" ||
+    fail "docked in trayer, Ombi still said there is no notification area"
+
+# Right click: Ombi opens its own menu, with its window.
+opened=$(transcript_count 'menu open')
+xdotool mousemove "$icon_x" "$icon_y" click 3
+wait_for more_than 'menu open' "$opened" ||
+    fail "a right click on the docked icon opened no menu: $(tail -n 5 "$WORK/transcript.txt")"
+visible || fail "Ombi's menu opened without its window"
+echo "ok: a right click on the docked icon opened Ombi's menu"
+# Exit(&Z) chosen by its key in Ombi's window.
+window=$(xdotool search --onlyvisible --name "^Ombi - simulated PC$" | head -1)
+xdotool windowfocus --sync "$window"
+xdotool key z
+wait_end "$ombi" "Exit chosen in Ombi's menu did not end Ombi"
+code=$?
+[ "$code" -eq 0 ] || fail "Ombi ended with $code: $(cat "$WORK/ombi.err")"
+wait_for sh -c "! xwininfo -id $panel -tree | grep -q '(\"ombi\" \"ombi\")'" ||
+    fail "Ombi's window stayed in trayer after Ombi ended"
+echo "ok: Exit in Ombi's menu ended Ombi (status 0) and took its icon from the tray"
+
+# No session bus at all, started hidden as the login entry starts it: the icon docks, the
+# window stays off the screen, and a click on the icon brings it.
+env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$WORK/nobus" \
+    OMBI_FAKE_HOST_FOR_TESTS="$WORK/fake.scn" "$OMBI" --host --hidden 2>"$WORK/ombi.err" &
+ombi=$!
+wait_for docked >/dev/null || fail "with no bus, Ombi's window was not docked in trayer"
+for _ in $(seq 1 40); do
+    ! visible || fail "started hidden with its icon docked, Ombi's window showed on the screen"
+    sleep 0.1
+done
+echo "ok: with no session bus, started hidden, the icon docked and the window stayed off the screen"
+read -r dock_x dock_y dock_w dock_h < <(docked)
+xdotool mousemove $((dock_x + dock_w / 2)) $((dock_y + dock_h / 2)) click 1
+wait_for visible || fail "a click on the docked icon did not bring Ombi's window"
+echo "ok: a click on the docked icon brought the window"
+kill "$ombi"
+wait "$ombi"
+kill "$trayer_pid"
+exit 0
+BODY
+
+DISPLAY=$display XDG_RUNTIME_DIR="$work/run" WORK=$work OMBI=$ombi CHECKER=$checker ROOT=$root \
+    dbus-run-session -- bash "$work/body.sh" 2>"$work/session.err"
+status=$?
+if [ $status -ne 0 ]; then
+    echo "--- the session's errors:"
+    grep -v '^dbus-daemon' "$work/session.err" | tail -n 5
+    echo "--- ombi's errors:"
+    cat "$work/ombi.err" 2>/dev/null
+fi
+exit $status
