@@ -199,7 +199,7 @@ void HostTrayLink::TellIfNoArea() {
     }
     std::cerr << "ombi: no notification area on this desktop ("
               << (m_pTray ? "no StatusNotifierWatcher on the session bus" : m_strNoSniReason)
-              << "; " << (m_bNoSystemTray ? m_strNoDockReason : "the system tray shows no icon")
+              << "; " << (m_bNoSystemTray ? m_strNoDockReason : m_pDock->WhyNotShown())
               << "); Ombi's icon stays in its window's taskbar\n";
     m_bNoTrayTold = true;
 }

@@ -1,8 +1,6 @@
 #include "frontend/desktop/XEmbedTray.h"
 
-#include "frontend/desktop/Canvas.h"
-#include "frontend/desktop/Theme.h"
-#include "frontend/desktop/ViewFit.h"
+#include "frontend/desktop/TrayFace.h"
 #include "frontend/desktop/XSystemTray.h"
 #include "frontend/tray/ProgramIcon.h"
 
@@ -17,40 +15,6 @@ using win32::ScreenMetrics;
 
 // A tray that has not shown the window this long after the request will not.
 constexpr std::uint64_t kDockGraceMs = 2000;
-// Where the picture is half transparent or more, the tray shows through.
-constexpr unsigned kOpaqueAlpha = 0x80;
-constexpr int kAlphaShift = 24;
-
-// The icon at `width` x `height`, centred, over the background, and where it is opaque.
-struct TrayFace {
-    Canvas canvas;
-    std::vector<bool> opaque;
-};
-
-TrayFace Compose(const Image* picture, int width, int height) {
-    TrayFace face{Canvas(width, height), {}};
-    face.canvas.Fill(MakeRect(0, 0, width, height), theme::kFace);
-    if (picture == nullptr || picture->IsEmpty()) {
-        face.opaque.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
-                           true);
-        return face;
-    }
-    const ViewFit fit = FitCanvas(picture->width, picture->height, width, height);
-    // Laid on the background before scaling, so that its edges blend with it; scaled as it is
-    // for where it is opaque.
-    Canvas flat(picture->width, picture->height);
-    flat.Fill(MakeRect(0, 0, picture->width, picture->height), theme::kFace);
-    flat.Draw(*picture, 0, 0);
-    ScaleSmooth(flat.Pixels(), fit, face.canvas.Pixels(), width);
-    std::vector<Color> scaled(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
-                              0);
-    ScaleSmooth(picture->pixels.data(), fit, scaled.data(), width);
-    face.opaque.reserve(scaled.size());
-    for (Color c : scaled) {
-        face.opaque.push_back((c >> kAlphaShift) >= kOpaqueAlpha);
-    }
-    return face;
-}
 
 } // namespace
 
@@ -64,6 +28,9 @@ std::unique_ptr<XEmbedTray> XEmbedTray::Dock(ImageCache& images, std::string* er
         return nullptr;
     }
     std::unique_ptr<XEmbedTray> tray(new XEmbedTray(images, window));
+    // Whether the tray shows the window is read from the X server's own events: SDL says
+    // nothing of an unmapping it takes for a window manager's reparenting.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     // Named and painted before the tray shows it.
     tray->Update();
     if (!xtray::RequestDock(window, error)) {
@@ -77,6 +44,7 @@ XEmbedTray::XEmbedTray(ImageCache& images, SDL_Window* window)
 }
 
 XEmbedTray::~XEmbedTray() {
+    SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
     SDL_DestroyWindow(m_window);
 }
 
@@ -85,7 +53,12 @@ Uint32 XEmbedTray::WindowId() const {
 }
 
 bool XEmbedTray::IsDocked() const {
-    return (SDL_GetWindowFlags(m_window) & SDL_WINDOW_SHOWN) != 0;
+    return m_bMapped;
+}
+
+std::string XEmbedTray::WhyNotShown() const {
+    return m_bWasDocked ? "the system tray took the icon away"
+                        : "the system tray did not show the icon";
 }
 
 bool XEmbedTray::WasRefused() const {
@@ -124,7 +97,7 @@ void XEmbedTray::Paint() {
     if (m_shownIcon != nullptr) {
         picture = m_images.Icon(driver::IconBytes(m_shownIcon), std::min(target->w, target->h));
     }
-    TrayFace face = Compose(picture, target->w, target->h);
+    TrayFace face = ComposeTrayFace(picture, target->w, target->h);
     if (SDL_Surface* source =
             SDL_CreateRGBSurfaceWithFormatFrom(face.canvas.Pixels(), target->w, target->h, 32,
                                                target->w * 4, SDL_PIXELFORMAT_ARGB8888)) {
@@ -137,6 +110,13 @@ void XEmbedTray::Paint() {
 }
 
 bool XEmbedTray::HandleEvent(const SDL_Event& event) {
+    if (event.type == SDL_SYSWMEVENT) {
+        if (const auto mapped = xtray::MapChange(m_window, *event.syswm.msg)) {
+            m_bMapped = *mapped;
+            m_bWasDocked = m_bWasDocked || *mapped;
+        }
+        return true; // the X events are only asked for here
+    }
     if (EventWindow(event) != WindowId()) {
         return false;
     }

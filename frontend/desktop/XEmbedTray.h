@@ -31,14 +31,16 @@ public:
     Uint32 WindowId() const;
     // The tray took the window and shows it.
     bool IsDocked() const;
-    // Asked for a while ago and still not shown: the tray will not show it.
+    // Why the icon is not in the tray, once it is not.
+    std::string WhyNotShown() const;
+    // Asked for a while ago and not shown now: the tray refused it, hid it or went away.
     bool WasRefused() const;
     // How long until WasRefused can change without an event; nullopt when it cannot.
     std::optional<std::uint64_t> MsUntilDue() const;
     // Brings the picture and the name in line with the program's icon.
     void Update();
-    // Takes an event of the tray window (its size, exposure, the person's clicks); false for
-    // the events of other windows.
+    // Takes an event of the tray window (its size, exposure, the person's clicks, the X
+    // server's word that the tray went away); false for the events of other windows.
     bool HandleEvent(const SDL_Event& event);
 
 private:
@@ -50,6 +52,8 @@ private:
     SDL_Window* m_window;
     const std::uint64_t m_requestedMs;
     HICON m_shownIcon = nullptr;
+    bool m_bMapped = false;    // the tray shows the window
+    bool m_bWasDocked = false; // it did once
     std::string m_strName;
 };
 

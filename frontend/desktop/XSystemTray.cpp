@@ -1,5 +1,7 @@
 #include "frontend/desktop/XSystemTray.h"
 
+#include "frontend/desktop/TrayFace.h"
+
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/shape.h>
@@ -16,7 +18,6 @@ constexpr long kSystemTrayRequestDock = 0;
 constexpr long kXEmbedVersion = 0;
 constexpr long kXEmbedMapped = 1L << 0;
 constexpr int kFormat32 = 32;
-constexpr int kBitsPerByte = 8;
 
 struct NativeWindow {
     Display* display;
@@ -92,6 +93,21 @@ bool RequestDock(SDL_Window* window, std::string* error) {
     return true;
 }
 
+std::optional<bool> MapChange(SDL_Window* window, const SDL_SysWMmsg& message) {
+    if (message.subsystem != SDL_SYSWM_X11) {
+        return std::nullopt;
+    }
+    const XEvent& event = message.msg.x11.event;
+    if (event.type != MapNotify && event.type != UnmapNotify) {
+        return std::nullopt;
+    }
+    const auto x = Native(window);
+    if (!x || event.xany.window != x->window) {
+        return std::nullopt;
+    }
+    return event.type == MapNotify;
+}
+
 void ShapeWindow(SDL_Window* window, int width, int height, const std::vector<bool>& opaque) {
     const auto x = Native(window);
     int eventBase = 0;
@@ -101,21 +117,10 @@ void ShapeWindow(SDL_Window* window, int width, int height, const std::vector<bo
         XShapeQueryExtension(x->display, &eventBase, &errorBase) == 0) {
         return;
     }
-    // An X bitmap: rows padded to whole bytes, the leftmost pixel in the lowest bit.
-    const int stride = (width + kBitsPerByte - 1) / kBitsPerByte;
-    std::vector<char> bits(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y) {
-        for (int col = 0; col < width; ++col) {
-            if (opaque[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                       static_cast<std::size_t>(col)]) {
-                bits[static_cast<std::size_t>(y * stride + col / kBitsPerByte)] |=
-                    static_cast<char>(1 << (col % kBitsPerByte));
-            }
-        }
-    }
+    std::vector<unsigned char> bits = ShapeBitmap(width, height, opaque);
     const Pixmap mask =
-        XCreateBitmapFromData(x->display, x->window, bits.data(), static_cast<unsigned>(width),
-                              static_cast<unsigned>(height));
+        XCreateBitmapFromData(x->display, x->window, reinterpret_cast<char*>(bits.data()),
+                              static_cast<unsigned>(width), static_cast<unsigned>(height));
     XShapeCombineMask(x->display, x->window, ShapeBounding, 0, 0, mask, ShapeSet);
     XFreePixmap(x->display, mask);
     XFlush(x->display);

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,10 @@ namespace frontend::xtray {
 // its XEmbed info says); false, with the reason in `error`, when the window is not on X or
 // its screen has no system tray.
 bool RequestDock(SDL_Window* window, std::string* error);
+
+// Whether the X event in `message` maps (true) or unmaps (false) `window`; nullopt for any
+// other event.
+std::optional<bool> MapChange(SDL_Window* window, const SDL_SysWMmsg& message);
 
 // Gives the window the shape of the pixels set in `opaque` (row by row, `width` wide), so
 // that the tray's own background shows around the picture.

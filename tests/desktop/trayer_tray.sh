@@ -6,7 +6,8 @@
 # shows there (pixels of the tray before and after); that a right click on it opens Ombi's
 # own menu, shown with Ombi's window, and Exit chosen there ends Ombi with status 0; that
 # started hidden, with no session bus at all, Ombi's window stays off the screen with its
-# icon docked, and a click on the icon brings the window.
+# icon docked, shows with the menu of a right click and goes with it, and a click on the
+# icon brings the window; and that when the tray goes, the hidden window comes back.
 #   trayer_tray.sh OMBI CHECKER SOURCE_ROOT
 set -u
 ombi=$1
@@ -145,8 +146,9 @@ echo "ok: Exit in Ombi's menu ended Ombi (status 0) and took its icon from the t
 
 # No session bus at all, started hidden as the login entry starts it: the icon docks, the
 # window stays off the screen, and a click on the icon brings it.
-env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$WORK/nobus" \
-    OMBI_FAKE_HOST_FOR_TESTS="$WORK/fake.scn" "$OMBI" --host --hidden 2>"$WORK/ombi.err" &
+rm -f "$WORK/transcript.txt"
+env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$WORK/nobus" OMBI_FAKE_HOST_FOR_TESTS="$WORK/fake.scn" \
+    OMBI_TRANSCRIPT_FILE="$WORK/transcript.txt" "$OMBI" --host --hidden 2>"$WORK/ombi.err" &
 ombi=$!
 wait_for docked >/dev/null || fail "with no bus, Ombi's window was not docked in trayer"
 for _ in $(seq 1 40); do
@@ -155,12 +157,39 @@ for _ in $(seq 1 40); do
 done
 echo "ok: with no session bus, started hidden, the icon docked and the window stayed off the screen"
 read -r dock_x dock_y dock_w dock_h < <(docked)
+# The menu of a right click shows with the window, which goes again when the menu closes.
+opened=$(transcript_count 'menu open')
+xdotool mousemove $((dock_x + dock_w / 2)) $((dock_y + dock_h / 2)) click 3
+wait_for more_than 'menu open' "$opened" || fail "a right click on the hidden Ombi's icon opened no menu"
+wait_for visible || fail "the menu of the hidden Ombi's icon opened without its window"
+dismissed=$(transcript_count 'menu dismissed')
+xdotool windowfocus --sync "$(xdotool search --onlyvisible --name "^Ombi - simulated PC$" | head -1)"
+xdotool key Escape
+wait_for more_than 'menu dismissed' "$dismissed" || fail "Escape did not close Ombi's menu"
+wait_for sh -c '! xdotool search --onlyvisible --name "^Ombi - simulated PC$" >/dev/null 2>&1' ||
+    fail "with the menu closed, the hidden Ombi's window stayed on the screen"
+echo "ok: the menu of a right click showed with the window, which went again with the menu"
 xdotool mousemove $((dock_x + dock_w / 2)) $((dock_y + dock_h / 2)) click 1
 wait_for visible || fail "a click on the docked icon did not bring Ombi's window"
 echo "ok: a click on the docked icon brought the window"
 kill "$ombi"
 wait "$ombi"
+
+# The tray goes while Ombi hides in it: the window comes back and Ombi says so once.
+"$OMBI" --host --hidden 2>"$WORK/ombi.err" &
+ombi=$!
+wait_for docked >/dev/null || fail "the hidden Ombi's window was not docked in trayer"
+sleep 2
+! visible || fail "started hidden with its icon docked, Ombi's window showed on the screen"
 kill "$trayer_pid"
+wait_for visible || fail "with the tray gone, the hidden Ombi's window did not show"
+sleep 1
+told=$(grep -c "no notification area" "$WORK/ombi.err")
+[ "$told" -eq 1 ] && grep -q "took the icon away" "$WORK/ombi.err" ||
+    fail "with the tray gone, Ombi did not say so once: $(cat "$WORK/ombi.err")"
+echo "ok: with the tray gone, the hidden Ombi's window came back and Ombi said so once"
+kill "$ombi"
+wait "$ombi"
 exit 0
 BODY
 
