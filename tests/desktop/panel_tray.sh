@@ -63,10 +63,7 @@ XML
 # see the test's folders.
 cat >"$work/body.sh" <<'BODY'
 set -u
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
+. "$ROOT/tests/desktop/host_tray_lib.sh"
 has_owner() {
     dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
         org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q true
@@ -77,32 +74,10 @@ registered() {
         string:org.kde.StatusNotifierWatcher string:RegisteredStatusNotifierItems 2>/dev/null |
         grep -o 'org.kde.StatusNotifierItem-[0-9]*-1'
 }
-visible() { xdotool search --onlyvisible --name "^Ombi - simulated PC$" >/dev/null 2>&1; }
-# Waits up to 10 s for a condition.
-wait_for() {
-    for _ in $(seq 1 100); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
-shot() { xwd -root -silent -out "$WORK/$1.xwd"; }
-# Ombi-like pixels in the panel: "COUNT X Y".
-icon_pixels() {
-    "$CHECKER" "$ROOT/res/ombi.ico" "$WORK/$1.xwd" $panel_x $panel_y $panel_w $panel_h ${2:-}
-}
 
 # First no notification area at all (a bus, but no panel on it): Ombi says so once and
 # keeps its window on the screen.
-"$OMBI" --host 2>"$WORK/alone.err" &
-ombi=$!
-wait_for visible || fail "without a panel, Ombi's window did not show"
-sleep 3
-visible || fail "without a panel, Ombi's window left the screen"
-kill "$ombi"
-wait "$ombi"
-told=$(grep -c "no notification area" "$WORK/alone.err")
-[ "$told" -eq 1 ] || fail "without a panel, Ombi said so $told times: $(cat "$WORK/alone.err")"
+expect_alone "a panel"
 echo "ok: without a notification area Ombi says so once and keeps its window"
 "$OMBI" --host --hidden 2>"$WORK/alone.err" &
 ombi=$!
@@ -202,15 +177,7 @@ echo "ok: a click on the icon brought the window back"
 xdotool mousemove "$icon_x" "$icon_y" click 3
 sleep 2
 xdotool key Down Return
-for _ in $(seq 1 100); do
-    kill -0 "$ombi" 2>/dev/null || break
-    sleep 0.1
-done
-if kill -0 "$ombi" 2>/dev/null; then
-    kill "$ombi"
-    fail "Exit chosen in the panel's menu did not end Ombi"
-fi
-wait "$ombi"
+wait_end "$ombi" "Exit chosen in the panel's menu did not end Ombi"
 code=$?
 [ "$code" -eq 0 ] || fail "Ombi ended with $code: $(cat "$WORK/ombi.err")"
 echo "ok: Exit in the panel's menu ended Ombi"

@@ -22,14 +22,16 @@ done
 # Under LeakSanitizer, what the system's libraries keep is not reported.
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/lsan.supp"
 work=$(mktemp -d)
-display=:$((300 + RANDOM % 100))
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+# The server picks a display no other server (another test's) has, and names it when ready.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 1 50); do
-    [ -e "/tmp/.X11-unix/X${display#:}" ] && break
+    [ -s "$work/display" ] && break
     sleep 0.1
 done
+display=:$(head -n 1 "$work/display")
+[ "$display" != ":" ] || { echo "FAIL: the virtual X server did not start"; exit 1; }
 mkdir -p "$work/run" "$work/nobus"
 chmod 700 "$work/run" "$work/nobus"
 cat >"$work/fake.scn" <<'SCN'
@@ -41,36 +43,7 @@ SCN
 # The body runs inside the session: a bus on which no panel is.
 cat >"$work/body.sh" <<'BODY'
 set -u
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
-visible() { xdotool search --onlyvisible --name "^Ombi - simulated PC$" >/dev/null 2>&1; }
-# Waits up to 10 s for a condition.
-wait_for() {
-    for _ in $(seq 1 100); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
-# Waits up to 10 s for Ombi to end; its status, or fails.
-wait_end() {
-    for _ in $(seq 1 100); do
-        kill -0 "$1" 2>/dev/null || break
-        sleep 0.1
-    done
-    if kill -0 "$1" 2>/dev/null; then
-        kill "$1"
-        fail "$2"
-    fi
-    wait "$1"
-}
-shot() { xwd -root -silent -out "$WORK/$1.xwd"; }
-# Ombi-like pixels in trayer's panel: "COUNT X Y".
-icon_pixels() {
-    "$CHECKER" "$ROOT/res/ombi.ico" "$WORK/$1.xwd" $panel_x $panel_y $panel_w $panel_h
-}
+. "$ROOT/tests/desktop/host_tray_lib.sh"
 # Ombi's window inside trayer's panel (XEmbed docks it into a window of the tray's): its
 # absolute geometry "X Y WIDTH HEIGHT".
 docked() {
@@ -83,15 +56,7 @@ more_than() { [ "$(transcript_count "$1")" -gt "$2" ]; }
 
 # Neither a watcher on the bus nor a system tray on the screen: Ombi says so once and keeps
 # its window on the screen.
-"$OMBI" --host 2>"$WORK/alone.err" &
-ombi=$!
-wait_for visible || fail "without a notification area, Ombi's window did not show"
-sleep 4
-visible || fail "without a notification area, Ombi's window left the screen"
-kill "$ombi"
-wait "$ombi"
-told=$(grep -c "no notification area" "$WORK/alone.err")
-[ "$told" -eq 1 ] || fail "without a notification area, Ombi said so $told times: $(cat "$WORK/alone.err")"
+expect_alone "a watcher or a system tray"
 grep -q "no system tray" "$WORK/alone.err" ||
     fail "Ombi did not say that the screen has no system tray: $(cat "$WORK/alone.err")"
 echo "ok: without a watcher or a system tray Ombi says so once and keeps its window"
@@ -193,7 +158,9 @@ wait "$ombi"
 exit 0
 BODY
 
-DISPLAY=$display XDG_RUNTIME_DIR="$work/run" WORK=$work OMBI=$ombi CHECKER=$checker ROOT=$root \
+# Ombi's settings and its lock against a second copy in the test's folder: another Ombi on
+# this computer does not stop the test's.
+DISPLAY=$display XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" WORK=$work OMBI=$ombi CHECKER=$checker ROOT=$root \
     dbus-run-session -- bash "$work/body.sh" 2>"$work/session.err"
 status=$?
 if [ $status -ne 0 ]; then
@@ -201,5 +168,7 @@ if [ $status -ne 0 ]; then
     grep -v '^dbus-daemon' "$work/session.err" | tail -n 5
     echo "--- ombi's errors:"
     cat "$work/ombi.err" 2>/dev/null
+    echo "--- trayer's errors:"
+    tail -n 5 "$work/trayer.log" 2>/dev/null
 fi
 exit $status
