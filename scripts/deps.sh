@@ -30,8 +30,9 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev
     # a bus of their own for the notification-area icon's tests (dbus-daemon,
     # dbus-run-session), and a real notification area: Xfce's panel with its status tray
     xfce4-panel dbus-daemon dbus-bin
-    # an X system tray that speaks only XEmbed, for the icon's fallback without a watcher
-    trayer
+    # an X system tray that speaks only XEmbed, for the icon's fallback without a watcher,
+    # and xwininfo to find the icon's window inside it
+    trayer x11-utils
     # the fuzz targets (scripts/fuzz): clang with libFuzzer and its sanitizers
     clang libclang-rt-14-dev
     # the package's test: lintian, the desktop entries' validator, man and its formatter,

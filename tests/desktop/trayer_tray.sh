@@ -4,15 +4,17 @@
 # with no watcher on it. Checks that with neither a watcher nor a tray Ombi says so once and
 # keeps its window; that with trayer Ombi docks a window of its own in the tray and its icon
 # shows there (pixels of the tray before and after); that a right click on it opens Ombi's
-# own menu, shown with Ombi's window, and Exit chosen there ends Ombi with status 0; that
+# own menu, shown with Ombi's window, and Exit chosen there ends Ombi with status 0, as
+# closing Ombi's window does (CLOSER asks a window to close as a window manager would); that
 # started hidden, with no session bus at all, Ombi's window stays off the screen with its
 # icon docked, shows with the menu of a right click and goes with it, and a click on the
 # icon brings the window; and that when the tray goes, the hidden window comes back.
-#   trayer_tray.sh OMBI CHECKER SOURCE_ROOT
+#   trayer_tray.sh OMBI CHECKER SOURCE_ROOT CLOSER
 set -u
 ombi=$1
 checker=$2
 root=$3
+closer=$4
 for tool in Xvfb trayer dbus-run-session xdotool xwd xwininfo; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "SKIP: $tool is not installed (scripts/deps.sh installs it)"
@@ -109,6 +111,17 @@ wait_for sh -c "! xwininfo -id $panel -tree | grep -q '(\"ombi\" \"ombi\")'" ||
     fail "Ombi's window stayed in trayer after Ombi ended"
 echo "ok: Exit in Ombi's menu ended Ombi (status 0) and took its icon from the tray"
 
+# Closed as a window manager closes it, the window ends Ombi as it does without the tray's.
+"$OMBI" --host 2>"$WORK/ombi.err" &
+ombi=$!
+wait_for docked >/dev/null || fail "Ombi's window was not docked in trayer again"
+wait_for visible || fail "Ombi's window did not show beside its docked icon again"
+"$CLOSER" "$(xdotool search --onlyvisible --name "^Ombi - simulated PC$" | head -1)"
+wait_end "$ombi" "closing Ombi's window did not end Ombi while its icon was docked"
+code=$?
+[ "$code" -eq 0 ] || fail "closed, Ombi ended with $code: $(cat "$WORK/ombi.err")"
+echo "ok: closing Ombi's window ended Ombi (status 0) while its icon was docked"
+
 # No session bus at all, started hidden as the login entry starts it: the icon docks, the
 # window stays off the screen, and a click on the icon brings it.
 rm -f "$WORK/transcript.txt"
@@ -160,8 +173,8 @@ BODY
 
 # Ombi's settings and its lock against a second copy in the test's folder: another Ombi on
 # this computer does not stop the test's.
-DISPLAY=$display XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" WORK=$work OMBI=$ombi CHECKER=$checker ROOT=$root \
-    dbus-run-session -- bash "$work/body.sh" 2>"$work/session.err"
+DISPLAY=$display XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" WORK=$work \
+    OMBI=$ombi CHECKER=$checker ROOT=$root CLOSER=$closer dbus-run-session -- bash "$work/body.sh" 2>"$work/session.err"
 status=$?
 if [ $status -ne 0 ]; then
     echo "--- the session's errors:"
