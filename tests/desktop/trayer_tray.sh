@@ -78,7 +78,8 @@ read -r before _ _ < <(icon_pixels before)
 OMBI_FAKE_HOST_FOR_TESTS="$WORK/fake.scn" OMBI_TRANSCRIPT_FILE="$WORK/transcript.txt" \
     "$OMBI" --host 2>"$WORK/ombi.err" &
 ombi=$!
-wait_for docked >/dev/null || fail "Ombi's window was not docked in trayer: $(xwininfo -id "$panel" -tree)"
+wait_for docked >/dev/null ||
+    fail "Ombi's window was not docked in trayer: $(xwininfo -id "$panel" -tree)"
 read -r dock_x dock_y dock_w dock_h < <(docked)
 echo "ok: Ombi's window is docked in trayer (${dock_w}x$dock_h at $dock_x,$dock_y)"
 wait_for visible || fail "Ombi's window did not show beside its docked icon"
@@ -125,23 +126,26 @@ echo "ok: closing Ombi's window ended Ombi (status 0) while its icon was docked"
 # No session bus at all, started hidden as the login entry starts it: the icon docks, the
 # window stays off the screen, and a click on the icon brings it.
 rm -f "$WORK/transcript.txt"
-env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$WORK/nobus" OMBI_FAKE_HOST_FOR_TESTS="$WORK/fake.scn" \
-    OMBI_TRANSCRIPT_FILE="$WORK/transcript.txt" "$OMBI" --host --hidden 2>"$WORK/ombi.err" &
+env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$WORK/nobus" \
+    OMBI_FAKE_HOST_FOR_TESTS="$WORK/fake.scn" OMBI_TRANSCRIPT_FILE="$WORK/transcript.txt" \
+    "$OMBI" --host --hidden 2>"$WORK/ombi.err" &
 ombi=$!
 wait_for docked >/dev/null || fail "with no bus, Ombi's window was not docked in trayer"
 for _ in $(seq 1 40); do
     ! visible || fail "started hidden with its icon docked, Ombi's window showed on the screen"
     sleep 0.1
 done
-echo "ok: with no session bus, started hidden, the icon docked and the window stayed off the screen"
+echo "ok: with no session bus, started hidden, the icon docked and the window stayed away"
 read -r dock_x dock_y dock_w dock_h < <(docked)
 # The menu of a right click shows with the window, which goes again when the menu closes.
 opened=$(transcript_count 'menu open')
 xdotool mousemove $((dock_x + dock_w / 2)) $((dock_y + dock_h / 2)) click 3
-wait_for more_than 'menu open' "$opened" || fail "a right click on the hidden Ombi's icon opened no menu"
+wait_for more_than 'menu open' "$opened" ||
+    fail "a right click on the hidden Ombi's icon opened no menu"
 wait_for visible || fail "the menu of the hidden Ombi's icon opened without its window"
 dismissed=$(transcript_count 'menu dismissed')
-xdotool windowfocus --sync "$(xdotool search --onlyvisible --name "^Ombi - simulated PC$" | head -1)"
+window=$(xdotool search --onlyvisible --name "^Ombi - simulated PC$" | head -1)
+xdotool windowfocus --sync "$window"
 xdotool key Escape
 wait_for more_than 'menu dismissed' "$dismissed" || fail "Escape did not close Ombi's menu"
 wait_for sh -c '! xdotool search --onlyvisible --name "^Ombi - simulated PC$" >/dev/null 2>&1' ||
@@ -174,7 +178,8 @@ BODY
 # Ombi's settings and its lock against a second copy in the test's folder: another Ombi on
 # this computer does not stop the test's.
 DISPLAY=$display XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" WORK=$work \
-    OMBI=$ombi CHECKER=$checker ROOT=$root CLOSER=$closer dbus-run-session -- bash "$work/body.sh" 2>"$work/session.err"
+    OMBI=$ombi CHECKER=$checker ROOT=$root CLOSER=$closer \
+    dbus-run-session -- bash "$work/body.sh" 2>"$work/session.err"
 status=$?
 if [ $status -ne 0 ]; then
     echo "--- the session's errors:"
