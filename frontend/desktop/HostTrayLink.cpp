@@ -139,7 +139,7 @@ bool HostTrayLink::IconShown() const {
 }
 
 bool HostTrayLink::NoArea() const {
-    return SniMissing() && (m_bNoSystemTray || (m_pDock && m_pDock->WasRefused()));
+    return SniMissing() && (m_bNoDock || (m_pDock && m_pDock->WasRefused()));
 }
 
 void HostTrayLink::Update() {
@@ -171,15 +171,16 @@ void HostTrayLink::SetSniIconOnce() {
 }
 
 // Without a watcher, the icon docks in the X screen's system tray while the program has
-// one; a watcher that comes later takes it back into the panel.
+// one (in a tray that starts later too); a watcher that comes later takes it back into the
+// panel.
 void HostTrayLink::UpdateDock() {
     if (!SniMissing() || !ProgramIcon()) {
         DropDock();
         return;
     }
-    if (!m_pDock && !m_bNoSystemTray) {
-        m_pDock = XEmbedTray::Dock(m_images, &m_strNoDockReason);
-        m_bNoSystemTray = m_pDock == nullptr;
+    if (!m_pDock && !m_bNoDock) {
+        m_pDock = XEmbedTray::Open(m_images, &m_strNoDockReason);
+        m_bNoDock = m_pDock == nullptr;
     }
     if (m_pDock) {
         m_pDock->Update();
@@ -199,7 +200,7 @@ void HostTrayLink::TellIfNoArea() {
     }
     std::cerr << "ombi: no notification area on this desktop ("
               << (m_pTray ? "no StatusNotifierWatcher on the session bus" : m_strNoSniReason)
-              << "; " << (m_bNoSystemTray ? m_strNoDockReason : m_pDock->WhyNotShown())
+              << "; " << (m_bNoDock ? m_strNoDockReason : m_pDock->WhyNotShown())
               << "); Ombi's icon stays in its window's taskbar\n";
     m_bNoTrayTold = true;
 }

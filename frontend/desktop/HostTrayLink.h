@@ -66,7 +66,7 @@ private:
     std::string m_strNoSniReason;
     std::string m_strNoDockReason;
     bool m_bHost = false;
-    bool m_bNoSystemTray = false; // asked once: the X screen has no tray to dock in
+    bool m_bNoDock = false; // the display is not X: no system tray to dock in
     std::vector<Uint32> m_retiredDockWindows;
     bool m_bTrayIconSet = false;
     bool m_bNoTrayTold = false;

@@ -13,12 +13,13 @@ namespace {
 namespace driver = win32::driver;
 using win32::ScreenMetrics;
 
-// A tray that has not shown the window this long after the request will not.
-constexpr std::uint64_t kDockGraceMs = 2000;
+// A tray that has not shown the window this long after the request will not (trays map it
+// at once; a busy host may take a moment).
+constexpr std::uint64_t kDockGraceMs = 5000;
 
 } // namespace
 
-std::unique_ptr<XEmbedTray> XEmbedTray::Dock(ImageCache& images, std::string* error) {
+std::unique_ptr<XEmbedTray> XEmbedTray::Open(ImageCache& images, std::string* error) {
     // Hidden until the tray maps it where it belongs; never in a task list of its own.
     SDL_Window* window = SDL_CreateWindow(
         "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, ScreenMetrics::kIcon,
@@ -28,19 +29,30 @@ std::unique_ptr<XEmbedTray> XEmbedTray::Dock(ImageCache& images, std::string* er
         return nullptr;
     }
     std::unique_ptr<XEmbedTray> tray(new XEmbedTray(images, window));
-    // Whether the tray shows the window is read from the X server's own events: SDL says
-    // nothing of an unmapping it takes for a window manager's reparenting.
-    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-    // Named and painted before the tray shows it.
+    // Named and painted before a tray shows it.
     tray->Update();
-    if (!xtray::RequestDock(window, error)) {
+    if (!tray->RequestDock()) {
+        *error = "the display is not an X display";
         return nullptr;
     }
+    // Whether a tray shows the window, and whether one starts, is read from the X server's
+    // own events: SDL says nothing of an unmapping it takes for a window manager's
+    // reparenting, nor of other clients' announcements.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    xtray::WatchForTrays(window);
     return tray;
 }
 
 XEmbedTray::XEmbedTray(ImageCache& images, SDL_Window* window)
-    : m_images(images), m_window(window), m_requestedMs(SDL_GetTicks64()) {
+    : m_images(images), m_window(window) {
+}
+
+bool XEmbedTray::RequestDock() {
+    const xtray::DockRequest request = xtray::RequestDock(m_window);
+    m_bRequested = request == xtray::DockRequest::Sent;
+    m_requestedMs = SDL_GetTicks64();
+    m_bWasDocked = false;
+    return request != xtray::DockRequest::NotX;
 }
 
 XEmbedTray::~XEmbedTray() {
@@ -57,17 +69,19 @@ bool XEmbedTray::IsDocked() const {
 }
 
 std::string XEmbedTray::WhyNotShown() const {
-    return m_bWasDocked ? "the system tray took the icon away"
-                        : "the system tray did not show the icon";
+    return !m_bRequested  ? "no system tray on the X screen"
+           : m_bWasDocked ? "the system tray took the icon away"
+                          : "the system tray did not show the icon";
 }
 
 bool XEmbedTray::WasRefused() const {
-    return !IsDocked() && SDL_GetTicks64() - m_requestedMs >= kDockGraceMs;
+    return !m_bMapped &&
+           (!m_bRequested || m_bWasDocked || SDL_GetTicks64() - m_requestedMs >= kDockGraceMs);
 }
 
 std::optional<std::uint64_t> XEmbedTray::MsUntilDue() const {
     const std::uint64_t waited = SDL_GetTicks64() - m_requestedMs;
-    if (IsDocked() || waited >= kDockGraceMs) {
+    if (m_bMapped || !m_bRequested || m_bWasDocked || waited >= kDockGraceMs) {
         return std::nullopt;
     }
     return kDockGraceMs - waited;
@@ -114,6 +128,8 @@ bool XEmbedTray::HandleEvent(const SDL_Event& event) {
         if (const auto mapped = xtray::MapChange(m_window, *event.syswm.msg)) {
             m_bMapped = *mapped;
             m_bWasDocked = m_bWasDocked || *mapped;
+        } else if (!m_bMapped && xtray::IsTrayAnnouncement(m_window, *event.syswm.msg)) {
+            RequestDock(); // a tray started (or restarted): it takes the icon
         }
         return true; // the X events are only asked for here
     }

@@ -19,9 +19,9 @@ namespace frontend {
 
 class XEmbedTray {
 public:
-    // Opens the window and asks the tray to take it; null, with the reason in `error`, when
-    // the display is not X or its screen has no system tray.
-    static std::unique_ptr<XEmbedTray> Dock(ImageCache& images, std::string* error);
+    // Opens the window and asks the screen's system tray to take it, now or when a tray
+    // starts; null, with the reason in `error`, when the display is not X.
+    static std::unique_ptr<XEmbedTray> Open(ImageCache& images, std::string* error);
     ~XEmbedTray();
     XEmbedTray(const XEmbedTray&) = delete;
     XEmbedTray& operator=(const XEmbedTray&) = delete;
@@ -33,27 +33,32 @@ public:
     bool IsDocked() const;
     // Why the icon is not in the tray, once it is not.
     std::string WhyNotShown() const;
-    // Asked for a while ago and not shown now: the tray refused it, hid it or went away.
+    // Not shown, and not about to be: no tray, or one that did not take the window a while
+    // after it was asked, or took it away.
     bool WasRefused() const;
     // How long until WasRefused can change without an event; nullopt when it cannot.
     std::optional<std::uint64_t> MsUntilDue() const;
     // Brings the picture and the name in line with the program's icon.
     void Update();
     // Takes an event of the tray window (its size, exposure, the person's clicks, the X
-    // server's word that the tray went away); false for the events of other windows.
+    // server's word that the tray mapped or unmapped it, or that a tray started); false for
+    // the events of other windows.
     bool HandleEvent(const SDL_Event& event);
 
 private:
     XEmbedTray(ImageCache& images, SDL_Window* window);
+    // Asks the screen's tray, if there is one now; false when the window is not on X.
+    bool RequestDock();
     void Paint();
     void OnButton(const SDL_MouseButtonEvent& button);
 
     ImageCache& m_images;
     SDL_Window* m_window;
-    const std::uint64_t m_requestedMs;
+    bool m_bRequested = false; // a tray was there to ask
+    std::uint64_t m_requestedMs = 0;
     HICON m_shownIcon = nullptr;
     bool m_bMapped = false;    // the tray shows the window
-    bool m_bWasDocked = false; // it did once
+    bool m_bWasDocked = false; // it did, since the last request
     std::string m_strName;
 };
 

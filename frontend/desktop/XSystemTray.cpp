@@ -41,14 +41,14 @@ int RecordXError(Display*, XErrorEvent*) {
     return 0;
 }
 
-Window TrayManager(const NativeWindow& x) {
+Atom TraySelection(const NativeWindow& x) {
     XWindowAttributes attributes{};
     int screen = DefaultScreen(x.display);
     if (XGetWindowAttributes(x.display, x.window, &attributes) != 0) {
         screen = XScreenNumberOfScreen(attributes.screen);
     }
     const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(screen);
-    return XGetSelectionOwner(x.display, XInternAtom(x.display, selection.c_str(), False));
+    return XInternAtom(x.display, selection.c_str(), False);
 }
 
 void SetXEmbedInfo(const NativeWindow& x) {
@@ -60,16 +60,14 @@ void SetXEmbedInfo(const NativeWindow& x) {
 
 } // namespace
 
-bool RequestDock(SDL_Window* window, std::string* error) {
+DockRequest RequestDock(SDL_Window* window) {
     const auto x = Native(window);
     if (!x) {
-        *error = "the display is not an X display";
-        return false;
+        return DockRequest::NotX;
     }
-    const Window manager = TrayManager(*x);
+    const Window manager = XGetSelectionOwner(x->display, TraySelection(*x));
     if (manager == None) {
-        *error = "no system tray on the X screen";
-        return false;
+        return DockRequest::NoTray;
     }
     SetXEmbedInfo(*x);
     XEvent request{};
@@ -86,11 +84,33 @@ bool RequestDock(SDL_Window* window, std::string* error) {
     XSendEvent(x->display, manager, False, NoEventMask, &request);
     XSync(x->display, False);
     XSetErrorHandler(previous);
-    if (g_bXError) {
-        *error = "the system tray went away";
+    return g_bXError ? DockRequest::NoTray : DockRequest::Sent;
+}
+
+void WatchForTrays(SDL_Window* window) {
+    const auto x = Native(window);
+    XWindowAttributes attributes{};
+    if (!x || XGetWindowAttributes(x->display, x->window, &attributes) == 0) {
+        return;
+    }
+    // Added to what this connection already asks of the root window (SDL's own).
+    XWindowAttributes root{};
+    XGetWindowAttributes(x->display, attributes.root, &root);
+    XSelectInput(x->display, attributes.root, root.your_event_mask | StructureNotifyMask);
+    XFlush(x->display);
+}
+
+bool IsTrayAnnouncement(SDL_Window* window, const SDL_SysWMmsg& message) {
+    if (message.subsystem != SDL_SYSWM_X11) {
         return false;
     }
-    return true;
+    const XEvent& event = message.msg.x11.event;
+    if (event.type != ClientMessage || event.xclient.format != kFormat32) {
+        return false;
+    }
+    const auto x = Native(window);
+    return x && event.xclient.message_type == XInternAtom(x->display, "MANAGER", False) &&
+           static_cast<Atom>(event.xclient.data.l[1]) == TraySelection(*x);
 }
 
 std::optional<bool> MapChange(SDL_Window* window, const SDL_SysWMmsg& message) {

@@ -11,10 +11,19 @@
 
 namespace frontend::xtray {
 
-// Asks the system tray of the window's X screen to embed `window` (mapped by the tray, as
-// its XEmbed info says); false, with the reason in `error`, when the window is not on X or
-// its screen has no system tray.
-bool RequestDock(SDL_Window* window, std::string* error);
+enum class DockRequest {
+    Sent,   // the tray was asked; it maps the window when it takes it (XEmbed info)
+    NoTray, // the window's X screen has no system tray now
+    NotX,   // the window is not on an X display
+};
+// Asks the system tray of the window's X screen to embed `window`.
+DockRequest RequestDock(SDL_Window* window);
+
+// Has the window's connection hear when a system tray starts on the X screen (the tray's
+// MANAGER announcement to the root window), as an SDL_SYSWMEVENT.
+void WatchForTrays(SDL_Window* window);
+// Whether the X event in `message` announces a system tray on the window's X screen.
+bool IsTrayAnnouncement(SDL_Window* window, const SDL_SysWMmsg& message);
 
 // Whether the X event in `message` maps (true) or unmaps (false) `window`; nullopt for any
 // other event.

@@ -8,7 +8,8 @@
 # closing Ombi's window does (CLOSER asks a window to close as a window manager would); that
 # started hidden, with no session bus at all, Ombi's window stays off the screen with its
 # icon docked, shows with the menu of a right click and goes with it, and a click on the
-# icon brings the window; and that when the tray goes, the hidden window comes back.
+# icon brings the window; and that when the tray goes, the hidden window comes back, and
+# goes into a tray started again.
 #   trayer_tray.sh OMBI CHECKER SOURCE_ROOT CLOSER
 set -u
 ombi=$1
@@ -55,6 +56,7 @@ docked() {
 }
 transcript_count() { grep -c "$1" "$WORK/transcript.txt" 2>/dev/null; }
 more_than() { [ "$(transcript_count "$1")" -gt "$2" ]; }
+hidden() { ! visible; }
 
 # Neither a watcher on the bus nor a system tray on the screen: Ombi says so once and keeps
 # its window on the screen.
@@ -148,7 +150,7 @@ window=$(xdotool search --onlyvisible --name "^Ombi - simulated PC$" | head -1)
 xdotool windowfocus --sync "$window"
 xdotool key Escape
 wait_for more_than 'menu dismissed' "$dismissed" || fail "Escape did not close Ombi's menu"
-wait_for sh -c '! xdotool search --onlyvisible --name "^Ombi - simulated PC$" >/dev/null 2>&1' ||
+wait_for hidden ||
     fail "with the menu closed, the hidden Ombi's window stayed on the screen"
 echo "ok: the menu of a right click showed with the window, which went again with the menu"
 xdotool mousemove $((dock_x + dock_w / 2)) $((dock_y + dock_h / 2)) click 1
@@ -170,8 +172,19 @@ told=$(grep -c "no notification area" "$WORK/ombi.err")
 [ "$told" -eq 1 ] && grep -q "took the icon away" "$WORK/ombi.err" ||
     fail "with the tray gone, Ombi did not say so once: $(cat "$WORK/ombi.err")"
 echo "ok: with the tray gone, the hidden Ombi's window came back and Ombi said so once"
+# A tray started again takes the icon, and the window, which shows nothing of the program's,
+# goes into it again.
+trayer --edge bottom --align right --widthtype request --height 32 >"$WORK/trayer.log" 2>&1 &
+trayer_pid=$!
+wait_for panel_window >/dev/null || fail "trayer's panel did not show again"
+panel=$(panel_window)
+wait_for docked >/dev/null || fail "a tray started again did not take Ombi's icon"
+wait_for hidden ||
+    fail "with its icon docked again, the hidden Ombi's window stayed on the screen"
+echo "ok: a tray started again took the icon, and the window went into it again"
 kill "$ombi"
 wait "$ombi"
+kill "$trayer_pid"
 exit 0
 BODY
 
