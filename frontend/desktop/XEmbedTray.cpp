@@ -16,6 +16,8 @@ using win32::ScreenMetrics;
 // A tray that has not shown the window this long after the request will not (trays map it
 // at once; a busy host may take a moment).
 constexpr std::uint64_t kDockGraceMs = 5000;
+constexpr int kBitsPerPixel = 32;
+constexpr int kBytesPerPixel = 4;
 
 } // namespace
 
@@ -45,14 +47,6 @@ std::unique_ptr<XEmbedTray> XEmbedTray::Open(ImageCache& images, std::string* er
 
 XEmbedTray::XEmbedTray(ImageCache& images, SDL_Window* window)
     : m_images(images), m_window(window) {
-}
-
-bool XEmbedTray::RequestDock() {
-    const xtray::DockRequest request = xtray::RequestDock(m_window);
-    m_bRequested = request == xtray::DockRequest::Sent;
-    m_requestedMs = SDL_GetTicks64();
-    m_bWasDocked = false;
-    return request != xtray::DockRequest::NotX;
 }
 
 XEmbedTray::~XEmbedTray() {
@@ -87,6 +81,14 @@ std::optional<std::uint64_t> XEmbedTray::MsUntilDue() const {
     return kDockGraceMs - waited;
 }
 
+bool XEmbedTray::RequestDock() {
+    const xtray::DockRequest request = xtray::RequestDock(m_window);
+    m_bRequested = request == xtray::DockRequest::Sent;
+    m_requestedMs = SDL_GetTicks64();
+    m_bWasDocked = false;
+    return request != xtray::DockRequest::NotX;
+}
+
 void XEmbedTray::Update() {
     const auto icon = ProgramIcon();
     if (!icon) {
@@ -112,9 +114,9 @@ void XEmbedTray::Paint() {
         picture = m_images.Icon(driver::IconBytes(m_shownIcon), std::min(target->w, target->h));
     }
     TrayFace face = ComposeTrayFace(picture, target->w, target->h);
-    if (SDL_Surface* source =
-            SDL_CreateRGBSurfaceWithFormatFrom(face.canvas.Pixels(), target->w, target->h, 32,
-                                               target->w * 4, SDL_PIXELFORMAT_ARGB8888)) {
+    if (SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+            face.canvas.Pixels(), target->w, target->h, kBitsPerPixel, target->w * kBytesPerPixel,
+            SDL_PIXELFORMAT_ARGB8888)) {
         SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
         SDL_BlitSurface(source, nullptr, target, nullptr);
         SDL_FreeSurface(source);

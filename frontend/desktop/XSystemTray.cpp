@@ -122,7 +122,8 @@ std::optional<bool> MapChange(SDL_Window* window, const SDL_SysWMmsg& message) {
         return std::nullopt;
     }
     const auto x = Native(window);
-    if (!x || event.xany.window != x->window) {
+    const Window changed = event.type == MapNotify ? event.xmap.window : event.xunmap.window;
+    if (!x || changed != x->window) {
         return std::nullopt;
     }
     return event.type == MapNotify;
