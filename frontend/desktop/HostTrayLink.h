@@ -38,7 +38,7 @@ public:
     // When the link next needs a look, if it does.
     std::optional<std::uint64_t> MsUntilDue() const;
     // Takes the events of the icon's own window (docked in a system tray); false for the
-    // events of the desktop's window.
+    // events of the desktop's window, whose closing still ends the run beside it.
     bool HandleEvent(const SDL_Event& event);
 
 private:
