@@ -138,6 +138,15 @@ bool HostTrayLink::IconShown() const {
     return (m_pTray && m_pTray->IsShown()) || (m_pDock && m_pDock->IsDocked());
 }
 
+// A menu the program opens counts too where it shows only in the window: opened from the
+// docked icon. A panel shows the menus of its item itself.
+bool HostTrayLink::ProgramShowsNothing() const {
+    if (!driver::ScreenWindows().empty()) {
+        return false;
+    }
+    return !driver::OpenMenu() || (m_pTray && (m_pTray->IsShown() || m_pTray->HoldsOpenMenu()));
+}
+
 bool HostTrayLink::NoArea() const {
     return SniMissing() && (m_bNoDock || (m_pDock && m_pDock->WasRefused()));
 }
@@ -206,11 +215,9 @@ void HostTrayLink::TellIfNoArea() {
 }
 
 // With its icon in a notification area, the window shows only while the program shows a
-// window or a menu: minimised into the notification area, Ombi leaves nothing on the
-// host's screen, and a menu opened from the icon shows with the window.
+// window: minimised into the notification area, Ombi leaves nothing on the host's screen.
 void HostTrayLink::UpdateWindowShown() {
-    const bool programShowsNothing = driver::ScreenWindows().empty() && !driver::OpenMenu();
-    const bool hide = m_bStartHidden || (IconShown() && programShowsNothing);
+    const bool hide = m_bStartHidden || (IconShown() && ProgramShowsNothing());
     if (m_screen.IsOpen() && hide != m_bWindowHidden) {
         if (hide) {
             m_screen.Hide();

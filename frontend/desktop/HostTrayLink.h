@@ -56,6 +56,8 @@ private:
     bool IconShown() const;
     // Neither kind of notification area will show it.
     bool NoArea() const;
+    // Nothing of the program's is on its screen for a person to see.
+    bool ProgramShowsNothing() const;
 
     machine::Machine& m_machine;
     SdlScreen& m_screen;

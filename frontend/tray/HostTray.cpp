@@ -127,6 +127,11 @@ std::optional<std::uint64_t> HostTray::MsUntilDue() const {
     return std::nullopt;
 }
 
+bool HostTray::HoldsOpenMenu() const {
+    const auto menu = driver::OpenMenu();
+    return menu && (m_menuAsked || menu->menu == m_dismissed);
+}
+
 void HostTray::AskForMenu() {
     if (m_menuAsked) {
         return;

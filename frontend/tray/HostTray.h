@@ -40,6 +40,9 @@ public:
     // How long until Update has something to do without a message (an unanswered menu
     // question); nullopt when nothing is due.
     std::optional<std::uint64_t> MsUntilDue() const;
+    // The program's open menu is one the tray had it open for a panel to read (asked for,
+    // or told to close): a panel shows it, not the program's window.
+    bool HoldsOpenMenu() const;
 
 private:
     using Clock = std::chrono::steady_clock;
