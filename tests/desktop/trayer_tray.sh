@@ -25,8 +25,11 @@ done
 # Under LeakSanitizer, what the system's libraries keep is not reported.
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/lsan.supp"
 work=$(mktemp -d)
-# The server picks a display no other server (another test's) has, and names it when ready.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+# The server picks a display no other server (another test's) has, and names it when ready;
+# it does not reset when its last client leaves (between two runs of Ombi), which would
+# turn away a client that connects meanwhile.
+Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" \
+    >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 1 50); do
