@@ -19,8 +19,9 @@ packages=(cmake g++ make pkg-config
     fonts-wqy-microhei
     # the host machine: udev's monitor of the host's disks
     libudev-dev
-    # the icon in the host's notification area over the session bus
-    libdbus-1-dev)
+    # the icon in the host's notification area over the session bus, or docked in an X
+    # system tray (Xlib and its shape extension)
+    libdbus-1-dev libx11-dev libxext-dev)
 package_packages=(dpkg-dev file)
 windows_packages=(g++-mingw-w64-i686 mingw-w64-tools)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev
@@ -29,6 +30,9 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev
     # a bus of their own for the notification-area icon's tests (dbus-daemon,
     # dbus-run-session), and a real notification area: Xfce's panel with its status tray
     xfce4-panel dbus-daemon dbus-bin
+    # an X system tray that speaks only XEmbed, for the icon's fallback without a watcher,
+    # and xwininfo to find the icon's window inside it
+    trayer x11-utils
     # the fuzz targets (scripts/fuzz): clang with libFuzzer and its sanitizers
     clang libclang-rt-14-dev
     # the package's test: lintian, the desktop entries' validator, man and its formatter,

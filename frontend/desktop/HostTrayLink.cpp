@@ -1,10 +1,12 @@
 #include "frontend/desktop/HostTrayLink.h"
 
+#include "frontend/tray/ProgramIcon.h"
 #include "platform/win32/driver.h"
 
 #include <SDL.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <iostream>
 #include <vector>
 
@@ -32,19 +34,8 @@ void HostTrayLink::Start(bool host) {
     if (!host) {
         return;
     }
-    std::string error;
-    m_pTray = HostTray::Connect(HostTray::SessionBusAddress(), &error);
-    if (!m_pTray && m_bWindowHidden) {
-        // Started hidden, with no notification area to hide into: the window shows.
-        m_bStartHidden = false;
-        m_bWindowHidden = false;
-        m_screen.Show(false);
-    }
-    if (!m_pTray) {
-        std::cerr << "ombi: no notification area on this desktop (" << error
-                  << "); Ombi's icon stays in its window's taskbar\n";
-        m_bNoTrayTold = true;
-    }
+    m_bHost = true;
+    m_pTray = HostTray::Connect(HostTray::SessionBusAddress(), &m_strNoSniReason);
     std::vector<DescriptorWaiter::Descriptor> descriptors;
     for (const auto& d : m_machine.DeviceEventDescriptors()) {
         descriptors.push_back({d.fd, d.events});
@@ -65,8 +56,29 @@ void HostTrayLink::Start(bool host) {
     m_pWaiter->Watch(std::move(descriptors));
 }
 
+void HostTrayLink::Stop() {
+    m_pWaiter.reset();
+    DropDock();
+}
+
 std::optional<std::uint64_t> HostTrayLink::MsUntilDue() const {
-    return m_pTray ? m_pTray->MsUntilDue() : std::nullopt;
+    std::optional<std::uint64_t> due = m_pTray ? m_pTray->MsUntilDue() : std::nullopt;
+    if (const auto dock = m_pDock ? m_pDock->MsUntilDue() : std::nullopt) {
+        due = std::min(due.value_or(*dock), *dock);
+    }
+    return due;
+}
+
+bool HostTrayLink::HandleEvent(const SDL_Event& event) {
+    const Uint32 window = XEmbedTray::EventWindow(event);
+    if (window != 0 && std::find(m_retiredDockWindows.begin(), m_retiredDockWindows.end(),
+                                 window) != m_retiredDockWindows.end()) {
+        return true; // still queued for a tray window that has gone
+    }
+    if (!m_pDock) {
+        return false;
+    }
+    return m_pDock->HandleEvent(event);
 }
 
 bool HostTrayLink::TakeEvents() {
@@ -85,10 +97,10 @@ void HostTrayLink::UpdateStartHidden() {
         return;
     }
     const std::uint64_t now = SDL_GetTicks64();
-    if (m_pTray->WasOffered() && !m_pTray->IsShown()) {
-        m_bStartHidden = false; // no panel to hide into: the window shows
+    if (NoArea()) {
+        m_bStartHidden = false; // no notification area to hide into: the window shows
     } else if (!m_startHiddenSentMs) {
-        if (m_pTray->IsShown() && MinimiseMainWindow()) {
+        if (IconShown() && MinimiseMainWindow()) {
             m_startHiddenSentMs = now;
         }
     } else if (driver::ScreenWindows().empty() || now - *m_startHiddenSentMs > kMinimiseGraceMs) {
@@ -108,41 +120,116 @@ bool HostTrayLink::MinimiseMainWindow() {
     return false;
 }
 
-bool HostTrayLink::Update() {
-    if (!m_pTray) {
+bool HostTrayLink::SniMissing() const {
+    return !m_pTray || (m_pTray->WasOffered() && !m_pTray->IsShown());
+}
+
+bool HostTrayLink::IconShown() const {
+    return (m_pTray && m_pTray->IsShown()) || (m_pDock && m_pDock->IsDocked());
+}
+
+// A menu the program opens counts too where it shows only in the window: opened from the
+// docked icon. A panel shows the menus of its item itself.
+bool HostTrayLink::ProgramShowsNothing() const {
+    if (!driver::ScreenWindows().empty()) {
         return false;
     }
-    m_pTray->Update();
-    if (!m_bTrayIconSet && m_pTray->WasOffered()) {
-        const auto icons = driver::TrayIcons();
-        if (!icons.empty()) {
-            const auto bytes = driver::IconBytes(icons.front().icon);
-            if (const Image* icon = m_images.Icon(bytes, ScreenMetrics::kIcon)) {
-                m_pTray->SetIcon(TrayPicture{
-                    icon->width, icon->height, {icon->pixels.begin(), icon->pixels.end()}});
-            }
-            m_bTrayIconSet = true;
-        }
+    return !driver::OpenMenu() || (m_pTray && (m_pTray->IsShown() || m_pTray->HoldsOpenMenu()));
+}
+
+bool HostTrayLink::NoArea() const {
+    return SniMissing() && (m_bNoDock || (m_pDock && m_pDock->WasRefused()));
+}
+
+bool HostTrayLink::Update() {
+    if (!m_bHost) {
+        return false;
     }
-    if (m_pTray->WasOffered() && !m_pTray->IsShown() && !m_bNoTrayTold) {
-        std::cerr << "ombi: no notification area on this desktop (no StatusNotifierWatcher on "
-                     "the session bus); Ombi's icon stays in its window's taskbar\n";
-        m_bNoTrayTold = true;
+    if (m_pTray) {
+        m_pTray->Update();
+        SetSniIconOnce();
     }
+    UpdateDock();
+    TellIfNoArea();
     UpdateStartHidden();
-    // With its icon in the panel, the window shows only while the program shows a window:
-    // minimised into the notification area, Ombi leaves nothing on the host's screen.
-    const bool hide = m_bStartHidden || (m_pTray->IsShown() && driver::ScreenWindows().empty());
-    if (m_screen.IsOpen() && hide != m_bWindowHidden) {
-        if (hide) {
-            m_screen.Hide();
-        } else {
-            m_screen.Show(true);
-        }
-        m_bWindowHidden = hide;
-        return true;
+    KeepMainWindowShown();
+    return UpdateWindowShown();
+}
+
+void HostTrayLink::SetSniIconOnce() {
+    if (m_bTrayIconSet || !m_pTray->WasOffered()) {
+        return;
     }
-    return false;
+    if (const auto icon = ProgramIcon()) {
+        const auto bytes = driver::IconBytes(icon->icon);
+        if (const Image* picture = m_images.Icon(bytes, ScreenMetrics::kIcon)) {
+            m_pTray->SetIcon(TrayPicture{
+                picture->width, picture->height, {picture->pixels.begin(), picture->pixels.end()}});
+        }
+        m_bTrayIconSet = true;
+    }
+}
+
+// Without a watcher, the icon docks in the X screen's system tray while the program has
+// one (in a tray that starts later too); a watcher that comes later takes it back into the
+// panel.
+void HostTrayLink::UpdateDock() {
+    if (!SniMissing() || !ProgramIcon()) {
+        DropDock();
+        return;
+    }
+    if (!m_pDock && !m_bNoDock) {
+        m_pDock = XEmbedTray::Open(m_images, &m_strNoDockReason);
+        m_bNoDock = m_pDock == nullptr;
+    }
+    if (m_pDock) {
+        m_pDock->Update();
+    }
+}
+
+void HostTrayLink::DropDock() {
+    if (m_pDock) {
+        m_retiredDockWindows.push_back(m_pDock->WindowId());
+        m_pDock.reset();
+    }
+}
+
+void HostTrayLink::TellIfNoArea() {
+    if (m_bNoTrayTold || !NoArea()) {
+        return;
+    }
+    std::cerr << "ombi: no notification area on this desktop ("
+              << (m_pTray ? "no StatusNotifierWatcher on the session bus" : m_strNoSniReason)
+              << "; " << (m_bNoDock ? m_strNoDockReason : m_pDock->WhyNotShown())
+              << "); Ombi's window stays on the screen\n";
+    m_bNoTrayTold = true;
+}
+
+// With its icon in a notification area, the window shows only while the program shows a
+// window: minimised into the notification area, Ombi leaves nothing on the host's screen.
+bool HostTrayLink::UpdateWindowShown() {
+    const bool hide = m_bStartHidden || (IconShown() && ProgramShowsNothing());
+    if (!m_screen.IsOpen() || hide == m_bWindowHidden) {
+        return false;
+    }
+    if (hide) {
+        m_screen.Hide();
+    } else {
+        m_screen.Show(true);
+    }
+    m_bWindowHidden = hide;
+    return true;
+}
+
+void HostTrayLink::KeepMainWindowShown() {
+    const bool shown = !ProgramShowsNothing();
+    if (NoArea() && m_bMainWindowSeen && !shown && !m_bRestoreAsked) {
+        m_bRestoreAsked = ClickProgramIcon(StatusNotifier::Click::Activate);
+    }
+    m_bMainWindowSeen = m_bMainWindowSeen || shown;
+    if (shown) {
+        m_bRestoreAsked = false;
+    }
 }
 
 } // namespace frontend

@@ -26,6 +26,10 @@ int Height(const RECT& r) {
     return static_cast<int>(r.bottom - r.top);
 }
 
+constexpr const char* kMenuTitle = "Ombi menu";
+constexpr const char* kListTitle = "Ombi list";
+constexpr const char* kUntitled = "Ombi";
+
 bool IsTrayMenu(const driver::OpenMenuInfo& menu) {
     if (menu.bSystem) {
         return false;
@@ -225,8 +229,8 @@ void HostWindows::Create(Key key, const Wanted& wanted) {
     }
     Mirror mirror;
     mirror.window =
-        SDL_CreateWindow("Ombi", wanted.at.x, wanted.at.y, std::max(1, Width(wanted.rect)),
-                         std::max(1, Height(wanted.rect)), flags);
+        SDL_CreateWindow(TitleOf(wanted).c_str(), wanted.at.x, wanted.at.y,
+                         std::max(1, Width(wanted.rect)), std::max(1, Height(wanted.rect)), flags);
     if (mirror.window == nullptr) {
         return; // tried again at the next picture
     }
@@ -242,13 +246,26 @@ void HostWindows::Create(Key key, const Wanted& wanted) {
     m_mirrors[key] = mirror;
 }
 
+// A window's caption; the pop-ups, which show none, are named for what they are (for tools
+// that list the host's windows).
+std::string HostWindows::TitleOf(const Wanted& wanted) {
+    if (wanted.menu) {
+        return kMenuTitle;
+    }
+    if (wanted.bPopup) {
+        return kListTitle;
+    }
+    const std::string caption = wanted.window ? m_painter.Utf8(wanted.window->text) : "";
+    return caption.empty() ? kUntitled : caption;
+}
+
 void HostWindows::UpdateLooks(Mirror& mirror, const Wanted& wanted) {
     if (!wanted.window) {
         return;
     }
-    const std::string title = m_painter.Utf8(wanted.window->text);
+    const std::string title = TitleOf(wanted);
     if (title != mirror.title) {
-        SDL_SetWindowTitle(mirror.window, title.empty() ? "Ombi" : title.c_str());
+        SDL_SetWindowTitle(mirror.window, title.c_str());
         mirror.title = title;
     }
     if (wanted.window->captionIcon != mirror.icon) {

@@ -91,6 +91,7 @@ private:
     Key KeyOf(std::uint32_t windowId) const;
     void Update(Key key, const Wanted& wanted);
     void Create(Key key, const Wanted& wanted);
+    std::string TitleOf(const Wanted& wanted);
     void UpdateLooks(Mirror& mirror, const Wanted& wanted);
     void Paint(Mirror& mirror, const Wanted& wanted, bool bCaretOn);
     void RaiseActive();

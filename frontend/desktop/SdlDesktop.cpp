@@ -308,6 +308,9 @@ bool DesktopWindow::Pump(std::uint64_t timeoutMs) {
 }
 
 bool DesktopWindow::Handle(const SDL_Event& event) {
+    if (m_host.HandleEvent(event)) {
+        return true; // the icon's own window, docked in a system tray
+    }
     if (m_bHostWindows && event.type == SDL_WINDOWEVENT) {
         m_hostWindows.OnWindowEvent(event.window);
     }

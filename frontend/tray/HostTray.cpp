@@ -1,5 +1,6 @@
 #include "frontend/tray/HostTray.h"
 
+#include "frontend/tray/ProgramIcon.h"
 #include "platform/win32/driver.h"
 
 #include <cstdlib>
@@ -14,14 +15,6 @@ namespace driver = win32::driver;
 // A program that opens no menu for a right click leaves the panel's question unanswered no
 // longer than this.
 constexpr auto kMenuAnswerTimeout = std::chrono::milliseconds(500);
-
-std::optional<driver::TrayIconInfo> ProgramIcon() {
-    const auto icons = driver::TrayIcons();
-    if (icons.empty()) {
-        return std::nullopt;
-    }
-    return icons.front();
-}
 
 std::uint64_t MsUntil(std::chrono::steady_clock::time_point when) {
     const auto now = std::chrono::steady_clock::now();
@@ -55,7 +48,7 @@ std::unique_ptr<HostTray> HostTray::Connect(const std::string& busAddress, std::
     std::unique_ptr<HostTray> tray(new HostTray(nullptr));
     HostTray* self = tray.get();
     StatusNotifier::Handlers handlers;
-    handlers.onClick = [self](StatusNotifier::Click click) { self->OnClick(click); };
+    handlers.onClick = [](StatusNotifier::Click click) { ClickProgramIcon(click); };
     handlers.onMenuAboutToShow = [self] { self->OnMenuAboutToShow(); };
     handlers.onMenuChosen = [self](unsigned command) { self->OnMenuChosen(command); };
     tray->m_pNotifier = StatusNotifier::Connect(busAddress, std::move(handlers), error);
@@ -134,24 +127,9 @@ std::optional<std::uint64_t> HostTray::MsUntilDue() const {
     return std::nullopt;
 }
 
-void HostTray::OnClick(StatusNotifier::Click click) {
-    const auto icon = ProgramIcon();
-    if (!icon) {
-        return;
-    }
-    // The panel's one click is the primary activation, which for this program is what a
-    // double click on its icon does: the window comes back from the notification area.
-    switch (click) {
-    case StatusNotifier::Click::Activate:
-        driver::ClickTrayIcon(icon->hwnd, icon->id, driver::TrayAction::DoubleClick);
-        break;
-    case StatusNotifier::Click::SecondaryActivate:
-        driver::ClickTrayIcon(icon->hwnd, icon->id, driver::TrayAction::LeftClick);
-        break;
-    case StatusNotifier::Click::ContextMenu:
-        driver::ClickTrayIcon(icon->hwnd, icon->id, driver::TrayAction::RightClick);
-        break;
-    }
+bool HostTray::HoldsOpenMenu() const {
+    const auto menu = driver::OpenMenu();
+    return menu && (m_menuAsked || menu->menu == m_dismissed);
 }
 
 void HostTray::AskForMenu() {

@@ -29,9 +29,6 @@ public:
     bool IsShown() const { return m_pNotifier->IsRegistered(); }
     // Whether the program's icon was offered to a panel yet.
     bool WasOffered() const { return m_bOffered; }
-    // The panel asked for the program's menu to show it itself: the program's own pop-up,
-    // opened for the panel to read, is not for the screen.
-    bool PanelReadsMenu() const { return m_menuAsked.has_value(); }
     int Descriptor() const { return m_pNotifier->Descriptor(); }
     void SetIcon(const TrayPicture& picture) { m_pNotifier->SetIcon(picture); }
     const StatusNotifier& Notifier() const { return *m_pNotifier; }
@@ -43,12 +40,14 @@ public:
     // How long until Update has something to do without a message (an unanswered menu
     // question); nullopt when nothing is due.
     std::optional<std::uint64_t> MsUntilDue() const;
+    // The program's open menu is one the tray had it open for a panel to read (asked for,
+    // or told to close): a panel shows it, not the program's window.
+    bool HoldsOpenMenu() const;
 
 private:
     using Clock = std::chrono::steady_clock;
 
     explicit HostTray(std::unique_ptr<StatusNotifier> notifier);
-    void OnClick(StatusNotifier::Click click);
     void OnMenuAboutToShow();
     void OnMenuChosen(unsigned command);
     // Right-clicks the program's icon unless its menu was asked for already: the program

@@ -25,7 +25,9 @@ done
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/lsan.supp"
 work=$(mktemp -d)
 display=:$((200 + RANDOM % 100))
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+# No reset when the last client leaves (between two runs of Ombi): a client connecting
+# meanwhile would be turned away.
+Xvfb "$display" -noreset -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 1 50); do
@@ -63,10 +65,7 @@ XML
 # see the test's folders.
 cat >"$work/body.sh" <<'BODY'
 set -u
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
+. "$ROOT/tests/desktop/host_tray_lib.sh"
 has_owner() {
     dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
         org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q true
@@ -77,35 +76,10 @@ registered() {
         string:org.kde.StatusNotifierWatcher string:RegisteredStatusNotifierItems 2>/dev/null |
         grep -o 'org.kde.StatusNotifierItem-[0-9]*-1'
 }
-# Each window of the program is a window of the host's, captioned as the program captions
-# it: the main window "Ombi", the login dialog "Login".
-visible() { xdotool search --onlyvisible --name "^${1:-Ombi}$" >/dev/null 2>&1; }
-window_of() { xdotool search --onlyvisible --name "^$1$" | head -1; }
-# Waits up to 10 s for a condition.
-wait_for() {
-    for _ in $(seq 1 100); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
-shot() { xwd -root -silent -out "$WORK/$1.xwd"; }
-# Ombi-like pixels in the panel: "COUNT X Y".
-icon_pixels() {
-    "$CHECKER" "$ROOT/res/ombi.ico" "$WORK/$1.xwd" $panel_x $panel_y $panel_w $panel_h ${2:-}
-}
 
 # First no notification area at all (a bus, but no panel on it): Ombi says so once and
 # keeps its window on the screen.
-"$OMBI" --host 2>"$WORK/alone.err" &
-ombi=$!
-wait_for visible || fail "without a panel, Ombi's window did not show"
-sleep 3
-visible || fail "without a panel, Ombi's window left the screen"
-kill "$ombi"
-wait "$ombi"
-told=$(grep -c "no notification area" "$WORK/alone.err")
-[ "$told" -eq 1 ] || fail "without a panel, Ombi said so $told times: $(cat "$WORK/alone.err")"
+expect_alone "a panel"
 echo "ok: without a notification area Ombi says so once and keeps its window"
 "$OMBI" --host --hidden 2>"$WORK/alone.err" &
 ombi=$!
@@ -195,7 +169,7 @@ xdotool mousemove --sync $((X + WIDTH - 49)) $((Y + 10))
 sleep 0.5
 xdotool click 1
 
-wait_for sh -c '! xdotool search --onlyvisible --name "^Ombi$" >/dev/null 2>&1' ||
+wait_for hidden ||
     fail "minimised, Ombi's window stayed on the screen"
 echo "ok: minimised, Ombi's window left the screen; its icon stays in the panel"
 xdotool mousemove "$icon_x" "$icon_y" click 1
@@ -206,15 +180,7 @@ echo "ok: a click on the icon brought the window back"
 xdotool mousemove "$icon_x" "$icon_y" click 3
 sleep 2
 xdotool key Down Return
-for _ in $(seq 1 100); do
-    kill -0 "$ombi" 2>/dev/null || break
-    sleep 0.1
-done
-if kill -0 "$ombi" 2>/dev/null; then
-    kill "$ombi"
-    fail "Exit chosen in the panel's menu did not end Ombi"
-fi
-wait "$ombi"
+wait_end "$ombi" "Exit chosen in the panel's menu did not end Ombi"
 code=$?
 [ "$code" -eq 0 ] || fail "Ombi ended with $code: $(cat "$WORK/ombi.err")"
 echo "ok: Exit in the panel's menu ended Ombi"
