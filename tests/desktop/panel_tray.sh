@@ -24,16 +24,19 @@ done
 # Under LeakSanitizer, what the system's libraries keep is not reported.
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/lsan.supp"
 work=$(mktemp -d)
-display=:$((200 + RANDOM % 100))
-# No reset when the last client leaves (between two runs of Ombi): a client connecting
+# The server picks a display no other server (another test's) has, and names it when ready;
+# no reset when the last client leaves (between two runs of Ombi): a client connecting
 # meanwhile would be turned away.
-Xvfb "$display" -noreset -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" \
+    >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 1 50); do
-    [ -e "/tmp/.X11-unix/X${display#:}" ] && break
+    [ -s "$work/display" ] && break
     sleep 0.1
 done
+display=:$(head -n 1 "$work/display")
+[ "$display" != ":" ] || { echo "FAIL: the virtual X server did not start"; exit 1; }
 # One panel along the bottom whose only plugin is the status tray; without this channel
 # the panel asks on its first start.
 channel="$work/config/xfce4/xfconf/xfce-perchannel-xml"
