@@ -401,11 +401,36 @@ std::string Select(const std::vector<std::string>& w) {
     return "ok";
 }
 
-std::string PressOk() {
+struct ChildText {
+    std::string text;
+    bool found;
+};
+
+BOOL CALLBACK FindChildText(HWND hwnd, LPARAM parameter) {
+    auto* wanted = reinterpret_cast<ChildText*>(parameter);
+    wanted->found = wanted->found || TextOf(hwnd) == wanted->text;
+    return !wanted->found;
+}
+
+// The active window when it is the message box of this caption and text. Its owner has the
+// same caption, and between two boxes in a row it is the active one for a moment: the text
+// tells the box apart.
+HWND ActiveBox(const std::vector<std::string>& w) {
     HWND active = ActiveWindow();
-    HWND button = active != nullptr ? GetDlgItem(active, IDOK) : nullptr;
+    if (active == nullptr || TextOf(active) != UnhexText(w[1])) {
+        return nullptr;
+    }
+    ChildText wanted{UnhexText(w[2]), false};
+    EnumChildWindows(active, FindChildText, reinterpret_cast<LPARAM>(&wanted));
+    return wanted.found ? active : nullptr;
+}
+
+// pressok CAPTION-HEX TEXT-HEX: OK on that message box once it is the active window.
+std::string PressOk(const std::vector<std::string>& w) {
+    HWND box = ActiveBox(w);
+    HWND button = box != nullptr ? GetDlgItem(box, IDOK) : nullptr;
     if (button == nullptr) {
-        return "err " + Hex(std::string("the message box has no OK button"));
+        return "err " + Hex(std::string("the message box is not the active window"));
     }
     PostMessageA(button, BM_CLICK, 0, 0);
     return "ok";
@@ -458,8 +483,12 @@ std::string Handle(const std::vector<std::string>& w) {
     if (command == "select" && w.size() == 3) {
         return Select(w);
     }
-    if (command == "pressok") {
-        return PressOk();
+    if (command == "box" && w.size() == 3) {
+        HWND box = ActiveBox(w);
+        return box != nullptr ? "ok " + std::to_string(reinterpret_cast<ULONG_PTR>(box)) : "none";
+    }
+    if (command == "pressok" && w.size() == 3) {
+        return PressOk(w);
     }
     if (command == "syscommand" && w.size() == 2) {
         return SystemCommand(w);
