@@ -412,9 +412,9 @@ BOOL CALLBACK FindChildText(HWND hwnd, LPARAM parameter) {
     return !wanted->found;
 }
 
-// The active window when it is the message box of this caption and text. Its owner has the
-// same caption, and between two boxes in a row it is the active one for a moment: the text
-// tells the box apart.
+// The active window when it is the message box of this caption and text. The program's
+// hook reports a box before it is on the screen, and the dialog that owns it has the same
+// caption: the text tells the box apart.
 HWND ActiveBox(const std::vector<std::string>& w) {
     HWND active = ActiveWindow();
     if (active == nullptr || TextOf(active) != UnhexText(w[1])) {
@@ -428,9 +428,12 @@ HWND ActiveBox(const std::vector<std::string>& w) {
 // pressok CAPTION-HEX TEXT-HEX: OK on that message box once it is the active window.
 std::string PressOk(const std::vector<std::string>& w) {
     HWND box = ActiveBox(w);
-    HWND button = box != nullptr ? GetDlgItem(box, IDOK) : nullptr;
-    if (button == nullptr) {
+    if (box == nullptr) {
         return "err " + Hex(std::string("the message box is not the active window"));
+    }
+    HWND button = GetDlgItem(box, IDOK);
+    if (button == nullptr) {
+        return "err " + Hex(std::string("the message box has no OK button"));
     }
     PostMessageA(button, BM_CLICK, 0, 0);
     return "ok";
