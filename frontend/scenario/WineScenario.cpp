@@ -561,6 +561,11 @@ void WineScenario::SendBroadcasts() {
         return;
     }
     m_bSending = true;
+    while (!m_announcements.empty()) {
+        const auto [disk, plugged] = m_announcements.front();
+        m_announcements.erase(m_announcements.begin());
+        AnnounceNow(*disk, plugged);
+    }
     while (!m_broadcasts.empty()) {
         const std::string next = m_broadcasts.front();
         m_broadcasts.erase(m_broadcasts.begin());
@@ -569,8 +574,18 @@ void WineScenario::SendBroadcasts() {
     m_bSending = false;
 }
 
-// What the system tells the windows when a disk comes or goes, after its views changed.
+// A disk pulled out by a fault comes while the program waits for the answer to its request,
+// and the driver may be waiting for the program (typing into it): what Wine is told of the
+// change waits until the answer is out, as a real system fails the request at once.
 void WineScenario::Announce(machine::FlashDisk& disk, bool plugged) {
+    m_announcements.emplace_back(&disk, plugged);
+    if (!m_bAnswering && !m_server->IsAsking()) {
+        SendBroadcasts();
+    }
+}
+
+// What the system tells the windows when a disk comes or goes, after its views changed.
+void WineScenario::AnnounceNow(machine::FlashDisk& disk, bool plugged) {
     machine::Machine& m = M();
     SyncDevices();
     const bool nt = !m.Os().Is9x();
@@ -689,9 +704,13 @@ std::optional<std::string> WineScenario::Request(int client, const std::string& 
         return "ok";
     }
     if (w[0] == "scsi" && w.size() == 7) {
+        m_lastDiskRequest = std::chrono::steady_clock::now();
         return Scsi(w);
     }
     if (w[0] == "aspi") {
+        if (w.size() > 1 && w[1] == "exec") {
+            m_lastDiskRequest = std::chrono::steady_clock::now();
+        }
         return Aspi(w);
     }
     bool park = false;
@@ -977,10 +996,12 @@ void WineScenario::MenuLine(const ScriptLine& line) {
 void WineScenario::OkLine(const ScriptLine& line) {
     WaitFor(
         line, [this] { return !m_boxes.empty(); }, "no message box is open");
-    const std::size_t open = m_boxes.size();
-    DriverInput(line, "pressok");
+    // The box on top is the one pressed: a box the program opens right after it closes
+    // may come before the next look, so the wait is for this one to go.
+    const auto [order, box] = *m_boxes.rbegin();
+    DriverInput(line, "pressok " + Hex(box.caption) + " " + Hex(box.text));
     WaitFor(
-        line, [this, open] { return m_boxes.size() < open; }, "the message box did not close");
+        line, [this, order] { return !m_boxes.contains(order); }, "the message box did not close");
 }
 
 // From another program to the main window (the window of the notification icon).

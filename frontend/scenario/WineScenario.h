@@ -13,6 +13,7 @@
 #include "platform/machine/Drives.h"
 #include "platform/machine/MachineScript.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -24,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace frontend {
@@ -41,6 +43,13 @@ struct WineProcess {
 // the next change instead of passing on the old exit. Null when nothing was started.
 const WineProcess* MeantProcess(std::span<const WineProcess> processes,
                                 const std::set<unsigned long>& seenExits);
+
+// Until when a check waits for Wine to get there: a while from its start, or from the
+// program's last request to a disk when that came later (a program still busy with the disk,
+// as in a bounded wait for a unit to become ready, has not got there yet), within a limit.
+std::chrono::steady_clock::time_point
+CheckDeadline(std::chrono::steady_clock::time_point start,
+              std::chrono::steady_clock::time_point lastDiskRequest);
 
 // Whether text (UTF-8) has a character that takes two bytes in the code page: such text is
 // not typed on the Wine ground.
@@ -92,6 +101,7 @@ private:
     void SyncDrives();
     void WriteTree(const char* hive, const machine::RegKey& key, const std::string& path);
     void Announce(machine::FlashDisk& disk, bool plugged);
+    void AnnounceNow(machine::FlashDisk& disk, bool plugged);
     void Broadcast(unsigned event, const std::string& how);
     void SendBroadcasts();
 
@@ -157,8 +167,10 @@ private:
     bool m_bStarted = false;
     std::vector<char> m_linkedLetters;
     std::map<const machine::FlashDisk*, unsigned> m_volumeMasks;
+    std::vector<std::pair<machine::FlashDisk*, bool>> m_announcements; // plugged or pulled
     std::vector<std::string> m_broadcasts;
     bool m_bAnswering = false;
+    std::chrono::steady_clock::time_point m_lastDiskRequest{};
     bool m_bSending = false;
 
     std::map<int, MessageBoxCall> m_boxes; // open ones, by the order they opened

@@ -21,15 +21,24 @@ using machine::ScriptLine;
 namespace {
 
 constexpr std::chrono::milliseconds kCheckPatience{5000};
+// The program's longest wait of its own on a disk is ten seconds.
+constexpr std::chrono::milliseconds kBusyPatienceLimit{20000};
 constexpr unsigned kEsPassword = 0x20;
 
 } // namespace
 
+std::chrono::steady_clock::time_point
+CheckDeadline(std::chrono::steady_clock::time_point start,
+              std::chrono::steady_clock::time_point lastDiskRequest) {
+    return std::min(std::max(start, lastDiskRequest) + kCheckPatience, start + kBusyPatienceLimit);
+}
+
 void WineScenario::Expect(const ScriptLine& line) {
     const auto check = FindScenarioVerb(line)->wineCheck;
-    const auto until = std::chrono::steady_clock::now() + kCheckPatience;
+    const auto start = std::chrono::steady_clock::now();
     Verdict outcome = (this->*check)(line);
-    while (!outcome.ok && std::chrono::steady_clock::now() < until) {
+    while (!outcome.ok &&
+           std::chrono::steady_clock::now() < CheckDeadline(start, m_lastDiskRequest)) {
         m_server->ServeFor(std::chrono::milliseconds(100));
         outcome = (this->*check)(line);
     }
@@ -144,9 +153,9 @@ Verdict WineScenario::MessageBoxCheck(const ScriptLine& line) {
     // The box must be on the screen too, not only asked for.
     bool shown = true;
     if (Word(line, 1) == "msgbox" && !m_boxes.empty()) {
-        auto active = Driver(line, "active");
-        shown = active.size() >= 3 && active[0] == "ok" &&
-                LinkUnhex(active[2]) == m_boxes.rbegin()->second.caption;
+        const MessageBoxCall& last = m_boxes.rbegin()->second;
+        auto box = Driver(line, "box " + LinkHex(last.caption) + " " + LinkHex(last.text));
+        shown = !box.empty() && box[0] == "ok";
     }
     return JudgeMessageBox(line, boxes, shown);
 }

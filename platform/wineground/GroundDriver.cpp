@@ -401,9 +401,37 @@ std::string Select(const std::vector<std::string>& w) {
     return "ok";
 }
 
-std::string PressOk() {
+struct ChildText {
+    std::string text;
+    bool found;
+};
+
+BOOL CALLBACK FindChildText(HWND hwnd, LPARAM parameter) {
+    auto* wanted = reinterpret_cast<ChildText*>(parameter);
+    wanted->found = wanted->found || TextOf(hwnd) == wanted->text;
+    return !wanted->found;
+}
+
+// The active window when it is the message box of this caption and text. The program's
+// hook reports a box before it is on the screen, and the dialog that owns it has the same
+// caption: the text tells the box apart.
+HWND ActiveBox(const std::vector<std::string>& w) {
     HWND active = ActiveWindow();
-    HWND button = active != nullptr ? GetDlgItem(active, IDOK) : nullptr;
+    if (active == nullptr || TextOf(active) != UnhexText(w[1])) {
+        return nullptr;
+    }
+    ChildText wanted{UnhexText(w[2]), false};
+    EnumChildWindows(active, FindChildText, reinterpret_cast<LPARAM>(&wanted));
+    return wanted.found ? active : nullptr;
+}
+
+// pressok CAPTION-HEX TEXT-HEX: OK on that message box once it is the active window.
+std::string PressOk(const std::vector<std::string>& w) {
+    HWND box = ActiveBox(w);
+    if (box == nullptr) {
+        return "err " + Hex(std::string("the message box is not the active window"));
+    }
+    HWND button = GetDlgItem(box, IDOK);
     if (button == nullptr) {
         return "err " + Hex(std::string("the message box has no OK button"));
     }
@@ -458,8 +486,12 @@ std::string Handle(const std::vector<std::string>& w) {
     if (command == "select" && w.size() == 3) {
         return Select(w);
     }
-    if (command == "pressok") {
-        return PressOk();
+    if (command == "box" && w.size() == 3) {
+        HWND box = ActiveBox(w);
+        return box != nullptr ? "ok " + std::to_string(reinterpret_cast<ULONG_PTR>(box)) : "none";
+    }
+    if (command == "pressok" && w.size() == 3) {
+        return PressOk(w);
     }
     if (command == "syscommand" && w.size() == 2) {
         return SystemCommand(w);

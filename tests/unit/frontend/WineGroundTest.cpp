@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 #include <vector>
 
@@ -82,6 +83,28 @@ TEST(WineGround, TextWithADoubleByteCharacterOfTheCodePageIsNotTyped) {
     for (const auto& c : cases) {
         EXPECT_EQ(frontend::HasDoubleByteCharacter(c.text, c.codePage), c.doubleByte)
             << c.text << " in " << c.codePage;
+    }
+}
+
+TEST(WineGround, ACheckWaitsLongerWhileTheProgramIsBusyWithADisk) {
+    using std::chrono::milliseconds;
+    const auto start = std::chrono::steady_clock::time_point() + std::chrono::hours(1);
+    const struct {
+        const char* what;
+        milliseconds lastDiskRequest; // from the check's start
+        milliseconds deadline;        // from the check's start
+    } cases[] = {
+        {"no request to a disk yet", milliseconds(-3600000), milliseconds(5000)},
+        {"the last request before the check", milliseconds(-200), milliseconds(5000)},
+        {"a request as the check starts", milliseconds(0), milliseconds(5000)},
+        // The program polls a unit that is not ready: every poll moves the deadline.
+        {"a poll during the check", milliseconds(4000), milliseconds(9000)},
+        {"a poll near the end of a ten-second wait", milliseconds(10000), milliseconds(15000)},
+        {"a program polling without end meets the limit", milliseconds(18000), milliseconds(20000)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(frontend::CheckDeadline(start, start + c.lastDiskRequest) - start, c.deadline)
+            << c.what;
     }
 }
 
