@@ -998,7 +998,8 @@ void WineScenario::OkLine(const ScriptLine& line) {
         line, [this] { return !m_boxes.empty(); }, "no message box is open");
     // The box on top is the one pressed: a box the program opens right after it closes
     // may come before the next look, so the wait is for this one to go.
-    const auto [order, box] = *m_boxes.rbegin();
+    const auto& [top, box] = *m_boxes.rbegin();
+    const auto order = top; // a copy to capture: structured bindings are not captured alike
     DriverInput(line, "pressok " + Hex(box.caption) + " " + Hex(box.text));
     WaitFor(
         line, [this, order] { return !m_boxes.contains(order); }, "the message box did not close");
