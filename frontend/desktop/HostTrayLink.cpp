@@ -21,8 +21,8 @@ constexpr std::uint64_t kMinimiseGraceMs = 2000;
 
 } // namespace
 
-HostTrayLink::HostTrayLink(machine::Machine& m, HostView& screen, ImageCache& images)
-    : m_machine(m), m_screen(screen), m_images(images) {
+HostTrayLink::HostTrayLink(machine::Machine& m, HostView& view, ImageCache& images)
+    : m_machine(m), m_view(view), m_images(images) {
 }
 
 void HostTrayLink::StartHidden(bool bHidden) {
@@ -209,13 +209,13 @@ void HostTrayLink::TellIfNoArea() {
 // window: minimised into the notification area, Ombi leaves nothing on the host's screen.
 bool HostTrayLink::UpdateWindowShown() {
     const bool hide = m_bStartHidden || (IconShown() && ProgramShowsNothing());
-    if (!m_screen.IsOpen() || hide == m_bWindowHidden) {
+    if (!m_view.IsOpen() || hide == m_bWindowHidden) {
         return false;
     }
     if (hide) {
-        m_screen.Hide();
+        m_view.Hide();
     } else {
-        m_screen.Show(true);
+        m_view.Show(true);
     }
     m_bWindowHidden = hide;
     return true;

@@ -66,7 +66,7 @@ private:
     bool ProgramShowsNothing() const;
 
     machine::Machine& m_machine;
-    HostView& m_screen;
+    HostView& m_view;
     ImageCache& m_images;
     std::unique_ptr<HostTray> m_pTray;
     std::unique_ptr<XEmbedTray> m_pDock; // while no watcher takes the icon

@@ -1,5 +1,6 @@
 #include "frontend/desktop/HostWindows.h"
 
+#include "frontend/desktop/SdlPictures.h"
 #include "platform/machine/AsciiText.h"
 
 #include <algorithm>
@@ -270,17 +271,7 @@ void HostWindows::UpdateLooks(Mirror& mirror, const Wanted& wanted) {
     }
     if (wanted.window->captionIcon != mirror.icon) {
         mirror.icon = wanted.window->captionIcon;
-        const auto bytes = driver::IconBytes(mirror.icon);
-        if (const Image* icon =
-                bytes.empty() ? nullptr : m_images.Icon(bytes, ScreenMetrics::kIcon)) {
-            Image copy = *icon;
-            if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(copy.pixels.data(), copy.width,
-                                                                    copy.height, 32, copy.width * 4,
-                                                                    SDL_PIXELFORMAT_ARGB8888)) {
-                SDL_SetWindowIcon(mirror.window, s);
-                SDL_FreeSurface(s);
-            }
-        }
+        SetWindowIcon(mirror.window, m_images, mirror.icon);
     }
 }
 
@@ -295,12 +286,7 @@ void HostWindows::Paint(Mirror& mirror, const Wanted& wanted, bool bCaretOn) {
     if (target == nullptr) {
         return;
     }
-    if (SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
-            m_canvas.Pixels(), m_canvas.Width(), m_canvas.Height(), 32, m_canvas.Width() * 4,
-            SDL_PIXELFORMAT_ARGB8888)) {
-        SDL_BlitSurface(picture, nullptr, target, nullptr);
-        SDL_FreeSurface(picture);
-    }
+    CopyPixels(m_canvas.Pixels(), m_canvas.Width(), m_canvas.Height(), target);
     SDL_UpdateWindowSurface(mirror.window);
 }
 

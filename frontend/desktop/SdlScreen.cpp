@@ -1,5 +1,8 @@
 #include "frontend/desktop/SdlScreen.h"
 
+#include "frontend/desktop/SdlPictures.h"
+#include "frontend/tray/ProgramIcon.h"
+
 #include <sys/resource.h>
 
 #include <chrono>
@@ -10,7 +13,6 @@ namespace frontend {
 
 namespace {
 
-namespace driver = win32::driver;
 using win32::ScreenMetrics;
 
 // Around the canvas when the window's proportions differ from it.
@@ -85,31 +87,18 @@ RECT SdlScreen::PointerArea() const {
 void SdlScreen::ShowScaled(const ViewFit& fit, SDL_Surface* target) {
     m_scaled.assign(static_cast<std::size_t>(target->w) * target->h, kLetterbox);
     ScaleSmooth(m_canvas.Pixels(), fit, m_scaled.data(), target->w);
-    if (SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
-            m_scaled.data(), target->w, target->h, 32, target->w * 4, SDL_PIXELFORMAT_ARGB8888)) {
-        SDL_BlitSurface(picture, nullptr, target, nullptr);
-        SDL_FreeSurface(picture);
-    }
+    CopyPixels(m_scaled.data(), target->w, target->h, target);
 }
 
 void SdlScreen::SetIconOnce() {
     if (m_bIconSet) {
         return;
     }
-    const auto icons = driver::TrayIcons();
-    if (icons.empty()) {
+    const auto icon = ProgramIcon();
+    if (!icon) {
         return;
     }
-    const auto bytes = driver::IconBytes(icons.front().icon);
-    if (const Image* icon = m_images.Icon(bytes, ScreenMetrics::kIcon)) {
-        Image copy = *icon;
-        if (SDL_Surface* s =
-                SDL_CreateRGBSurfaceWithFormatFrom(copy.pixels.data(), copy.width, copy.height, 32,
-                                                   copy.width * 4, SDL_PIXELFORMAT_ARGB8888)) {
-            SDL_SetWindowIcon(m_window, s);
-            SDL_FreeSurface(s);
-        }
-    }
+    SetWindowIcon(m_window, m_images, icon->icon);
     m_bIconSet = true;
 }
 

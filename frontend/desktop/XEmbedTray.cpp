@@ -1,5 +1,6 @@
 #include "frontend/desktop/XEmbedTray.h"
 
+#include "frontend/desktop/SdlPictures.h"
 #include "frontend/desktop/TrayFace.h"
 #include "frontend/desktop/XSystemTray.h"
 #include "frontend/tray/ProgramIcon.h"
@@ -16,8 +17,6 @@ using win32::ScreenMetrics;
 // A tray that has not shown the window this long after the request will not (trays map it
 // at once; a busy host may take a moment).
 constexpr std::uint64_t kDockGraceMs = 5000;
-constexpr int kBitsPerPixel = 32;
-constexpr int kBytesPerPixel = 4;
 
 } // namespace
 
@@ -119,13 +118,7 @@ void XEmbedTray::Paint() {
         picture = m_images.Icon(driver::IconBytes(m_shownIcon), std::min(target->w, target->h));
     }
     TrayFace face = ComposeTrayFace(picture, target->w, target->h);
-    if (SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
-            face.canvas.Pixels(), target->w, target->h, kBitsPerPixel, target->w * kBytesPerPixel,
-            SDL_PIXELFORMAT_ARGB8888)) {
-        SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
-        SDL_BlitSurface(source, nullptr, target, nullptr);
-        SDL_FreeSurface(source);
-    }
+    CopyPixels(face.canvas.Pixels(), target->w, target->h, target);
     xtray::ShapeWindow(m_window, target->w, target->h, face.opaque);
     SDL_UpdateWindowSurface(m_window);
 }

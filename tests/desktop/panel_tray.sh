@@ -15,28 +15,9 @@ set -u
 ombi=$1
 checker=$2
 root=$3
-for tool in Xvfb xfce4-panel dbus-run-session dbus-send xdotool xwd; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIP: $tool is not installed (scripts/deps.sh installs it)"
-        exit 77
-    fi
-done
-# Under LeakSanitizer, what the system's libraries keep is not reported.
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/lsan.supp"
-work=$(mktemp -d)
-# The server picks a display no other server (another test's) has, and names it when ready;
-# no reset when the last client leaves (between two runs of Ombi): a client connecting
-# meanwhile would be turned away.
-Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" \
-    >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 1 50); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-display=:$(head -n 1 "$work/display")
-[ "$display" != ":" ] || { echo "FAIL: the virtual X server did not start"; exit 1; }
+. "$(dirname "$0")/virtual_x.sh"
+require_tools Xvfb xfce4-panel dbus-run-session dbus-send xdotool xwd
+start_virtual_x
 # One panel along the bottom whose only plugin is the status tray; without this channel
 # the panel asks on its first start.
 channel="$work/config/xfce4/xfconf/xfce-perchannel-xml"
@@ -121,6 +102,23 @@ eval "$(xdotool getwindowgeometry --shell "$(window_of Ombi)")"
 [ $((X + WIDTH / 2)) -ge 600 ] && [ $((X + WIDTH / 2)) -le 680 ] ||
     fail "Ombi's window is not centred on the host's screen (at $X,$Y)"
 echo "ok: the main window is a host window of its own size, centred on the host's screen"
+# Dragged by its caption to the host's left edge, past the simulated screen's (which lies
+# centred, 128 pixels in from the host's), it follows the pointer there; and back.
+xdotool mousemove --sync $((X + 100)) $((Y + 10)) mousedown 1
+for to_x in 400 250 100 40; do
+    xdotool mousemove --sync "$to_x" $((Y + 10))
+    sleep 0.2
+done
+xdotool mouseup 1
+sleep 0.5
+moved_x=$(xdotool getwindowgeometry --shell "$(window_of Ombi)" | sed -n 's/^X=//p')
+[ "$moved_x" -lt 0 ] ||
+    fail "dragged to the host's left edge, Ombi's window stopped at $moved_x"
+xdotool mousemove --sync 40 $((Y + 10)) mousedown 1 mousemove --sync $((X + 100)) $((Y + 10))
+sleep 0.2
+xdotool mouseup 1
+sleep 0.5
+echo "ok: the window follows a drag of its caption off the simulated screen's part of the host's"
 # The status tray plugin runs in a wrapper process, in a window of its own in the panel.
 tray_area() {
     xdotool search --class wrapper-2.0 | while read -r w; do

@@ -16,28 +16,9 @@ ombi=$1
 checker=$2
 root=$3
 closer=$4
-for tool in Xvfb trayer dbus-run-session xdotool xwd xwininfo; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIP: $tool is not installed (scripts/deps.sh installs it)"
-        exit 77
-    fi
-done
-# Under LeakSanitizer, what the system's libraries keep is not reported.
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/lsan.supp"
-work=$(mktemp -d)
-# The server picks a display no other server (another test's) has, and names it when ready;
-# it does not reset when its last client leaves (between two runs of Ombi), which would
-# turn away a client that connects meanwhile.
-Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" \
-    >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 1 50); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-display=:$(head -n 1 "$work/display")
-[ "$display" != ":" ] || { echo "FAIL: the virtual X server did not start"; exit 1; }
+. "$(dirname "$0")/virtual_x.sh"
+require_tools Xvfb trayer dbus-run-session xdotool xwd xwininfo
+start_virtual_x
 mkdir -p "$work/run" "$work/nobus"
 chmod 700 "$work/run" "$work/nobus"
 cat >"$work/fake.scn" <<'SCN'
