@@ -21,8 +21,8 @@ constexpr std::uint64_t kMinimiseGraceMs = 2000;
 
 } // namespace
 
-HostTrayLink::HostTrayLink(machine::Machine& m, HostView& view, ImageCache& images)
-    : m_machine(m), m_view(view), m_images(images) {
+HostTrayLink::HostTrayLink(machine::Machine& m, HostView& view, ImageCache& images, EventWait& wait)
+    : m_machine(m), m_view(view), m_images(images), m_wait(wait) {
 }
 
 void HostTrayLink::StartHidden(bool bHidden) {
@@ -43,21 +43,11 @@ void HostTrayLink::Start(bool host) {
     if (m_pTray) {
         descriptors.push_back({m_pTray->Descriptor(), POLLIN});
     }
-    if (descriptors.empty()) {
-        return;
-    }
-    // The waiter's thread only posts an event, which ends the window's wait.
-    const Uint32 wakeEvent = SDL_RegisterEvents(1);
-    m_pWaiter = std::make_unique<DescriptorWaiter>([wakeEvent] {
-        SDL_Event wake{};
-        wake.type = wakeEvent;
-        SDL_PushEvent(&wake);
-    });
-    m_pWaiter->Watch(std::move(descriptors));
+    m_wait.Watch(std::move(descriptors));
 }
 
 void HostTrayLink::Stop() {
-    m_pWaiter.reset();
+    m_wait.Stop();
     DropDock();
 }
 
@@ -82,12 +72,12 @@ bool HostTrayLink::HandleEvent(const SDL_Event& event) {
 }
 
 bool HostTrayLink::TakeEvents() {
-    const bool signalled = m_pWaiter != nullptr && m_pWaiter->TakeSignal();
+    const bool signalled = m_wait.TakeSignal();
     // A machine over a real host hears of its disks between our own events.
     m_machine.PollDeviceEvents(signalled);
     const bool changed = Update();
     if (signalled) {
-        m_pWaiter->Rearm();
+        m_wait.Rearm();
     }
     return changed;
 }

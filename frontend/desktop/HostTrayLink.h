@@ -5,10 +5,10 @@
 // window's events.
 #pragma once
 
+#include "frontend/desktop/EventWait.h"
 #include "frontend/desktop/HostView.h"
 #include "frontend/desktop/Images.h"
 #include "frontend/desktop/XEmbedTray.h"
-#include "frontend/tray/DescriptorWaiter.h"
 #include "frontend/tray/HostTray.h"
 #include "platform/machine/Machine.h"
 
@@ -24,12 +24,12 @@ namespace frontend {
 
 class HostTrayLink {
 public:
-    HostTrayLink(machine::Machine& m, HostView& view, ImageCache& images);
+    HostTrayLink(machine::Machine& m, HostView& view, ImageCache& images, EventWait& wait);
 
     // The window opened hidden (--hidden): it stays so until the main window has gone into
     // the notification area.
     void StartHidden(bool bHidden);
-    // Connects to the host's notification area (with `host`) and starts waiting on the
+    // Connects to the host's notification area (with `host`) and has the wait watch the
     // host's descriptors.
     void Start(bool host);
     void Stop();
@@ -70,7 +70,7 @@ private:
     ImageCache& m_images;
     std::unique_ptr<HostTray> m_pTray;
     std::unique_ptr<XEmbedTray> m_pDock; // while no watcher takes the icon
-    std::unique_ptr<DescriptorWaiter> m_pWaiter;
+    EventWait& m_wait;
     std::string m_strNoSniReason;
     std::string m_strNoDockReason;
     bool m_bHost = false;

@@ -4,6 +4,7 @@
 #include "frontend/desktop/DesktopRun.h"
 #include "frontend/desktop/DesktopScript.h"
 #include "frontend/desktop/DiskPanel.h"
+#include "frontend/desktop/EventWait.h"
 #include "frontend/desktop/HostTrayLink.h"
 #include "frontend/desktop/HostWindows.h"
 #include "frontend/desktop/SdlScreen.h"
@@ -97,6 +98,7 @@ private:
     HostView& m_view;
     DesktopScript m_script;
     DesktopInput m_input;
+    EventWait m_wait;
     HostTrayLink m_host;
 
     bool m_bDirty = true;
@@ -117,7 +119,7 @@ DesktopWindow::DesktopWindow(machine::Machine& m, Fonts& fonts, Program program,
       m_script(m, m_program, m_options, m_canvas, [this] { PaintCanvas(); }),
       m_input(m, m_view, m_bHostWindows ? nullptr : &m_panel,
               [this](bool bDown) { return m_script.OnPrintScreen(bDown); }),
-      m_host(m, m_view, m_images) {
+      m_host(m, m_view, m_images, m_wait) {
 }
 
 DesktopWindow::~DesktopWindow() {
@@ -289,7 +291,7 @@ bool DesktopWindow::Pump(std::uint64_t timeoutMs) {
     if (const auto due = m_host.MsUntilDue()) {
         timeoutMs = std::min(timeoutMs, *due);
     }
-    if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min(timeoutMs, kNoDeadlineMs))) != 0) {
+    if (m_wait.Next(event, static_cast<int>(std::min(timeoutMs, kNoDeadlineMs)))) {
         any = true;
         bool open = Handle(event);
         while (open && SDL_PollEvent(&event) != 0) {

@@ -1,9 +1,8 @@
 #include "frontend/desktop/XSystemTray.h"
 
 #include "frontend/desktop/TrayFace.h"
+#include "frontend/desktop/XNative.h"
 
-#include <SDL_syswm.h>
-#include <X11/Xlib.h>
 #include <X11/extensions/shape.h>
 
 #include <optional>
@@ -12,26 +11,15 @@ namespace frontend::xtray {
 
 namespace {
 
+using xnative::Native;
+using xnative::NativeWindow;
+
 // The System Tray Protocol's request and XEmbed's info: the version we speak and the flag
 // that has the embedder map the window.
 constexpr long kSystemTrayRequestDock = 0;
 constexpr long kXEmbedVersion = 0;
 constexpr long kXEmbedMapped = 1L << 0;
 constexpr int kFormat32 = 32;
-
-struct NativeWindow {
-    Display* display;
-    Window window;
-};
-
-std::optional<NativeWindow> Native(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
-        return std::nullopt;
-    }
-    return NativeWindow{info.info.x11.display, info.info.x11.window};
-}
 
 // The tray's window may go away between the look-up and the request: an error then is the
 // tray's absence, not a reason to end the program.

@@ -1,6 +1,7 @@
 // Waits on the host's descriptors (udev, the mount table, the session bus) in a thread of
-// its own while the front end waits on the window system, and wakes the front end when one
-// of them signals: an idle program then costs the host nothing, with no polling.
+// its own while the front end waits on a window system it cannot wait on beside them (off
+// X), and wakes the front end when one of them signals: an idle program then costs the
+// host nothing, with no polling.
 //
 // After a wake the thread waits for the front end to take what came (`Rearm`) before it
 // watches again, so a descriptor that stays readable until it is read does not spin.

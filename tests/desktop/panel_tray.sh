@@ -173,6 +173,11 @@ xdotool click 1
 wait_for hidden ||
     fail "minimised, Ombi's window stayed on the screen"
 echo "ok: minimised, Ombi's window left the screen; its icon stays in the panel"
+# Hidden in the panel, Ombi has no window at all: it still only waits, as it does all day.
+sleep 1
+woken=$(wakeups_in "$ombi" 3)
+[ "$woken" -lt 15 ] || fail "hidden in the panel, Ombi woke $woken times in 3 s"
+echo "ok: hidden in the panel, Ombi only waits ($woken wake-ups in 3 s)"
 xdotool mousemove "$icon_x" "$icon_y" click 1
 wait_for visible || fail "a click on the icon did not bring Ombi's window back"
 echo "ok: a click on the icon brought the window back"
