@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -48,10 +50,11 @@ TEST(UsbDiskBulkOnly, TheStatusCarriesTagResidueAndStatus) {
 
 struct UsbDiskDrive : ::testing::Test {
     void SetUp() override {
-        folder =
-            std::filesystem::temp_directory_path() /
-            ("ombi-usbdisk-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-        std::filesystem::create_directories(folder);
+        // A folder of each test's own: ctest runs the tests side by side.
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "ombi-usbdisk-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
         for (int unit = 0; unit < 2; ++unit) {
             Bytes sectors(4 * 512, 0);
             sectors[512] = static_cast<std::uint8_t>(0xA0 + unit); // sector 1
