@@ -35,13 +35,14 @@ wait_end() {
     fi
     wait "$1"
 }
+# shellcheck source=bench/idle_measure.sh
+. "$ROOT/bench/idle_measure.sh"
 # The times the process $1 gave up the CPU to wait (all its threads) over $2 seconds.
 wakeups_in() {
-    local before after
-    before=$(cat /proc/"$1"/task/*/status | awk '/^voluntary_ctxt_switches/ { n += $2 } END { print n }')
+    local before
+    before=$(wakeups "$1")
     sleep "$2"
-    after=$(cat /proc/"$1"/task/*/status | awk '/^voluntary_ctxt_switches/ { n += $2 } END { print n }')
-    echo $((after - before))
+    echo $(($(wakeups "$1") - before))
 }
 shot() { xwd -root -silent -out "$WORK/$1.xwd"; }
 # Ombi-like pixels in the area $panel_x $panel_y $panel_w $panel_h of a shot: "COUNT X Y";

@@ -16,7 +16,7 @@ ombi=$1
 checker=$2
 root=$3
 . "$(dirname "$0")/virtual_x.sh"
-require_tools Xvfb xfce4-panel dbus-run-session dbus-send xdotool xwd
+require_tools scripts/deps.sh Xvfb xfce4-panel dbus-run-session dbus-send xdotool xwd
 start_virtual_x
 # One panel along the bottom whose only plugin is the status tray; without this channel
 # the panel asks on its first start.
@@ -272,10 +272,5 @@ BODY
 NO_AT_BRIDGE=1 DISPLAY=$display XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" WORK=$work \
     OMBI=$ombi CHECKER=$checker ROOT=$root dbus-run-session -- bash "$work/body.sh" 2>"$work/session.err"
 status=$?
-if [ $status -ne 0 ]; then
-    echo "--- the session's errors:"
-    grep -v '^dbus-daemon' "$work/session.err" | tail -n 5
-    echo "--- ombi's errors:"
-    cat "$work/ombi.err" 2>/dev/null
-fi
+report_session $status
 exit $status

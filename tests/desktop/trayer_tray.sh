@@ -17,7 +17,7 @@ checker=$2
 root=$3
 closer=$4
 . "$(dirname "$0")/virtual_x.sh"
-require_tools Xvfb trayer dbus-run-session xdotool xwd xwininfo
+require_tools scripts/deps.sh Xvfb trayer dbus-run-session xdotool xwd xwininfo
 start_virtual_x
 mkdir -p "$work/run" "$work/nobus"
 chmod 700 "$work/run" "$work/nobus"
@@ -195,12 +195,5 @@ DISPLAY=$display XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" WORK
     OMBI=$ombi CHECKER=$checker ROOT=$root CLOSER=$closer \
     dbus-run-session -- bash "$work/body.sh" 2>"$work/session.err"
 status=$?
-if [ $status -ne 0 ]; then
-    echo "--- the session's errors:"
-    grep -v '^dbus-daemon' "$work/session.err" | tail -n 5
-    echo "--- ombi's errors:"
-    cat "$work/ombi.err" 2>/dev/null
-    echo "--- trayer's errors:"
-    tail -n 5 "$work/trayer.log" 2>/dev/null
-fi
+report_session $status "trayer's errors" "$work/trayer.log"
 exit $status

@@ -3,6 +3,6 @@
 #   under_x.sh PROGRAM [ARGUMENTS...]
 set -u
 . "$(dirname "$0")/virtual_x.sh"
-require_tools Xvfb
+require_tools scripts/deps.sh Xvfb
 start_virtual_x
 DISPLAY=$display "$@"

@@ -1,16 +1,9 @@
 # What the tests of `ombi --host` beside a host's notification area share before their
 # session starts, sourced at their top.
 
-# Skips the test (exit 77) when one of the tools is not installed.
-require_tools() {
-    local tool
-    for tool in "$@"; do
-        if ! command -v "$tool" >/dev/null 2>&1; then
-            echo "SKIP: $tool is not installed (scripts/deps.sh installs it)"
-            exit 77
-        fi
-    done
-}
+# require_tools (the test is skipped, 77, where a tool is missing).
+# shellcheck source=tests/check_steps.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../check_steps.sh"
 
 # A virtual X server of 1280x800 and a scratch folder: sets `work`, `display` and `xvfb` (its
 # process); both go when the script ends. The server picks a display no other server
@@ -33,3 +26,19 @@ start_virtual_x() {
 # Under LeakSanitizer, what the system's libraries keep is not reported.
 suppressions="$(dirname "${BASH_SOURCE[0]}")/lsan.supp"
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$suppressions"
+
+# After the session (its status $1): when it failed, its last errors and Ombi's, then the
+# last lines of each further LABEL FILE pair (a tray's log).
+report_session() {
+    [ "$1" -ne 0 ] || return 0
+    shift
+    echo "--- the session's errors:"
+    grep -v '^dbus-daemon' "$work/session.err" | tail -n 5
+    echo "--- ombi's errors:"
+    cat "$work/ombi.err" 2>/dev/null
+    while [ $# -ge 2 ]; do
+        echo "--- $1:"
+        tail -n 5 "$2" 2>/dev/null
+        shift 2
+    done
+}
